@@ -10,7 +10,7 @@
 #include <set>
 
 using namespace tumblix;
-using tumblix::testing::TempFolder;
+using tumblix::test::TempFolder;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-namespace tumblix::testing {
+namespace tumblix::test {
 
 class TempFolder {
 public:
@@ -27,4 +27,4 @@ private:
     std::filesystem::path path_;
 };
 
-} // namespace tumblix::testing
+} // namespace tumblix::test
