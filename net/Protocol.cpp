@@ -216,7 +216,7 @@ Bytes EncodeAny(const Variant& m) {
 // Builds the tree like nlohmann's own DOM parser but refuses deep nesting before it recurses.
 class BoundedSax {
 public:
-    explicit BoundedSax(json& root) : dom_(root, false) {}
+    BoundedSax(json& root, int maxDepth) : dom_(root, false), maxDepth_(maxDepth) {}
     bool null() { return dom_.null(); }
     bool boolean(bool v) { return dom_.boolean(v); }
     bool number_integer(json::number_integer_t v) { return dom_.number_integer(v); }
@@ -224,16 +224,17 @@ public:
     bool number_float(json::number_float_t v, const std::string& s) { return dom_.number_float(v, s); }
     bool string(std::string& v) { return dom_.string(v); }
     bool binary(json::binary_t&) { return false; }
-    bool start_object(std::size_t n) { return ++depth_ <= wire::kMaxDepth && dom_.start_object(n); }
+    bool start_object(std::size_t n) { return ++depth_ <= maxDepth_ && dom_.start_object(n); }
     bool key(std::string& k) { return dom_.key(k); }
     bool end_object() { return --depth_, dom_.end_object(); }
-    bool start_array(std::size_t n) { return ++depth_ <= wire::kMaxDepth && dom_.start_array(n); }
+    bool start_array(std::size_t n) { return ++depth_ <= maxDepth_ && dom_.start_array(n); }
     bool end_array() { return --depth_, dom_.end_array(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
 private:
     nlohmann::detail::json_sax_dom_parser<json> dom_;
     int depth_ = 0;
+    int maxDepth_;
 };
 
 bool ValidUtf8(const std::string& s) {
@@ -641,7 +642,7 @@ bool ReadAlternative(MsgType type, Reader& r, std::optional<Variant>& out) {
 }
 
 template <typename Variant>
-Decoded<Variant> DecodeAny(std::span<const uint8_t> bytes, size_t maxBytes) {
+Decoded<Variant> DecodeAny(std::span<const uint8_t> bytes, size_t maxBytes, int maxDepth) {
     Decoded<Variant> d;
     if (bytes.empty()) {
         d.error = "empty packet";
@@ -653,7 +654,7 @@ Decoded<Variant> DecodeAny(std::span<const uint8_t> bytes, size_t maxBytes) {
     }
     json root;
     try {
-        BoundedSax sax(root);
+        BoundedSax sax(root, maxDepth);
         if (!json::sax_parse(bytes.begin(), bytes.end(), &sax, json::input_format_t::msgpack, true)) {
             d.error = "not MessagePack, or nested too deep";
             return d;
@@ -724,10 +725,10 @@ Bytes Encode(const ClientMessage& m) { return EncodeAny(m); }
 Bytes Encode(const ServerMessage& m) { return EncodeAny(m); }
 
 Decoded<ClientMessage> DecodeClientMessage(std::span<const uint8_t> bytes) {
-    return DecodeAny<ClientMessage>(bytes, wire::kMaxClientMessageBytes);
+    return DecodeAny<ClientMessage>(bytes, wire::kMaxClientMessageBytes, wire::kMaxClientDepth);
 }
 Decoded<ServerMessage> DecodeServerMessage(std::span<const uint8_t> bytes) {
-    return DecodeAny<ServerMessage>(bytes, wire::kMaxServerMessageBytes);
+    return DecodeAny<ServerMessage>(bytes, wire::kMaxServerMessageBytes, wire::kMaxServerDepth);
 }
 
 std::string CheckProperties(const Properties& props) {

@@ -30,7 +30,8 @@ constexpr size_t kMaxArrayLength = 256;
 constexpr size_t kMaxPropsPerWrite = 32;
 constexpr size_t kMaxCallArgs = 16;
 constexpr size_t kMaxPlayersInMessage = 256;
-constexpr int kMaxDepth = 5; // message > table > value > payload > element
+constexpr int kMaxClientDepth = 4; // message > table > value > payload
+constexpr int kMaxServerDepth = 6; // message > players > player > table > value > payload
 } // namespace wire
 
 // View ids: actor * kViewsPerActor + n, n in [1, kViewsPerActor). Actor 0's range holds the views placed
