@@ -1,4 +1,5 @@
 // The game client: runs the engine loop from the boot scene.
+#include "engine/core/DataFolder.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
+    if (!dataDir.empty()) DataFolder::Override(dataDir);
+    DataFolder::Path();
     Engine::SetClock(std::make_shared<RealClock>());
     game::RegisterGameScenes();
     SceneManager::LoadScene(game::kBootSceneIndex);

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
+#include "engine/math/Math.h"
 
 #include <algorithm>
 #include <cxxabi.h>
@@ -14,14 +15,6 @@ namespace tumblix {
 namespace {
 
 std::uint64_t transformCounter = 0;
-
-Quaternion EulerZXY(const Vector3& deg) {
-    const Vector3 r = glm::radians(deg);
-    const Quaternion qx = glm::angleAxis(r.x, Vector3(1, 0, 0));
-    const Quaternion qy = glm::angleAxis(r.y, Vector3(0, 1, 0));
-    const Quaternion qz = glm::angleAxis(r.z, Vector3(0, 0, 1));
-    return qy * qx * qz;
-}
 
 Vector3 SafeDivide(const Vector3& v, const Vector3& s) {
     return {s.x != 0 ? v.x / s.x : 0, s.y != 0 ? v.y / s.y : 0, s.z != 0 ? v.z / s.z : 0};
@@ -197,7 +190,7 @@ void Transform::Translate(const Vector3& delta, bool worldSpace) {
 }
 
 void Transform::Rotate(const Vector3& eulerDegrees, bool worldSpace) {
-    const Quaternion e = EulerZXY(eulerDegrees);
+    const Quaternion e = Euler(eulerDegrees);
     if (worldSpace)
         SetRotation(glm::normalize(e * rotation()));
     else
@@ -206,8 +199,8 @@ void Transform::Rotate(const Vector3& eulerDegrees, bool worldSpace) {
 
 void Transform::LookAt(const Vector3& worldTarget, const Vector3& worldUp) {
     const Vector3 dir = worldTarget - position();
-    if (glm::dot(dir, dir) < 1e-10f) return;
-    SetRotation(glm::quatLookAtLH(glm::normalize(dir), worldUp));
+    if (SqrMagnitude(dir) < 1e-10f) return;
+    SetRotation(LookRotation(dir, worldUp));
 }
 
 // ---- GameObject ----

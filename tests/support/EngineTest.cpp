@@ -1,5 +1,7 @@
 #include "tests/support/EngineTest.h"
 
+#include "engine/core/DataFolder.h"
+
 #include <atomic>
 #include <random>
 #include <unistd.h>
@@ -26,6 +28,7 @@ void EngineTest::SetUp() {
     clock = std::make_shared<ManualClock>();
     Engine::SetClock(clock);
     dataDir = MakeTempDir("test");
+    DataFolder::Override(dataDir);
     Trace::Clear();
 }
 
@@ -34,6 +37,7 @@ void EngineTest::TearDown() {
     Trace::Clear();
     std::error_code ec;
     std::filesystem::remove_all(dataDir, ec);
+    DataFolder::Override({});
 }
 
 } // namespace tumblix::testing

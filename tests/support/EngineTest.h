@@ -1,4 +1,5 @@
-// Test fixture: a fresh engine on a manual clock, and a temporary data folder removed afterwards.
+// Test fixture: a fresh engine on a manual clock, and a temporary data folder (the persistent data folder
+// for the test's duration) removed afterwards.
 #pragma once
 
 #include "engine/core/Engine.h"
