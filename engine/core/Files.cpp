@@ -1,0 +1,127 @@
+// Whole-file reads and crash-safe writes.
+#include "engine/core/Files.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tumblix {
+namespace {
+
+bool Fail(std::string* error, const std::string& message, int err) {
+    if (error) *error = message + ": " + std::strerror(err);
+    return false;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Rename that refuses to replace an existing target.
+int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // File systems without the flag: a hard link fails on an existing target just the same.
+    if (::link(from.c_str(), to.c_str()) != 0) return -1;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+} // namespace
+
+bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
+    static std::atomic<unsigned> counter{0};
+    std::filesystem::path dir = path.parent_path();
+    if (dir.empty()) dir = ".";
+    if (path.filename().empty()) return Fail(error, "cannot write " + path.string(), EISDIR);
+    std::filesystem::path temp = dir / ("." + path.filename().string() + ".tmp-" +
+                                        std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return Fail(error, "cannot write " + path.string() + " (temporary file)", errno);
+    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return Fail(error, "cannot write " + path.string(), err);
+    }
+    // The rename itself reaches the disk with the folder.
+    int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+std::optional<std::string> ReadFile(const std::filesystem::path& path, std::string* error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Fail(error, "cannot read " + path.string(), errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = S_ISDIR(st.st_mode) ? EISDIR : errno ? errno : EINVAL;
+        ::close(fd);
+        Fail(error, "cannot read " + path.string(), err);
+        return std::nullopt;
+    }
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            Fail(error, "cannot read " + path.string(), err);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        content.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return content;
+}
+
+std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& path, std::string* error) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string base = path.filename().string() + ".corrupt-" + stamp;
+    for (int n = 1; n < 1000; ++n) {
+        std::filesystem::path aside = path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+        if (RenameNoReplace(path, aside) == 0) return aside;
+        if (errno != EEXIST) {
+            Fail(error, "cannot keep " + path.string() + " aside", errno);
+            return std::nullopt;
+        }
+    }
+    Fail(error, "cannot keep " + path.string() + " aside", EEXIST);
+    return std::nullopt;
+}
+
+} // namespace tumblix

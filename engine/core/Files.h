@@ -1,0 +1,23 @@
+// Whole-file reads and crash-safe writes for files that hold player data.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tumblix {
+
+// Writes bytes to a temporary file in the same folder, flushes it to the disk and renames it over path, so
+// path holds either the old or the new content. False, with *error set, when any step failed.
+bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
+
+// The whole content of a regular file; none when it is missing or cannot be read.
+std::optional<std::string> ReadFile(const std::filesystem::path& path, std::string* error = nullptr);
+
+// Renames path to "<name>.corrupt-<timestamp>" next to it (with "-2", "-3"... when that name is taken; an
+// earlier file is never overwritten) and returns the new path; none, with *error set, on failure.
+std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& path,
+                                               std::string* error = nullptr);
+
+} // namespace tumblix

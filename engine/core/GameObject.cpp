@@ -1,0 +1,369 @@
+#include "engine/core/GameObject.h"
+
+#include "engine/core/Lifecycle.h"
+#include "engine/core/Log.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Scene.h"
+#include "engine/math/Math.h"
+
+#include <algorithm>
+#include <cxxabi.h>
+#include <glm/gtc/quaternion.hpp>
+#include <typeinfo>
+
+namespace tumblix {
+namespace {
+
+std::uint64_t transformCounter = 0;
+
+Vector3 SafeDivide(const Vector3& v, const Vector3& s) {
+    return {s.x != 0 ? v.x / s.x : 0, s.y != 0 ? v.y / s.y : 0, s.z != 0 ? v.z / s.z : 0};
+}
+
+} // namespace
+
+// ---- Transform ----
+
+void Transform::Touch() { version_ = ++transformCounter; }
+
+std::uint64_t Transform::version() const {
+    std::uint64_t v = version_;
+    for (Transform* p = parent_; p; p = p->parent_) v = std::max(v, p->version_);
+    return v;
+}
+
+Transform* Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return t;
+}
+
+Transform* Transform::GetChild(int index) const {
+    if (index < 0 || index >= childCount()) {
+        Debug::LogError("Transform child out of bounds: index " + std::to_string(index) + " of " +
+                        std::to_string(childCount()) + " on '" + owner_->name() + "'");
+        return nullptr;
+    }
+    return children_[static_cast<std::size_t>(index)];
+}
+
+int Transform::GetSiblingIndex() const {
+    const auto& list = parent_ ? parent_->children_ : std::vector<Transform*>{};
+    if (!parent_) {
+        if (Scene* s = owner_->scene()) {
+            auto roots = s->GetRootGameObjects();
+            for (std::size_t i = 0; i < roots.size(); ++i)
+                if (roots[i] == owner_) return static_cast<int>(i);
+        }
+        return 0;
+    }
+    auto it = std::find(list.begin(), list.end(), this);
+    return static_cast<int>(it - list.begin());
+}
+
+bool Transform::IsChildOf(const Transform& other) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == &other) return true;
+    return false;
+}
+
+Transform* Transform::Find(const std::string& path) const {
+    const Transform* at = this;
+    std::size_t start = 0;
+    while (at && start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const Transform* next = nullptr;
+        for (auto* c : at->children_)
+            if (c->owner_->name() == part) {
+                next = c;
+                break;
+            }
+        at = next;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return const_cast<Transform*>(at);
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == parent_) return;
+    if (parent && parent->IsChildOf(*this)) {
+        Debug::LogError("Cannot make '" + owner_->name() + "' a child of its own descendant '" +
+                        parent->owner_->name() + "'");
+        return;
+    }
+    const Vector3 wp = position();
+    const Quaternion wr = rotation();
+    const Vector3 ws = lossyScale();
+    const bool wasActive = owner_->activeInHierarchy();
+
+    // Move ownership: from the old parent (or the scene roots) to the new parent (or the new scene's roots).
+    std::unique_ptr<GameObject> self;
+    if (parent_) {
+        auto& owned = parent_->owner_->ownedChildren_;
+        auto it = std::find_if(owned.begin(), owned.end(), [&](auto& p) { return p.get() == owner_; });
+        self = std::move(*it);
+        owned.erase(it);
+        parent_->children_.erase(std::find(parent_->children_.begin(), parent_->children_.end(), this));
+    } else if (owner_->scene_) {
+        self = owner_->scene_->ReleaseRoot(owner_);
+    }
+    parent_ = parent;
+    if (parent) {
+        parent->children_.push_back(this);
+        parent->owner_->ownedChildren_.push_back(std::move(self));
+        if (owner_->scene_ != parent->owner_->scene_) owner_->SetSceneRecursive(parent->owner_->scene_);
+    } else if (owner_->scene_) {
+        owner_->scene_->AdoptRoot(std::move(self));
+    }
+
+    if (worldPositionStays) {
+        SetPosition(wp);
+        SetRotation(wr);
+        const Vector3 ps = parent ? parent->lossyScale() : Vector3(1);
+        localScale_ = SafeDivide(ws, ps);
+    }
+    Touch();
+    const bool isActive = owner_->activeInHierarchy();
+    if (wasActive && !isActive) Lifecycle::Deactivate(*owner_);
+    if (!wasActive && isActive) Lifecycle::Activate(*owner_);
+}
+
+void Transform::DetachChildren() {
+    auto copy = children_;
+    for (auto* c : copy) c->SetParent(nullptr, true);
+}
+
+void Transform::SetLocalPosition(const Vector3& p) {
+    localPosition_ = p;
+    Touch();
+}
+void Transform::SetLocalRotation(const Quaternion& q) {
+    localRotation_ = q;
+    Touch();
+}
+void Transform::SetLocalScale(const Vector3& s) {
+    localScale_ = s;
+    Touch();
+}
+
+Vector3 Transform::TransformPoint(const Vector3& p) const {
+    const Vector3 q = localPosition_ + localRotation_ * (localScale_ * p);
+    return parent_ ? parent_->TransformPoint(q) : q;
+}
+
+Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
+    const Vector3 q = parent_ ? parent_->InverseTransformPoint(p) : p;
+    return SafeDivide(glm::inverse(localRotation_) * (q - localPosition_), localScale_);
+}
+
+Vector3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+Quaternion Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Vector3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+
+void Transform::SetPosition(const Vector3& p) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    Touch();
+}
+void Transform::SetRotation(const Quaternion& q) {
+    localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * q : q;
+    Touch();
+}
+void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
+    SetPosition(p);
+    SetRotation(q);
+}
+
+Vector3 Transform::forward() const { return rotation() * Vector3(0, 0, 1); }
+Vector3 Transform::right() const { return rotation() * Vector3(1, 0, 0); }
+Vector3 Transform::up() const { return rotation() * Vector3(0, 1, 0); }
+
+Vector3 Transform::TransformDirection(const Vector3& d) const { return rotation() * d; }
+Vector3 Transform::InverseTransformDirection(const Vector3& d) const { return glm::inverse(rotation()) * d; }
+Vector3 Transform::TransformVector(const Vector3& v) const {
+    return TransformPoint(v) - TransformPoint(Vector3(0));
+}
+
+void Transform::Translate(const Vector3& delta, bool worldSpace) {
+    SetPosition(position() + (worldSpace ? delta : TransformDirection(delta)));
+}
+
+void Transform::Rotate(const Vector3& eulerDegrees, bool worldSpace) {
+    const Quaternion e = Euler(eulerDegrees);
+    if (worldSpace)
+        SetRotation(glm::normalize(e * rotation()));
+    else
+        SetLocalRotation(glm::normalize(localRotation_ * e));
+}
+
+void Transform::LookAt(const Vector3& worldTarget, const Vector3& worldUp) {
+    const Vector3 dir = worldTarget - position();
+    if (SqrMagnitude(dir) < 1e-10f) return;
+    SetRotation(LookRotation(dir, worldUp));
+}
+
+// ---- GameObject ----
+
+GameObject::GameObject(std::string name, Scene* scene) : transform_(*this), scene_(scene) {
+    name_ = std::move(name);
+}
+
+GameObject::~GameObject() {
+    // Children first, then components; by now every callback has run (see Lifecycle::DestroyNow).
+    ownedChildren_.clear();
+    components_.clear();
+}
+
+GameObject& GameObject::Create(std::string name) {
+    Scene* scene = SceneManager::GetActiveScene();
+    return scene->CreateObject(std::move(name));
+}
+
+GameObject* GameObject::Find(const std::string& name) {
+    for (Scene* s : SceneManager::LoadedScenes()) {
+        std::vector<GameObject*> stack;
+        auto roots = s->GetRootGameObjects();
+        for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(*it);
+        while (!stack.empty()) {
+            GameObject* g = stack.back();
+            stack.pop_back();
+            if (!g->activeInHierarchy()) continue;
+            if (g->name() == name && !g->destroyQueued_) return g;
+            const auto& ch = g->transform_.children();
+            for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(&(*it)->gameObject());
+        }
+    }
+    return nullptr;
+}
+
+std::vector<GameObject*> GameObject::FindGameObjectsWithTag(const std::string& tag) {
+    std::vector<GameObject*> out;
+    for (Scene* s : SceneManager::LoadedScenes()) {
+        std::vector<GameObject*> stack;
+        auto roots = s->GetRootGameObjects();
+        for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(*it);
+        while (!stack.empty()) {
+            GameObject* g = stack.back();
+            stack.pop_back();
+            if (!g->activeInHierarchy()) continue;
+            if (g->tag_ == tag && !g->destroyQueued_) out.push_back(g);
+            const auto& ch = g->transform_.children();
+            for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(&(*it)->gameObject());
+        }
+    }
+    return out;
+}
+
+GameObject* GameObject::FindWithTag(const std::string& tag) {
+    auto all = FindGameObjectsWithTag(tag);
+    return all.empty() ? nullptr : all.front();
+}
+
+void GameObject::SetLayer(int layer) {
+    if (layer < 0 || layer > 31) {
+        Debug::LogError("A game object can only be in one layer. The layer needs to be in the range [0...31]");
+        return;
+    }
+    layer_ = layer;
+}
+
+bool GameObject::activeInHierarchy() const {
+    for (const Transform* t = &transform_; t; t = t->parent())
+        if (!t->gameObject().activeSelf_) return false;
+    return true;
+}
+
+void GameObject::SetActive(bool active) {
+    if (active == activeSelf_) return;
+    const bool parentActive = !transform_.parent() || transform_.parent()->gameObject().activeInHierarchy();
+    activeSelf_ = active;
+    if (!parentActive) return;
+    if (active)
+        Lifecycle::Activate(*this);
+    else
+        Lifecycle::Deactivate(*this);
+}
+
+GameObject& GameObject::CreateChild(std::string name) {
+    auto child = std::make_unique<GameObject>(std::move(name), scene_);
+    GameObject& ref = *child;
+    child->transform_.parent_ = &transform_;
+    transform_.children_.push_back(&child->transform_);
+    ownedChildren_.push_back(std::move(child));
+    return ref;
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c, std::uint32_t callbacks) {
+    Component& ref = *c;
+    ref.owner_ = this;
+    ref.callbacks_ = callbacks;
+    components_.push_back(std::move(c));
+    if (!Lifecycle::suspended() && activeInHierarchy()) Lifecycle::AwakeAndEnable(ref);
+}
+
+void GameObject::SetSceneRecursive(Scene* scene) {
+    scene_ = scene;
+    for (auto& c : ownedChildren_) c->SetSceneRecursive(scene);
+}
+
+// ---- Component ----
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return owner_->transform(); }
+const std::string& Component::tag() const { return owner_->tag(); }
+bool Component::CompareTag(const std::string& tag) const { return owner_->CompareTag(tag); }
+
+bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }
+
+void Component::SetEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    if (!awoken_ || !owner_->activeInHierarchy()) return;
+    if (enabled) {
+        if (!onEnableCalled_) {
+            onEnableCalled_ = true;
+            Lifecycle::Guard(*this, &Component::OnEnable);
+        }
+        if (!started_) Lifecycle::QueueStart(*this);
+    } else if (onEnableCalled_) {
+        onEnableCalled_ = false;
+        Lifecycle::Guard(*this, &Component::OnDisable);
+    }
+}
+
+std::string Component::TypeName() const {
+    int status = 0;
+    const char* mangled = typeid(*this).name();
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string full = status == 0 && demangled ? demangled : mangled;
+    std::free(demangled);
+    // Drop template arguments' namespaces last: "a::b::Name<x>" reads as "Name".
+    if (auto lt = full.find('<'); lt != std::string::npos) full = full.substr(0, lt);
+    if (auto colon = full.rfind("::"); colon != std::string::npos) full = full.substr(colon + 2);
+    return full;
+}
+
+RoutineHandle Component::StartCoroutine(Routine routine) {
+    return Routines::Start(*this, std::move(routine), Routines::Kind::Routine);
+}
+RoutineHandle Component::StartTask(Routine routine) {
+    return Routines::Start(*this, std::move(routine), Routines::Kind::Task);
+}
+void Component::StopCoroutine(RoutineHandle handle) { Routines::Stop(handle); }
+void Component::StopAllCoroutines() { Routines::StopOwnedBy(*this, false); }
+
+// ---- Destroy ----
+
+void Destroy(GameObject* object) {
+    if (object) Lifecycle::QueueDestroy(*object);
+}
+void Destroy(Component* component) {
+    if (component) Lifecycle::QueueDestroy(*component);
+}
+void DestroyImmediate(GameObject* object) {
+    if (object) Lifecycle::DestroyNow(*object);
+}
+
+} // namespace tumblix

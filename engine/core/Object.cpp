@@ -1,0 +1,46 @@
+#include "engine/core/Object.h"
+
+namespace tumblix {
+namespace detail {
+
+std::vector<Slot>& HandleTable::Slots() {
+    static std::vector<Slot> slots(1); // slot 0 is never handed out
+    return slots;
+}
+
+std::vector<std::uint32_t>& HandleTable::Free() {
+    static std::vector<std::uint32_t> free;
+    return free;
+}
+
+std::uint32_t HandleTable::Acquire(Object* object) {
+    auto& slots = Slots();
+    auto& free = Free();
+    if (!free.empty()) {
+        std::uint32_t i = free.back();
+        free.pop_back();
+        slots[i].object = object;
+        return i;
+    }
+    slots.push_back({object, 1});
+    return static_cast<std::uint32_t>(slots.size() - 1);
+}
+
+void HandleTable::Release(std::uint32_t index) {
+    auto& slot = Slots()[index];
+    slot.object = nullptr;
+    ++slot.generation;
+    Free().push_back(index);
+}
+
+} // namespace detail
+
+namespace {
+std::int64_t nextInstanceId = 1;
+}
+
+Object::Object() : slot_(detail::HandleTable::Acquire(this)), instanceId_(nextInstanceId++) {}
+
+Object::~Object() { detail::HandleTable::Release(slot_); }
+
+} // namespace tumblix

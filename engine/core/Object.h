@@ -1,0 +1,87 @@
+// Base of every engine object (scene objects and components) and the generation-checked weak handle to one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace tumblix {
+
+class Object;
+
+namespace detail {
+struct Slot {
+    Object* object = nullptr;
+    std::uint32_t generation = 1;
+};
+// One table for the process: a freed slot bumps its generation, so every handle to it reads as none.
+struct HandleTable {
+    static std::vector<Slot>& Slots();
+    static std::vector<std::uint32_t>& Free();
+    static std::uint32_t Acquire(Object* object);
+    static void Release(std::uint32_t index);
+};
+} // namespace detail
+
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    const std::string& name() const { return name_; }
+    virtual void SetName(std::string name) { name_ = std::move(name); }
+    // Unique for the run, never reused.
+    std::int64_t GetInstanceID() const { return instanceId_; }
+
+    std::uint32_t HandleIndex() const { return slot_; }
+    std::uint32_t HandleGeneration() const { return detail::HandleTable::Slots()[slot_].generation; }
+
+protected:
+    std::string name_;
+
+private:
+    std::uint32_t slot_;
+    std::int64_t instanceId_;
+};
+
+// A weak reference: reads as none once its object is freed, and never dangles.
+template <class T> class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* object) {
+        if (object) {
+            index_ = object->HandleIndex();
+            generation_ = object->HandleGeneration();
+            ptr_ = object;
+        }
+    }
+    Ref(T& object) : Ref(&object) {}
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
+
+    T* get() const {
+        if (!ptr_) return nullptr;
+        const auto& slots = detail::HandleTable::Slots();
+        if (index_ >= slots.size() || slots[index_].generation != generation_) return nullptr;
+        return ptr_;
+    }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool alive() const { return get() != nullptr; }
+    void reset() { *this = Ref(); }
+
+    friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
+    friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
+
+private:
+    T* ptr_ = nullptr;
+    std::uint32_t index_ = 0;
+    std::uint32_t generation_ = 0;
+};
+
+} // namespace tumblix
