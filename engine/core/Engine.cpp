@@ -1,5 +1,6 @@
 #include "engine/core/Engine.h"
 
+#include "engine/core/Input.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
@@ -111,6 +112,7 @@ void Engine::Frame() {
     e.deltaTime = e.unscaledDeltaTime * e.timeScale;
     e.time += e.deltaTime;
 
+    Input::NewFrame();
     // Input, then the main-thread point: due real-time timers, posted work, real-time routine waits.
     RunSystems(Phase::FrameStart);
     RealTimers::Poll();
@@ -186,6 +188,7 @@ void Engine::Reset() {
     RealTimers::Clear();
     MainThreadQueue::Clear();
     Lifecycle::Reset();
+    Input::Reset();
     e.inFrame = false;
     e.quit = false;
     e.targetFrameRate = -1;

@@ -47,8 +47,8 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, 
     std::filesystem::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
     if (path.filename().empty()) return Fail(error, "cannot write " + path.string(), EISDIR);
-    std::filesystem::path temp = dir / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                                        "-" + std::to_string(counter++));
+    std::filesystem::path temp = dir / ("." + path.filename().string() + ".tmp-" +
+                                        std::to_string(::getpid()) + "-" + std::to_string(counter++));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return Fail(error, "cannot write " + path.string() + " (temporary file)", errno);
     bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;

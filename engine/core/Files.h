@@ -17,6 +17,7 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, std::stri
 
 // Renames path to "<name>.corrupt-<timestamp>" next to it (with "-2", "-3"... when that name is taken; an
 // earlier file is never overwritten) and returns the new path; none, with *error set, on failure.
-std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& path, std::string* error = nullptr);
+std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& path,
+                                               std::string* error = nullptr);
 
 } // namespace tumblix

@@ -72,11 +72,19 @@ void Set(std::string_view key, nlohmann::json value) {
 
 } // namespace
 
-std::filesystem::path Prefs::FilePath() { return DataFolder::Path() / "prefs.json"; }
+std::filesystem::path Prefs::FilePath() {
+    return DataFolder::Path() / "prefs.json";
+}
 
-void Prefs::SetInt(std::string_view key, int value) { Set(key, value); }
-void Prefs::SetFloat(std::string_view key, float value) { Set(key, static_cast<double>(value)); }
-void Prefs::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
+void Prefs::SetInt(std::string_view key, int value) {
+    Set(key, value);
+}
+void Prefs::SetFloat(std::string_view key, float value) {
+    Set(key, static_cast<double>(value));
+}
+void Prefs::SetString(std::string_view key, std::string_view value) {
+    Set(key, std::string(value));
+}
 
 int Prefs::GetInt(std::string_view key, int defaultValue) {
     const nlohmann::json* v = Find(key);
@@ -87,8 +95,9 @@ int Prefs::GetInt(std::string_view key, int defaultValue) {
     }
     if (v->is_number_integer()) {
         auto i = v->get<int64_t>();
-        return i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max() ? static_cast<int>(i)
-                                                                                             : defaultValue;
+        return i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max()
+                   ? static_cast<int>(i)
+                   : defaultValue;
     }
     return defaultValue;
 }
@@ -103,7 +112,9 @@ std::string Prefs::GetString(std::string_view key, std::string_view defaultValue
     return v && v->is_string() ? v->get<std::string>() : std::string(defaultValue);
 }
 
-bool Prefs::HasKey(std::string_view key) { return Find(key) != nullptr; }
+bool Prefs::HasKey(std::string_view key) {
+    return Find(key) != nullptr;
+}
 
 void Prefs::DeleteKey(std::string_view key) {
     nlohmann::json& v = Values();
@@ -134,6 +145,8 @@ bool Prefs::Save() {
     return true;
 }
 
-void Prefs::Reload() { Load(); }
+void Prefs::Reload() {
+    Load();
+}
 
 } // namespace tumblix

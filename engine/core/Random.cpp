@@ -51,7 +51,9 @@ uint64_t SplitMix(uint64_t& x) {
 
 } // namespace
 
-void Random::InitState(int seed) { Shared() = Seeded(static_cast<uint32_t>(seed)); }
+void Random::InitState(int seed) {
+    Shared() = Seeded(static_cast<uint32_t>(seed));
+}
 
 int Random::Range(int min, int max) {
     if (max <= min) return min;
@@ -64,7 +66,9 @@ float Random::Range(float min, float max) {
     return min + (max - min) * t;
 }
 
-float Random::value() { return static_cast<float>(NextShared() & 0x7FFFFFu) / 8388607.0f; }
+float Random::value() {
+    return static_cast<float>(NextShared() & 0x7FFFFFu) / 8388607.0f;
+}
 
 SystemRandom::SystemRandom() : SystemRandom(static_cast<int>(ClockSeed())) {}
 
@@ -83,12 +87,17 @@ uint64_t SystemRandom::NextBits() {
     return s_[1] + b;
 }
 
-double SystemRandom::NextDouble() { return static_cast<double>(NextBits() >> 11) * 0x1.0p-53; }
+double SystemRandom::NextDouble() {
+    return static_cast<double>(NextBits() >> 11) * 0x1.0p-53;
+}
 
-int SystemRandom::Next() { return static_cast<int>((NextBits() >> 33) % 2147483647u); }
+int SystemRandom::Next() {
+    return static_cast<int>((NextBits() >> 33) % 2147483647u);
+}
 
 int SystemRandom::Next(int maxValue) {
-    if (maxValue < 0) throw std::out_of_range("SystemRandom.Next: maxValue " + std::to_string(maxValue) + " < 0");
+    if (maxValue < 0)
+        throw std::out_of_range("SystemRandom.Next: maxValue " + std::to_string(maxValue) + " < 0");
     return Next(0, maxValue);
 }
 

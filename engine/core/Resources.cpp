@@ -44,7 +44,8 @@ std::string Shown(const nlohmann::json& j) {
 // Relative, inside the root, no extension games would not write.
 bool ValidPath(std::string_view path, bool allowEmpty) {
     if (path.empty()) return allowEmpty;
-    if (path.front() == '/' || path.find('\0') != std::string_view::npos || path.find('\\') != std::string_view::npos)
+    if (path.front() == '/' || path.find('\0') != std::string_view::npos ||
+        path.find('\\') != std::string_view::npos)
         return false;
     size_t start = 0;
     while (start <= path.size()) {
@@ -73,15 +74,21 @@ std::string Range(double min, double max, double lowest, double highest) {
 
 } // namespace
 
-const std::string& ResourceReader::ResourcePath() const { return context_->resourcePath; }
+const std::string& ResourceReader::ResourcePath() const {
+    return context_->resourcePath;
+}
 
 std::string ResourceReader::Where(std::string_view key) const {
     return path_.empty() ? std::string(key) : path_ + "." + std::string(key);
 }
 
-std::string ResourceReader::Describe() const { return path_.empty() ? "the document" : "field \"" + path_ + "\""; }
+std::string ResourceReader::Describe() const {
+    return path_.empty() ? "the document" : "field \"" + path_ + "\"";
+}
 
-void ResourceReader::Fail(const std::string& message) const { throw ResourceError(Describe() + ": " + message); }
+void ResourceReader::Fail(const std::string& message) const {
+    throw ResourceError(Describe() + ": " + message);
+}
 
 bool ResourceReader::Has(std::string_view key) const {
     if (!json_->is_object()) return false;
@@ -110,22 +117,27 @@ std::vector<ResourceReader> ResourceReader::Elements() const {
     std::vector<ResourceReader> out;
     size_t n = Size();
     out.reserve(n);
-    for (size_t i = 0; i < n; ++i) out.push_back(At(i));
+    for (size_t i = 0; i < n; ++i)
+        out.push_back(At(i));
     return out;
 }
 
-std::vector<ResourceReader> ResourceReader::Array(std::string_view key) const { return Field(key).Elements(); }
+std::vector<ResourceReader> ResourceReader::Array(std::string_view key) const {
+    return Field(key).Elements();
+}
 
 std::vector<ResourceReader> ResourceReader::ArrayOr(std::string_view key) const {
     return Has(key) ? Array(key) : std::vector<ResourceReader>{};
 }
 
 int ResourceReader::AsInt(int min, int max) const {
-    std::string expected = "expected an integer" + Range(min, max, INT_MIN, INT_MAX) + ", got " + Shown(*json_);
+    std::string expected =
+        "expected an integer" + Range(min, max, INT_MIN, INT_MAX) + ", got " + Shown(*json_);
     double value;
     if (json_->is_number_integer() || json_->is_number_unsigned()) {
         if (json_->is_number_unsigned() && json_->get<uint64_t>() > uint64_t(INT_MAX)) Fail(expected);
-        if (!json_->is_number_unsigned() && (json_->get<int64_t>() < INT_MIN || json_->get<int64_t>() > INT_MAX))
+        if (!json_->is_number_unsigned() &&
+            (json_->get<int64_t>() < INT_MIN || json_->get<int64_t>() > INT_MAX))
             Fail(expected);
         value = static_cast<double>(json_->get<int64_t>());
     } else if (json_->is_number_float() && std::trunc(json_->get<double>()) == json_->get<double>()) {
@@ -166,7 +178,9 @@ int ResourceReader::IntOr(std::string_view key, int fallback, int min, int max) 
 float ResourceReader::FloatOr(std::string_view key, float fallback, float min, float max) const {
     return Has(key) ? Float(key, min, max) : fallback;
 }
-bool ResourceReader::BoolOr(std::string_view key, bool fallback) const { return Has(key) ? Bool(key) : fallback; }
+bool ResourceReader::BoolOr(std::string_view key, bool fallback) const {
+    return Has(key) ? Bool(key) : fallback;
+}
 std::string ResourceReader::StringOr(std::string_view key, std::string_view fallback) const {
     return Has(key) ? String(key) : std::string(fallback);
 }
@@ -180,7 +194,8 @@ size_t ResourceReader::EnumIndex(std::string_view key, const std::vector<std::st
     for (size_t i = 0; i < names.size(); ++i)
         if (names[i] == value) return i;
     std::string list;
-    for (std::string_view n : names) list += (list.empty() ? "\"" : ", \"") + std::string(n) + "\"";
+    for (std::string_view n : names)
+        list += (list.empty() ? "\"" : ", \"") + std::string(n) + "\"";
     field.Fail("expected one of " + list + ", got " + Shown(*field.json_));
 }
 
@@ -210,9 +225,12 @@ void Resources::SetRoot(const std::filesystem::path& root) {
     s.cache.clear();
 }
 
-void Resources::ClearCache() { S().cache.clear(); }
+void Resources::ClearCache() {
+    S().cache.clear();
+}
 
-std::shared_ptr<const void> Resources::LoadErased(std::string_view path, std::type_index type, const Factory& make) {
+std::shared_ptr<const void> Resources::LoadErased(std::string_view path, std::type_index type,
+                                                  const Factory& make) {
     State& s = S();
     if (!ValidPath(path, false)) {
         Debug::LogError("Resources: invalid asset path \"" + std::string(path) + "\"");
@@ -266,7 +284,8 @@ std::shared_ptr<const nlohmann::json> Resources::LoadJson(std::string_view path)
 }
 
 std::vector<std::string> Resources::ListFolder(std::string_view folder) {
-    while (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
+    while (!folder.empty() && folder.back() == '/')
+        folder.remove_suffix(1);
     if (!ValidPath(folder, true)) {
         Debug::LogError("Resources: invalid asset folder \"" + std::string(folder) + "\"");
         return {};
@@ -282,7 +301,8 @@ std::vector<std::string> Resources::ListFolder(std::string_view folder) {
         if (entry.path().extension() == ".json" && entry.is_regular_file(ec))
             names.push_back(entry.path().stem().string());
     std::sort(names.begin(), names.end());
-    for (std::string& n : names) n = folder.empty() ? n : std::string(folder) + "/" + n;
+    for (std::string& n : names)
+        n = folder.empty() ? n : std::string(folder) + "/" + n;
     return names;
 }
 

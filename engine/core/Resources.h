@@ -40,24 +40,28 @@ public:
     const std::string& ResourcePath() const;
 
     bool Has(std::string_view key) const;
-    ResourceReader Field(std::string_view key) const; // required member of this object
-    ResourceReader At(size_t index) const;           // required element of this array
-    size_t Size() const;                              // of this array
-    std::vector<ResourceReader> Elements() const;     // of this array
-    std::vector<ResourceReader> Array(std::string_view key) const; // elements of a required array member
+    ResourceReader Field(std::string_view key) const;                // required member of this object
+    ResourceReader At(size_t index) const;                           // required element of this array
+    size_t Size() const;                                             // of this array
+    std::vector<ResourceReader> Elements() const;                    // of this array
+    std::vector<ResourceReader> Array(std::string_view key) const;   // elements of a required array member
     std::vector<ResourceReader> ArrayOr(std::string_view key) const; // empty when missing
 
     // This value, typed.
     int AsInt(int min = INT_MIN, int max = INT_MAX) const;
-    float AsFloat(float min = -std::numeric_limits<float>::max(), float max = std::numeric_limits<float>::max()) const;
+    float AsFloat(float min = -std::numeric_limits<float>::max(),
+                  float max = std::numeric_limits<float>::max()) const;
     bool AsBool() const;
     std::string AsString(bool allowEmpty = true) const;
     Vector3 AsVector3() const; // [x, y, z]
-    // This value as the path of another asset, resolved through the same cache; an error when it does not load.
+    // This value as the path of another asset, resolved through the same cache; an error when it does not
+    // load.
     template <class T> std::shared_ptr<const T> AsReference() const;
 
     // Members, typed.
-    int Int(std::string_view key, int min = INT_MIN, int max = INT_MAX) const { return Field(key).AsInt(min, max); }
+    int Int(std::string_view key, int min = INT_MIN, int max = INT_MAX) const {
+        return Field(key).AsInt(min, max);
+    }
     int IntOr(std::string_view key, int fallback, int min = INT_MIN, int max = INT_MAX) const;
     float Float(std::string_view key, float min = -std::numeric_limits<float>::max(),
                 float max = std::numeric_limits<float>::max()) const {
@@ -67,13 +71,16 @@ public:
                   float max = std::numeric_limits<float>::max()) const;
     bool Bool(std::string_view key) const { return Field(key).AsBool(); }
     bool BoolOr(std::string_view key, bool fallback) const;
-    std::string String(std::string_view key, bool allowEmpty = true) const { return Field(key).AsString(allowEmpty); }
+    std::string String(std::string_view key, bool allowEmpty = true) const {
+        return Field(key).AsString(allowEmpty);
+    }
     std::string StringOr(std::string_view key, std::string_view fallback) const;
     Vector3 Vec3(std::string_view key) const { return Field(key).AsVector3(); }
     Vector3 Vec3Or(std::string_view key, const Vector3& fallback) const;
 
     // A member naming one of the given values by its name.
-    template <class E> E Enum(std::string_view key, std::initializer_list<std::pair<std::string_view, E>> names) const;
+    template <class E>
+    E Enum(std::string_view key, std::initializer_list<std::pair<std::string_view, E>> names) const;
 
     template <class T> std::shared_ptr<const T> Reference(std::string_view key) const {
         return Field(key).AsReference<T>();
@@ -113,14 +120,17 @@ public:
     static void ClearCache();
 
     using Factory = std::function<std::shared_ptr<const void>(const ResourceReader&)>;
-    static std::shared_ptr<const void> LoadErased(std::string_view path, std::type_index type, const Factory& make);
+    static std::shared_ptr<const void> LoadErased(std::string_view path, std::type_index type,
+                                                  const Factory& make);
     static std::vector<std::string> ListFolder(std::string_view folder);
 };
 
 template <class E>
-E ResourceReader::Enum(std::string_view key, std::initializer_list<std::pair<std::string_view, E>> names) const {
+E ResourceReader::Enum(std::string_view key,
+                       std::initializer_list<std::pair<std::string_view, E>> names) const {
     std::vector<std::string_view> keys;
-    for (const auto& n : names) keys.push_back(n.first);
+    for (const auto& n : names)
+        keys.push_back(n.first);
     return std::data(names)[EnumIndex(key, keys)].second;
 }
 

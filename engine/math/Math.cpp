@@ -12,11 +12,21 @@ namespace tumblix {
 
 namespace Mathf {
 
-float Clamp(float value, float min, float max) { return value < min ? min : value > max ? max : value; }
-int Clamp(int value, int min, int max) { return value < min ? min : value > max ? max : value; }
-float Clamp01(float value) { return Clamp(value, 0.0f, 1.0f); }
-float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+float Clamp(float value, float min, float max) {
+    return value < min ? min : value > max ? max : value;
+}
+int Clamp(int value, int min, int max) {
+    return value < min ? min : value > max ? max : value;
+}
+float Clamp01(float value) {
+    return Clamp(value, 0.0f, 1.0f);
+}
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
+float LerpUnclamped(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 
 float InverseLerp(float a, float b, float value) {
     if (a == b) return 0.0f;
@@ -50,7 +60,9 @@ float SmoothDamp(float current, float target, float& currentVelocity, float smoo
     return output;
 }
 
-float Repeat(float t, float length) { return Clamp(t - std::floor(t / length) * length, 0.0f, length); }
+float Repeat(float t, float length) {
+    return Clamp(t - std::floor(t / length) * length, 0.0f, length);
+}
 
 float PingPong(float t, float length) {
     t = Repeat(t, length * 2.0f);
@@ -79,15 +91,27 @@ bool Approximately(float a, float b) {
     return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), Epsilon * 8.0f);
 }
 
-float Sign(float f) { return f >= 0.0f ? 1.0f : -1.0f; }
+float Sign(float f) {
+    return f >= 0.0f ? 1.0f : -1.0f;
+}
 
 } // namespace Mathf
 
-float Dot(const Vector3& a, const Vector3& b) { return glm::dot(a, b); }
-Vector3 Cross(const Vector3& a, const Vector3& b) { return glm::cross(a, b); }
-float SqrMagnitude(const Vector3& v) { return glm::dot(v, v); }
-float Magnitude(const Vector3& v) { return std::sqrt(SqrMagnitude(v)); }
-float Distance(const Vector3& a, const Vector3& b) { return Magnitude(a - b); }
+float Dot(const Vector3& a, const Vector3& b) {
+    return glm::dot(a, b);
+}
+Vector3 Cross(const Vector3& a, const Vector3& b) {
+    return glm::cross(a, b);
+}
+float SqrMagnitude(const Vector3& v) {
+    return glm::dot(v, v);
+}
+float Magnitude(const Vector3& v) {
+    return std::sqrt(SqrMagnitude(v));
+}
+float Distance(const Vector3& a, const Vector3& b) {
+    return Magnitude(a - b);
+}
 
 Vector3 Normalized(const Vector3& v) {
     float m = Magnitude(v);
@@ -100,8 +124,12 @@ Vector3 ClampMagnitude(const Vector3& v, float maxLength) {
     return v;
 }
 
-Vector3 Lerp(const Vector3& a, const Vector3& b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
-Vector3 LerpUnclamped(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; }
+Vector3 Lerp(const Vector3& a, const Vector3& b, float t) {
+    return LerpUnclamped(a, b, Mathf::Clamp01(t));
+}
+Vector3 LerpUnclamped(const Vector3& a, const Vector3& b, float t) {
+    return a + (b - a) * t;
+}
 
 namespace {
 
@@ -130,7 +158,8 @@ Vector3 Slerp(const Vector3& a, const Vector3& b, float t) {
 Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDistanceDelta) {
     Vector3 d = target - current;
     float sqr = SqrMagnitude(d);
-    if (sqr == 0.0f || (maxDistanceDelta >= 0.0f && sqr <= maxDistanceDelta * maxDistanceDelta)) return target;
+    if (sqr == 0.0f || (maxDistanceDelta >= 0.0f && sqr <= maxDistanceDelta * maxDistanceDelta))
+        return target;
     return current + d / std::sqrt(sqr) * maxDistanceDelta;
 }
 
@@ -157,7 +186,9 @@ float SignedAngle(const Vector3& from, const Vector3& to, const Vector3& axis) {
     return Angle(from, to) * Mathf::Sign(glm::dot(axis, glm::cross(from, to)));
 }
 
-bool Approximately(const Vector3& a, const Vector3& b) { return SqrMagnitude(a - b) < 9.9999994e-11f; }
+bool Approximately(const Vector3& a, const Vector3& b) {
+    return SqrMagnitude(a - b) < 9.9999994e-11f;
+}
 
 Quaternion AngleAxis(float degrees, const Vector3& axis) {
     float m = Magnitude(axis);
@@ -170,7 +201,9 @@ Quaternion Euler(const Vector3& degrees) {
            AngleAxis(degrees.z, Vector3Forward);
 }
 
-Quaternion Euler(float x, float y, float z) { return Euler(Vector3(x, y, z)); }
+Quaternion Euler(float x, float y, float z) {
+    return Euler(Vector3(x, y, z));
+}
 
 namespace {
 
@@ -226,9 +259,13 @@ Quaternion FromToRotation(const Vector3& from, const Vector3& to) {
     return Normalize(Quaternion(1.0f + d, c.x, c.y, c.z));
 }
 
-Quaternion Inverse(const Quaternion& q) { return glm::conjugate(q); }
+Quaternion Inverse(const Quaternion& q) {
+    return glm::conjugate(q);
+}
 
-float Dot(const Quaternion& a, const Quaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+float Dot(const Quaternion& a, const Quaternion& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 
 Quaternion Normalize(const Quaternion& q) {
     float m = std::sqrt(Dot(q, q));
@@ -262,6 +299,8 @@ Quaternion Lerp(const Quaternion& a, const Quaternion& b, float t) {
                                 a.y + (target.y - a.y) * t, a.z + (target.z - a.z) * t));
 }
 
-Vector3 Rotate(const Quaternion& q, const Vector3& v) { return q * v; }
+Vector3 Rotate(const Quaternion& q, const Vector3& v) {
+    return q * v;
+}
 
 } // namespace tumblix

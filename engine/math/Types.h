@@ -1,7 +1,7 @@
 // Vector and quaternion types of the engine: GLM underneath, named as the game code spells them.
 #pragma once
 
-#define GLM_FORCE_XYZW_ONLY
+// GLM_FORCE_XYZW_ONLY comes from the engine_math target, so every file sees the same glm types.
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>

@@ -1,6 +1,6 @@
 // Atomic writes, whole-file reads, keeping corrupt files aside, and where the data folder is.
-#include "engine/core/DataFolder.h"
 #include "engine/core/Files.h"
+#include "engine/core/DataFolder.h"
 #include "tests/engine/core/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,8 @@ namespace {
 
 std::set<std::string> Names(const std::filesystem::path& dir) {
     std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
     return names;
 }
 

@@ -310,3 +310,26 @@ TEST_F(LifecycleTest, AsyncLoadRequestedInsideAFrameFinishesInALaterOne) {
     EXPECT_NE(GameObject::Find("map"), nullptr);
 }
 } // namespace
+
+#include "engine/core/Input.h"
+
+namespace {
+class KeyWatcher : public Component {
+public:
+    int downs = 0, helds = 0;
+    void Update() override {
+        downs += Input::GetKeyDown(KeyCode::Space);
+        helds += Input::GetKey(KeyCode::Space);
+    }
+};
+
+TEST_F(LifecycleTest, EveryFrameSeesInputOfThatFrame) {
+    auto& w = GameObject::Create("w").AddComponent<KeyWatcher>();
+    InputSource::PressKey(KeyCode::Space);
+    Engine::StepFrames(3);
+    InputSource::ReleaseKey(KeyCode::Space);
+    Engine::StepFrames(2);
+    EXPECT_EQ(w.downs, 1);
+    EXPECT_EQ(w.helds, 3);
+}
+} // namespace

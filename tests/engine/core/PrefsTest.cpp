@@ -1,8 +1,8 @@
 // Preferences: defaults, round trips through the file, type mismatches and a file that does not parse.
+#include "engine/core/Prefs.h"
 #include "engine/core/DataFolder.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
-#include "engine/core/Prefs.h"
 #include "tests/engine/core/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +84,8 @@ TEST_F(PrefsTest, AnotherTypeReadsAsTheDefault) {
 }
 
 TEST_F(PrefsTest, FileThatDoesNotParseIsKeptAside) {
-    for (std::string corrupt : {std::string("{\"RateUs\": 5,"), std::string("[1, 2]"), std::string("\xff\xfe")}) {
+    for (std::string corrupt :
+         {std::string("{\"RateUs\": 5,"), std::string("[1, 2]"), std::string("\xff\xfe")}) {
         ASSERT_TRUE(WriteFileAtomic(Prefs::FilePath(), corrupt));
         LogCapture log;
         Prefs::Reload();

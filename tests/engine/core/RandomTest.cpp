@@ -14,7 +14,8 @@ TEST(Random, SeedRepeatsTheSequence) {
     auto draw = [](int seed) {
         Random::InitState(seed);
         std::vector<float> v;
-        for (int i = 0; i < 8; ++i) v.push_back(Random::value());
+        for (int i = 0; i < 8; ++i)
+            v.push_back(Random::value());
         v.push_back(float(Random::Range(0, 1000)));
         return v;
     };
@@ -29,15 +30,12 @@ TEST(Random, IntegerRangeIsHalfOpen) {
         int min, max;
         std::set<int> allowed;
     } cases[] = {
-        {0, 3, {0, 1, 2}},
-        {-3, -1, {-3, -2}},
-        {5, 6, {5}},
-        {5, 5, {5}},
-        {5, 2, {5}},
+        {0, 3, {0, 1, 2}}, {-3, -1, {-3, -2}}, {5, 6, {5}}, {5, 5, {5}}, {5, 2, {5}},
     };
     for (const Case& c : cases) {
         std::set<int> seen;
-        for (int i = 0; i < 2000; ++i) seen.insert(Random::Range(c.min, c.max));
+        for (int i = 0; i < 2000; ++i)
+            seen.insert(Random::Range(c.min, c.max));
         EXPECT_EQ(seen, c.allowed) << c.min << ", " << c.max;
     }
     for (int i = 0; i < 1000; ++i) {

@@ -1,7 +1,7 @@
 // Typed JSON assets: loading, validation errors that name file and field, references and the cache.
+#include "engine/core/Resources.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
-#include "engine/core/Resources.h"
 #include "tests/engine/core/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +30,11 @@ struct Element {
         e.price = in.Int("price", 0, 100000);
         e.weight = in.FloatOr("weight", 1.0f, 0.0f, 10.0f);
         e.owned = in.BoolOr("owned", false);
-        e.rarity = in.Enum<Rarity>("rarity", {{"Common", Rarity::Common}, {"Rare", Rarity::Rare}, {"Epic", Rarity::Epic}});
+        e.rarity = in.Enum<Rarity>(
+            "rarity", {{"Common", Rarity::Common}, {"Rare", Rarity::Rare}, {"Epic", Rarity::Epic}});
         e.offset = in.Vec3Or("offset", {});
-        for (const ResourceReader& t : in.ArrayOr("tiers")) e.tiers.push_back(t.AsInt(1, 3));
+        for (const ResourceReader& t : in.ArrayOr("tiers"))
+            e.tiers.push_back(t.AsInt(1, 3));
         return e;
     }
 };
@@ -46,7 +48,8 @@ struct Catalogue {
     static Catalogue FromJson(const ResourceReader& in) {
         Catalogue c;
         c.title = in.String("title");
-        for (const ResourceReader& e : in.Array("elements")) c.elements.push_back(e.AsReference<Element>());
+        for (const ResourceReader& e : in.Array("elements"))
+            c.elements.push_back(e.AsReference<Element>());
         c.featured = in.ReferenceOr<Element>("featured");
         c.next = in.ReferenceOr<Catalogue>("next");
         return c;
@@ -116,15 +119,18 @@ TEST_F(ResourcesTest, BadAssetIsAnErrorNamingFileAndField) {
         {R"({"name": "", "price": 1, "rarity": "Common"})", "field \"name\": expected a non-empty string"},
         {R"({"name": "A", "price": "10", "rarity": "Common"})",
          "field \"price\": expected an integer in [0, 100000], got \"10\""},
-        {R"({"name": "A", "price": -5, "rarity": "Common"})", "field \"price\": expected an integer in [0, 100000]"},
+        {R"({"name": "A", "price": -5, "rarity": "Common"})",
+         "field \"price\": expected an integer in [0, 100000]"},
         {R"({"name": "A", "price": 1.5, "rarity": "Common"})", "field \"price\": expected an integer"},
         {R"({"name": "A", "price": 9999999999, "rarity": "Common"})", "field \"price\": expected an integer"},
         {R"({"name": "A", "price": 1, "rarity": "Purple"})",
          "field \"rarity\": expected one of \"Common\", \"Rare\", \"Epic\", got \"Purple\""},
         {R"({"name": "A", "price": 1, "rarity": "Common", "weight": 11})",
          "field \"weight\": expected a number in [0, 10], got 11"},
-        {R"({"name": "A", "price": 1, "rarity": "Common", "owned": 1})", "field \"owned\": expected true or false"},
-        {R"({"name": "A", "price": 1, "rarity": "Common", "offset": [1, 2]})", "field \"offset\": expected [x, y, z]"},
+        {R"({"name": "A", "price": 1, "rarity": "Common", "owned": 1})",
+         "field \"owned\": expected true or false"},
+        {R"({"name": "A", "price": 1, "rarity": "Common", "offset": [1, 2]})",
+         "field \"offset\": expected [x, y, z]"},
         {R"({"name": "A", "price": 1, "rarity": "Common", "offset": [1, 2, "x"]})",
          "field \"offset[2]\": expected a number"},
         {R"({"name": "A", "price": 1, "rarity": "Common", "tiers": [1, 4]})",

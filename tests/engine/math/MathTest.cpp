@@ -13,8 +13,8 @@ const float kR = std::sqrt(0.5f);
 
 ::testing::AssertionResult Near(const Vector3& a, const Vector3& b, float tolerance = 1e-4f) {
     if (Magnitude(a - b) <= tolerance) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-                                         << b.y << ", " << b.z << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
+                                         << ", " << b.y << ", " << b.z << ")";
 }
 
 // q and -q are the same rotation.
@@ -22,8 +22,9 @@ const float kR = std::sqrt(0.5f);
     float same = std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) + std::fabs(a.w - b.w);
     float flipped = std::fabs(a.x + b.x) + std::fabs(a.y + b.y) + std::fabs(a.z + b.z) + std::fabs(a.w + b.w);
     if (std::min(same, flipped) < 1e-4f) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs ("
-                                         << b.x << ", " << b.y << ", " << b.z << ", " << b.w << ")";
+    return ::testing::AssertionFailure()
+           << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x << ", " << b.y
+           << ", " << b.z << ", " << b.w << ")";
 }
 
 } // namespace
@@ -43,8 +44,8 @@ TEST(Math, EulerRotatesInZThenXThenYOrder) {
         {{90, 0, 90}, Vector3Right, Vector3Forward},
     };
     for (const Case& c : cases)
-        EXPECT_TRUE(Near(Rotate(Euler(c.euler), c.input), c.expected)) << c.euler.x << " " << c.euler.y << " "
-                                                                         << c.euler.z;
+        EXPECT_TRUE(Near(Rotate(Euler(c.euler), c.input), c.expected))
+            << c.euler.x << " " << c.euler.y << " " << c.euler.z;
     EXPECT_TRUE(SameRotation(Euler(0, 90, 0), Quat(0, kR, 0, kR)));
     EXPECT_TRUE(SameRotation(Euler(30, 200, -10), AngleAxis(200, Vector3Up) * AngleAxis(30, Vector3Right) *
                                                       AngleAxis(-10, Vector3Forward)));
@@ -54,12 +55,8 @@ TEST(Math, EulerAnglesReadBackInZeroTo360) {
     struct Case {
         Vector3 in, out;
     } cases[] = {
-        {{0, 0, 0}, {0, 0, 0}},
-        {{30, 200, -10}, {30, 200, 350}},
-        {{-30, -90, 45}, {330, 270, 45}},
-        {{10, 370, 720}, {10, 10, 0}},
-        {{120, 0, 0}, {60, 180, 180}},
-        {{90, 30, 0}, {90, 30, 0}},
+        {{0, 0, 0}, {0, 0, 0}},        {{30, 200, -10}, {30, 200, 350}}, {{-30, -90, 45}, {330, 270, 45}},
+        {{10, 370, 720}, {10, 10, 0}}, {{120, 0, 0}, {60, 180, 180}},    {{90, 30, 0}, {90, 30, 0}},
         {{-90, 0, 40}, {270, 40, 0}},
     };
     for (const Case& c : cases) {
@@ -172,7 +169,8 @@ TEST(Math, MoveTowardsEndsExactlyOnTarget) {
 }
 
 TEST(Math, VectorSlerpInterpolatesAngleAndLength) {
-    EXPECT_TRUE(Near(Slerp(Vector3Forward, Vector3Right * 3.0f, 0.5f), Vector3(std::sqrt(2.0f), 0, std::sqrt(2.0f))));
+    EXPECT_TRUE(
+        Near(Slerp(Vector3Forward, Vector3Right * 3.0f, 0.5f), Vector3(std::sqrt(2.0f), 0, std::sqrt(2.0f))));
     Vector3 half = Slerp(Vector3Forward, {0, 0, -1}, 0.5f);
     EXPECT_NEAR(Magnitude(half), 1.0f, 1e-4f);
     EXPECT_NEAR(Dot(half, Vector3Forward), 0.0f, 1e-4f);
@@ -206,7 +204,8 @@ TEST(Math, ScalarHelpers) {
         {"MoveTowardsAngle lands", Mathf::MoveTowardsAngle(350, 10, 30), 10},
         {"Sign zero", Mathf::Sign(0), 1},
     };
-    for (const Case& c : cases) EXPECT_NEAR(c.got, c.expected, 1e-4f) << c.what;
+    for (const Case& c : cases)
+        EXPECT_NEAR(c.got, c.expected, 1e-4f) << c.what;
     EXPECT_EQ(Mathf::Clamp(7, 0, 3), 3);
     EXPECT_TRUE(Mathf::Approximately(1.0f, 1.0f + 1e-7f));
     EXPECT_FALSE(Mathf::Approximately(1.0f, 1.001f));

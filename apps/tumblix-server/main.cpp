@@ -1,0 +1,57 @@
+// The room server: hosts many rooms on one UDP port and relays between the clients of each room.
+#include "engine/core/Log.h"
+#include "net/enet/Enet.h"
+
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+void OnSignal(int) { stopRequested = true; }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace tumblix;
+    CLI::App app{"tumblix-server: the room server of Tumblix"};
+    int port = 5055;
+    int maxRooms = ServerConfig{}.maxRooms;
+    app.add_option("--port", port, "UDP port to listen on (0: any free port)")->check(CLI::Range(0, 65535));
+    app.add_option("--max-rooms", maxRooms, "rooms the server holds at most")->check(CLI::PositiveNumber);
+    CLI11_PARSE(app, argc, argv);
+
+    // Everything to stdout, errors included, one line each.
+    Debug::SetSink([](LogLevel level, const std::string& text) {
+        std::printf("%s%s\n", level == LogLevel::Info ? "" : "error: ", text.c_str());
+        std::fflush(stdout);
+    });
+
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+
+    ServerConfig config;
+    config.maxRooms = maxRooms;
+    SteadyMsClock clock;
+    EnetServer server(config, {"", static_cast<uint16_t>(port), 1024}, clock);
+    std::string error;
+    if (!server.Start(&error)) {
+        Debug::LogError("tumblix-server: " + error);
+        return 1;
+    }
+    Debug::Log("tumblix-server: listening on UDP port " + std::to_string(server.Port()) + ", at most " +
+               std::to_string(maxRooms) + " rooms");
+    while (!stopRequested) server.Service(20);
+    Debug::Log("tumblix-server: stopping; " + std::to_string(server.GetServer().PlayersOnline()) +
+               " players online, " + std::to_string(server.GetServer().RoomCount()) + " rooms");
+    server.Shutdown(500);
+    Debug::Log("tumblix-server: stopped");
+    return 0;
+}

@@ -1,0 +1,8 @@
+// Rarity of costume elements and chests; also the index of the profile's chest counts.
+#pragma once
+
+enum class ERarityType : int {
+    Standart = 0,
+    Rare = 1,
+    Epic = 2,
+};

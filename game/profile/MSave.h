@@ -1,0 +1,54 @@
+// Keeps a record as compact 7-bit ASCII JSON in "<key>.data" in the persistent data folder. The game keeps
+// one: the profile, under "playerData".
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace SaveUtility {
+
+// A record type T is stored through `ordered_json ToJson(const T&)` and
+// `void FromJson(const json&, T&, const std::string& source)`, found beside T.
+class MSave {
+public:
+    // Replaces the file whole through a flushed temporary file, so a kill mid-save leaves the old one.
+    // False, with an error line, when it could not be written; the record in memory is untouched.
+    template <class T> static bool SaveData(const T& data, const std::string& key) {
+        return WriteText(key, ToJson(data).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+
+    // The record stored under key, laid over a new T. With no file, defaultData is written and returned.
+    // None when the file exists but holds no record: it is then renamed aside (an error line says where),
+    // and the caller goes on as with no file.
+    template <class T> static std::optional<T> LoadData(T defaultData, const std::string& key) {
+        if (!FileExists(key)) {
+            SaveData(defaultData, key);
+            return defaultData;
+        }
+        std::optional<nlohmann::json> json = ReadObject(key);
+        if (!json) return std::nullopt;
+        T record;
+        FromJson(*json, record, key);
+        return record;
+    }
+
+    // True when the profile file exists.
+    static bool Exist();
+
+    static std::filesystem::path PathOf(const std::string& key);
+
+    // Each character outside ASCII (a UTF-8 sequence, or a stray byte) becomes one '?'.
+    static std::string ToAscii(std::string_view utf8);
+
+private:
+    static constexpr const char* dyrectory = "playerData";
+
+    static bool FileExists(const std::string& key);
+    static bool WriteText(const std::string& key, const std::string& text);
+    static std::optional<nlohmann::json> ReadObject(const std::string& key);
+};
+
+} // namespace SaveUtility

@@ -1,0 +1,15 @@
+// The profile's JSON form: every field in declaration order on the way out, and a lenient read that lays the
+// stored values over a new record on the way in.
+#pragma once
+
+#include "game/profile/Player.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+nlohmann::ordered_json ToJson(const Player& player);
+
+// Absent and unknown keys are no error; a value of the wrong type or out of range keeps the record's value
+// and logs an error line naming the key; fixed-length arrays keep their length whatever the text holds.
+// source names the file in those lines.
+void FromJson(const nlohmann::json& json, Player& player, const std::string& source);

@@ -1,0 +1,257 @@
+// The wire: one MessagePack message per packet, each a map whose key "t" names its type.
+// Decoding checks every type, size and count, so a bad packet is refused before anything acts on it.
+#pragma once
+
+#include "net/Value.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tumblix {
+
+// Channel 0 is reliable and ordered; channel 1 is unreliable and sequenced (newer replaces older).
+enum class Channel : uint8_t { Reliable = 0, Unreliable = 1 };
+constexpr int kChannelCount = 2;
+
+// Bounds on what a peer may send. Both sides decode with them; the server stores nothing larger.
+namespace wire {
+constexpr size_t kMaxClientMessageBytes = 8 * 1024;
+constexpr size_t kMaxServerMessageBytes = 4 * 1024 * 1024; // a join carries the whole room
+constexpr size_t kMaxNameBytes = 64;                        // room, template, scene and call names
+constexpr size_t kMaxNickBytes = 32;
+constexpr size_t kMaxKeyBytes = 32;
+constexpr size_t kMaxStringBytes = 512; // a string value or array element
+constexpr size_t kMaxArrayLength = 256;
+constexpr size_t kMaxPropsPerWrite = 32;
+constexpr size_t kMaxCallArgs = 16;
+constexpr size_t kMaxPlayersInMessage = 256;
+constexpr int kMaxClientDepth = 4; // message > table > value > payload
+constexpr int kMaxServerDepth = 6; // message > players > player > table > value > payload
+} // namespace wire
+
+// View ids: actor * kViewsPerActor + n, n in [1, kViewsPerActor). Actor 0's range holds the views placed
+// in scenes, which the master controls.
+constexpr int32_t kViewsPerActor = 100000;
+constexpr int32_t kMaxActorNumber = 20000; // keeps every view id inside int32
+
+enum class MsgType : uint8_t {
+    Unknown = 0, // a refused packet whose type did not read
+    // client to server
+    Hello = 1,
+    JoinRandom,
+    CreateRoom,
+    JoinRoom,
+    LeaveRoom,
+    SetRoomProps,
+    SetPlayerProps,
+    SetRoomFlags,
+    SetMaster,
+    Call,
+    CreateObject,
+    LoadScene,
+    Ping,
+    // server to client
+    Welcome = 64,
+    Failure,
+    Joined,
+    PlayerEntered,
+    PlayerLeft,
+    RoomPropsChanged,
+    PlayerPropsChanged,
+    RoomFlagsChanged,
+    MasterSwitched,
+    CallReceived,
+    ObjectCreated,
+    SceneLoaded,
+    LeftRoom,
+    Pong,
+};
+const char* MsgTypeName(MsgType type);
+
+enum class ErrorCode : int32_t {
+    BadMessage = 1,   // did not decode, or broke a bound
+    NotWelcome,       // nothing but a hello before the handshake
+    VersionMismatch,  // app id or version differ from the server's
+    NotInRoom,
+    AlreadyInRoom,
+    NoMatchFound,     // random join: no open, visible room with a free place
+    RoomNotFound,
+    RoomFull,
+    RoomClosed,
+    NameTaken,
+    TooManyRooms,
+    NotAllowed,       // the sender may not do this (not master, not the controller, not its player)
+    UnknownPlayer,
+    UnknownView,
+    UnknownName,      // a template or scene the registry does not hold
+    LimitReached,     // too many properties, objects or actors
+    RateLimited,
+};
+const char* ErrorName(ErrorCode code);
+
+enum class CallTarget : uint8_t { All, Others, One };
+
+namespace msg {
+
+// ---- client to server
+struct Hello {
+    std::string appId, version, nick;
+};
+struct JoinRandom {};
+struct RoomOptions {
+    bool visible = true;
+    bool open = true;
+    int32_t maxPlayers = 0; // 0: as many as the server allows
+};
+struct CreateRoom {
+    std::string name; // empty: the server makes one up
+    RoomOptions options;
+};
+struct JoinRoom {
+    std::string name;
+};
+struct LeaveRoom {};
+struct SetRoomProps {
+    Properties props;
+};
+struct SetPlayerProps {
+    int32_t actor = 0;
+    Properties props;
+};
+struct SetRoomFlags {
+    std::optional<bool> open, visible;
+};
+struct SetMaster {
+    int32_t actor = 0;
+};
+struct Call {
+    int32_t view = 0;
+    std::string name;
+    CallTarget target = CallTarget::All;
+    int32_t actor = 0; // target One only
+    std::vector<PropertyValue> args;
+};
+struct CreateObject {
+    int32_t view = 0;
+    std::string templateName;
+    Vector3 position{0.0f};
+    Quaternion rotation{1, 0, 0, 0};
+    bool roomObject = false;
+};
+struct LoadScene {
+    std::string name;
+};
+struct Ping {
+    int64_t clientMs = 0;
+};
+
+// ---- server to client
+struct Welcome {
+    int32_t serverTime = 0;
+    int32_t online = 0;
+};
+struct Failure {
+    ErrorCode code = ErrorCode::BadMessage;
+    MsgType request = MsgType::Hello;
+    std::string message;
+};
+struct PlayerState {
+    int32_t actor = 0;
+    std::string nick;
+    Properties props;
+};
+struct RoomState {
+    std::string name;
+    bool open = true, visible = true;
+    int32_t maxPlayers = 0;
+    int32_t master = 0;
+    std::string scene;
+    Properties props;
+};
+struct Joined {
+    RoomState room;
+    int32_t localActor = 0;
+    bool created = false; // this client made the room
+    std::vector<PlayerState> players; // by actor number
+};
+struct PlayerEntered {
+    PlayerState player;
+};
+struct PlayerLeft {
+    int32_t actor = 0;
+};
+struct RoomPropsChanged {
+    int32_t sender = 0;
+    Properties props;
+};
+struct PlayerPropsChanged {
+    int32_t sender = 0;
+    int32_t actor = 0;
+    Properties props;
+};
+struct RoomFlagsChanged {
+    bool open = true, visible = true;
+};
+struct MasterSwitched {
+    int32_t actor = 0;
+};
+struct CallReceived {
+    int32_t sender = 0;
+    int32_t view = 0;
+    std::string name;
+    std::vector<PropertyValue> args;
+};
+struct ObjectCreated {
+    int32_t view = 0;
+    int32_t owner = 0; // 0: a room object
+    std::string templateName;
+    Vector3 position{0.0f};
+    Quaternion rotation{1, 0, 0, 0};
+};
+struct SceneLoaded {
+    int32_t sender = 0;
+    std::string name;
+};
+struct LeftRoom {};
+struct Pong {
+    int64_t clientMs = 0;
+    int32_t serverTime = 0;
+    int32_t online = 0;
+};
+
+} // namespace msg
+
+using ClientMessage =
+    std::variant<msg::Hello, msg::JoinRandom, msg::CreateRoom, msg::JoinRoom, msg::LeaveRoom, msg::SetRoomProps,
+                 msg::SetPlayerProps, msg::SetRoomFlags, msg::SetMaster, msg::Call, msg::CreateObject,
+                 msg::LoadScene, msg::Ping>;
+using ServerMessage =
+    std::variant<msg::Welcome, msg::Failure, msg::Joined, msg::PlayerEntered, msg::PlayerLeft,
+                 msg::RoomPropsChanged, msg::PlayerPropsChanged, msg::RoomFlagsChanged, msg::MasterSwitched,
+                 msg::CallReceived, msg::ObjectCreated, msg::SceneLoaded, msg::LeftRoom, msg::Pong>;
+
+MsgType TypeOf(const ClientMessage& m);
+MsgType TypeOf(const ServerMessage& m);
+
+using Bytes = std::vector<uint8_t>;
+Bytes Encode(const ClientMessage& m);
+Bytes Encode(const ServerMessage& m);
+
+template <typename M>
+struct Decoded {
+    std::optional<M> message;
+    std::optional<MsgType> type; // known as soon as the type field reads, also when the rest fails
+    std::string error;           // why it was refused
+};
+Decoded<ClientMessage> DecodeClientMessage(std::span<const uint8_t> bytes);
+Decoded<ServerMessage> DecodeServerMessage(std::span<const uint8_t> bytes);
+
+// Checks a table a peer wants to write: key and value bounds. Empty string when fine.
+std::string CheckProperties(const Properties& props);
+
+} // namespace tumblix

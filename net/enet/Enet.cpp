@@ -1,0 +1,226 @@
+#include "net/enet/Enet.h"
+
+#include "engine/core/Log.h"
+
+#include <enet/enet.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace tumblix {
+
+namespace {
+
+// ENet reassembles fragments up to this before handing a packet over; the decoder refuses anything above
+// its own bound with an answer, and ENet drops what is larger still without allocating for it.
+constexpr size_t kServerMaxPacket = 64 * 1024;
+constexpr size_t kServerMaxWaitingData = 1024 * 1024;
+
+uint32_t Flags(Channel ch) { return ch == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0; }
+
+PeerId IdOf(const ENetPeer* peer) { return static_cast<PeerId>(reinterpret_cast<uintptr_t>(peer->data)); }
+
+} // namespace
+
+bool EnetReady() {
+    static const bool ready = [] {
+        if (enet_initialize() != 0) return false;
+        std::atexit(enet_deinitialize);
+        return true;
+    }();
+    return ready;
+}
+
+// ------------------------------------------------------------------ server
+
+EnetServer::EnetServer(ServerConfig config, Settings settings, const MsClock& clock)
+    : settings_(std::move(settings)), server_(std::move(config), clock, *this) {}
+
+EnetServer::~EnetServer() {
+    if (host_) enet_host_destroy(host_);
+}
+
+bool EnetServer::Start(std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (!EnetReady()) return fail("ENet did not initialise");
+    ENetAddress address{};
+    address.host = ENET_HOST_ANY;
+    if (!settings_.bindAddress.empty() && enet_address_set_host_ip(&address, settings_.bindAddress.c_str()) != 0)
+        return fail("bad bind address " + settings_.bindAddress);
+    address.port = settings_.port;
+    host_ = enet_host_create(&address, settings_.maxPeers, kChannelCount, 0, 0);
+    if (!host_) return fail("cannot bind UDP port " + std::to_string(settings_.port));
+    host_->maximumPacketSize = kServerMaxPacket;
+    host_->maximumWaitingData = kServerMaxWaitingData;
+    port_ = host_->address.port;
+    return true;
+}
+
+void EnetServer::HandleEvents(int timeoutMs) {
+    ENetEvent ev;
+    int got = enet_host_service(host_, &ev, static_cast<enet_uint32>(timeoutMs));
+    while (got > 0) {
+        switch (ev.type) {
+        case ENET_EVENT_TYPE_CONNECT: {
+            const PeerId id = nextPeer_++;
+            ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+            peers_[id] = ev.peer;
+            server_.OnConnect(id);
+            break;
+        }
+        case ENET_EVENT_TYPE_RECEIVE: {
+            const PeerId id = IdOf(ev.peer);
+            if (id != 0 && ev.channelID < kChannelCount)
+                server_.OnReceive(id, static_cast<Channel>(ev.channelID),
+                                  std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength));
+            enet_packet_destroy(ev.packet);
+            break;
+        }
+        case ENET_EVENT_TYPE_DISCONNECT: {
+            const PeerId id = IdOf(ev.peer);
+            ev.peer->data = nullptr;
+            if (id != 0 && peers_.erase(id)) server_.OnDisconnect(id);
+            break;
+        }
+        case ENET_EVENT_TYPE_NONE:
+            break;
+        }
+        got = enet_host_check_events(host_, &ev);
+    }
+}
+
+void EnetServer::Service(int timeoutMs) {
+    if (!host_) return;
+    HandleEvents(timeoutMs);
+    server_.Tick();
+    enet_host_flush(host_);
+}
+
+void EnetServer::Shutdown(int timeoutMs) {
+    if (!host_) return;
+    for (auto& [id, peer] : peers_) {
+        peer->data = nullptr;
+        enet_peer_disconnect_later(peer, 0);
+    }
+    const bool any = !peers_.empty();
+    peers_.clear();
+    if (!any) return;
+    ENetEvent ev;
+    SteadyMsClock clock;
+    const int64_t until = clock.NowMs() + timeoutMs;
+    while (clock.NowMs() < until) {
+        if (enet_host_service(host_, &ev, 10) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+        bool connected = false;
+        for (size_t i = 0; i < host_->peerCount; ++i)
+            if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) connected = true;
+        if (!connected) break;
+    }
+}
+
+void EnetServer::Send(PeerId peer, Channel channel, std::span<const uint8_t> bytes) {
+    auto it = peers_.find(peer);
+    if (it == peers_.end()) return;
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), Flags(channel));
+    if (packet && enet_peer_send(it->second, static_cast<enet_uint8>(channel), packet) != 0)
+        enet_packet_destroy(packet);
+}
+
+void EnetServer::Disconnect(PeerId peer) {
+    auto it = peers_.find(peer);
+    if (it == peers_.end()) return;
+    it->second->data = nullptr;
+    enet_peer_disconnect_later(it->second, 0);
+    peers_.erase(it);
+}
+
+// ------------------------------------------------------------------ client link
+
+EnetClientLink::EnetClientLink(const std::string& host, uint16_t port) {
+    if (!EnetReady()) {
+        error_ = "ENet did not initialise";
+        return;
+    }
+    ENetAddress address{};
+    if (enet_address_set_host(&address, host.c_str()) != 0) {
+        error_ = "unknown host " + host;
+        return;
+    }
+    address.port = port;
+    host_ = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+    if (!host_) {
+        error_ = "cannot open a UDP socket";
+        return;
+    }
+    host_->maximumPacketSize = wire::kMaxServerMessageBytes;
+    peer_ = enet_host_connect(host_, &address, kChannelCount, 0);
+    if (!peer_) {
+        error_ = "cannot start connecting";
+        return;
+    }
+    state_ = LinkState::Connecting;
+}
+
+EnetClientLink::~EnetClientLink() {
+    if (host_) {
+        if (peer_ && state_ != LinkState::Closed) {
+            enet_peer_disconnect_now(peer_, 0);
+            enet_host_flush(host_);
+        }
+        enet_host_destroy(host_);
+    }
+}
+
+void EnetClientLink::Send(Channel channel, std::span<const uint8_t> bytes) {
+    if (state_ != LinkState::Connected || closing_) return;
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), Flags(channel));
+    if (packet && enet_peer_send(peer_, static_cast<enet_uint8>(channel), packet) != 0) enet_packet_destroy(packet);
+}
+
+void EnetClientLink::Service() {
+    if (!host_ || state_ == LinkState::Closed) return;
+    ENetEvent ev;
+    while (host_ && enet_host_service(host_, &ev, 0) > 0) {
+        switch (ev.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            state_ = LinkState::Connected;
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            if (!closing_ && ev.channelID < kChannelCount)
+                inbox_.push_back({static_cast<Channel>(ev.channelID),
+                                  Bytes(ev.packet->data, ev.packet->data + ev.packet->dataLength)});
+            enet_packet_destroy(ev.packet);
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            if (state_ == LinkState::Connecting) error_ = "no answer from the server";
+            state_ = LinkState::Closed;
+            return;
+        case ENET_EVENT_TYPE_NONE:
+            break;
+        }
+    }
+    enet_host_flush(host_);
+}
+
+bool EnetClientLink::Receive(Packet& out) {
+    if (inbox_.empty()) return false;
+    out = std::move(inbox_.front());
+    inbox_.pop_front();
+    return true;
+}
+
+void EnetClientLink::Close() {
+    if (closing_ || state_ == LinkState::Closed) return;
+    closing_ = true;
+    if (state_ == LinkState::Connected) {
+        enet_peer_disconnect_later(peer_, 0);
+        enet_host_flush(host_);
+    } else {
+        enet_peer_reset(peer_);
+        state_ = LinkState::Closed;
+    }
+}
+
+} // namespace tumblix

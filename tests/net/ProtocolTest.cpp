@@ -1,0 +1,117 @@
+// Wire round trips of every message and exact value types; decoding refusals are covered with the server rules.
+#include "net/Protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+using namespace tumblix;
+
+namespace {
+
+Properties EveryType() {
+    return {{"i", int32_t(-7)},
+            {"b", true},
+            {"f", 1.5f},
+            {"s", std::string("héllo")},
+            {"ia", std::vector<int32_t>{1, INT32_MIN, INT32_MAX}},
+            {"ba", std::vector<bool>{true, false}},
+            {"fa", std::vector<float>{0.25f, -3.0f}},
+            {"sa", std::vector<std::string>{"a", ""}},
+            {"va", std::vector<Vector3>{{1, 2, 3}, {-0.5f, 0, 9}}},
+            {"empty", std::vector<Vector3>{}}};
+}
+
+template <typename M, typename Decode>
+void ExpectRoundTrip(const M& m, Decode decode) {
+    const Bytes once = Encode(m);
+    auto d = decode(once);
+    ASSERT_TRUE(d.message) << d.error;
+    EXPECT_EQ(TypeOf(*d.message), TypeOf(m));
+    EXPECT_EQ(Encode(*d.message), once);
+}
+
+TEST(Protocol, EveryClientMessageRoundTrips) {
+    std::vector<PropertyValue> args;
+    for (const auto& kv : EveryType()) args.push_back(kv.second);
+    const ClientMessage all[] = {
+        msg::Hello{"tumblix", "1", "Nick"},
+        msg::JoinRandom{},
+        msg::CreateRoom{"Room_ID_1234", {false, true, 8}},
+        msg::JoinRoom{"R"},
+        msg::LeaveRoom{},
+        msg::SetRoomProps{EveryType()},
+        msg::SetPlayerProps{3, {{"SP", true}}},
+        msg::SetRoomFlags{false, true},
+        msg::SetMaster{2},
+        msg::Call{100001, "RpcSyncRigidbodyVelocities", CallTarget::One, 4, args},
+        msg::CreateObject{100002, "SceneProp/Ball", {1, 2, 3}, Quat(0, 0.7071f, 0, 0.7071f), true},
+        msg::LoadScene{"PlayScene"},
+        msg::Ping{123456789012LL},
+    };
+    for (const auto& m : all) {
+        SCOPED_TRACE(MsgTypeName(TypeOf(m)));
+        ExpectRoundTrip(m, [](const Bytes& b) { return DecodeClientMessage(b); });
+    }
+}
+
+TEST(Protocol, EveryServerMessageRoundTrips) {
+    msg::Joined joined{{"R", true, false, 8, 1, "PlayScene", EveryType()}, 2, true, {{1, "a", {}}, {2, "b", EveryType()}}};
+    const ServerMessage all[] = {
+        msg::Welcome{INT32_MIN, 19},
+        msg::Failure{ErrorCode::RoomFull, MsgType::JoinRoom, "room R is full"},
+        joined,
+        msg::PlayerEntered{{5, "e", {{"C1", int32_t(3)}}}},
+        msg::PlayerLeft{5},
+        msg::RoomPropsChanged{1, {{"StartTime", int32_t(-5)}}},
+        msg::PlayerPropsChanged{1, 2, {{"SwId", int32_t(0)}}},
+        msg::RoomFlagsChanged{false, false},
+        msg::MasterSwitched{2},
+        msg::CallReceived{1, 7, "GameWon", {}},
+        msg::ObjectCreated{200001, 2, "Character", {0, 1, 0}, kIdentity},
+        msg::SceneLoaded{1, "PlayScene"},
+        msg::LeftRoom{},
+        msg::Pong{-1, INT32_MAX, 3},
+    };
+    for (const auto& m : all) {
+        SCOPED_TRACE(MsgTypeName(TypeOf(m)));
+        ExpectRoundTrip(m, [](const Bytes& b) { return DecodeServerMessage(b); });
+    }
+}
+
+TEST(Protocol, ValuesKeepTheirExactType) {
+    auto d = DecodeClientMessage(Encode(ClientMessage{msg::SetRoomProps{EveryType()}}));
+    ASSERT_TRUE(d.message) << d.error;
+    const Properties& p = std::get<msg::SetRoomProps>(*d.message).props;
+    EXPECT_EQ(p, EveryType());
+    // An int that happens to be whole is still an int, a whole float still a float.
+    auto ints = DecodeClientMessage(Encode(ClientMessage{msg::SetRoomProps{{{"x", 2.0f}, {"y", int32_t(2)}}}}));
+    ASSERT_TRUE(ints.message);
+    const Properties& q = std::get<msg::SetRoomProps>(*ints.message).props;
+    EXPECT_EQ(TypeOf(q.at("x")), ValueType::Float);
+    EXPECT_EQ(TypeOf(q.at("y")), ValueType::Int);
+}
+
+TEST(Protocol, RefusalsNameTheTypeWhenItReads) {
+    Bytes b = Encode(ClientMessage{msg::JoinRoom{"R"}});
+    b.back() = 0xc1; // never-used byte inside the name
+    auto bad = DecodeClientMessage(b);
+    EXPECT_FALSE(bad.message);
+    auto noName = DecodeClientMessage(nlohmann::json::to_msgpack({{"t", int(MsgType::JoinRoom)}}));
+    EXPECT_FALSE(noName.message);
+    EXPECT_EQ(noName.type, MsgType::JoinRoom);
+    EXPECT_EQ(noName.error, "missing field 'n'");
+    auto invalidUtf8 = DecodeClientMessage(nlohmann::json::to_msgpack({{"t", int(MsgType::JoinRoom)}, {"n", "\xC0\xAF"}}));
+    EXPECT_FALSE(invalidUtf8.message);
+    auto unknown = DecodeClientMessage(nlohmann::json::to_msgpack({{"t", 200}}));
+    EXPECT_FALSE(unknown.message);
+    EXPECT_FALSE(unknown.type);
+}
+
+TEST(Protocol, TextFormsForLogs) {
+    EXPECT_EQ(ToText(Properties{{"SHOW1", int32_t(2)}, {"a", std::string("x\"y")}, {"v", std::vector<Vector3>{{1, 2, 3}}}}),
+              "{\"SHOW1\":2,\"a\":\"x\\\"y\",\"v\":[(1,2,3)]}");
+    EXPECT_EQ(ToText(PropertyValue{std::vector<bool>{true, false}}), "[true,false]");
+}
+
+} // namespace

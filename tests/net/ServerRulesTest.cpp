@@ -1,0 +1,231 @@
+// Forged and oversized messages: the sender is told why, the server logs a line, and the room stays as it was.
+#include "NetTestKit.h"
+
+#include "engine/core/Log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+
+using namespace tumblix;
+using namespace tumblix::testkit;
+
+namespace {
+
+ServerConfig RulesConfig() {
+    ServerConfig c;
+    c.templates = {"Character", "SceneProp/Ball"};
+    c.scenes = {"MainMenu", "PlayScene"};
+    c.maxObjectsPerPlayer = 1;
+    c.maxPropsPerTable = 4;
+    return c;
+}
+
+Bytes Pack(const nlohmann::json& j) { return nlohmann::json::to_msgpack(j); }
+
+// Actor 1 is the master with an avatar (view 100001) and a ball (100002); actor 2 owns an avatar (200001),
+// its one object allowed, and three of its four properties.
+struct Forgery {
+    const char* name;
+    int offender; // actor number
+    std::function<void(ClientConnection&)> send;
+    ErrorCode code;
+};
+
+const std::vector<Forgery>& Forgeries() {
+    static const std::vector<Forgery> cases = {
+        {"RoomPropsFromNonMaster", 2, [](auto& c) { c.SendRaw(msg::SetRoomProps{{{"StartTime", int32_t(1)}}}); },
+         ErrorCode::NotAllowed},
+        {"CloseRoomFromNonMaster", 2, [](auto& c) { c.SendRaw(msg::SetRoomFlags{false, std::nullopt}); },
+         ErrorCode::NotAllowed},
+        {"SceneLoadFromNonMaster", 2, [](auto& c) { c.SendRaw(msg::LoadScene{"PlayScene"}); }, ErrorCode::NotAllowed},
+        {"RoomObjectFromNonMaster", 2,
+         [](auto& c) { c.SendRaw(msg::CreateObject{200002, "SceneProp/Ball", {}, kIdentity, true}); },
+         ErrorCode::NotAllowed},
+        {"MasterSwitchFromNonMaster", 2, [](auto& c) { c.SendRaw(msg::SetMaster{2}); }, ErrorCode::NotAllowed},
+        {"OtherPlayersProps", 2, [](auto& c) { c.SendRaw(msg::SetPlayerProps{3, {{"SP", true}}}); },
+         ErrorCode::NotAllowed},
+        {"CallOnSomeoneElsesAvatar", 2,
+         [](auto& c) { c.SendRaw(msg::Call{100001, "DisableCharacter", CallTarget::All, 0, {false}}); },
+         ErrorCode::NotAllowed},
+        {"VerdictFromNonMaster", 2,
+         [](auto& c) { c.SendRaw(msg::Call{5, "GameWon", CallTarget::One, 2, {}}); }, ErrorCode::NotAllowed},
+        {"CallOnRoomObjectFromNonMaster", 3,
+         [](auto& c) { c.SendRaw(msg::Call{100002, "Shoot", CallTarget::All, 0, {}}); }, ErrorCode::NotAllowed},
+        {"ViewIdInAnotherActorsRange", 2,
+         [](auto& c) { c.SendRaw(msg::CreateObject{100009, "Character", {}, kIdentity, false}); },
+         ErrorCode::NotAllowed},
+        {"ViewIdInUse", 2, [](auto& c) { c.SendRaw(msg::CreateObject{200001, "Character", {}, kIdentity, false}); },
+         ErrorCode::NotAllowed},
+        {"CallOnUnknownView", 2, [](auto& c) { c.SendRaw(msg::Call{999999, "X", CallTarget::All, 0, {}}); },
+         ErrorCode::UnknownView},
+        {"CallToUnknownPlayer", 2, [](auto& c) { c.SendRaw(msg::Call{200001, "X", CallTarget::One, 9, {}}); },
+         ErrorCode::UnknownPlayer},
+        {"TemplateNotInRegistry", 2,
+         [](auto& c) { c.SendRaw(msg::CreateObject{200002, "../../etc/passwd", {}, kIdentity, false}); },
+         ErrorCode::UnknownName},
+        {"SceneNotInRegistry", 1, [](auto& c) { c.SendRaw(msg::LoadScene{"/tmp/evil"}); }, ErrorCode::UnknownName},
+        {"TooManyObjects", 2,
+         [](auto& c) { c.SendRaw(msg::CreateObject{200002, "Character", {}, kIdentity, false}); },
+         ErrorCode::LimitReached},
+        {"TooManyKeysInOneWrite", 2,
+         [](auto& c) {
+             Properties p;
+             for (int i = 0; i < 33; ++i) p["k" + std::to_string(i)] = int32_t(i);
+             c.SendRaw(msg::SetPlayerProps{2, p});
+         },
+         ErrorCode::BadMessage},
+        {"TooManyKeysInATable", 2,
+         [](auto& c) { c.SendRaw(msg::SetPlayerProps{2, {{"C4", int32_t(0)}, {"C5", int32_t(0)}}}); },
+         ErrorCode::LimitReached},
+        {"KeyTooLong", 2, [](auto& c) { c.SendRaw(msg::SetPlayerProps{2, {{std::string(33, 'k'), true}}}); },
+         ErrorCode::BadMessage},
+        {"StringTooLong", 2, [](auto& c) { c.SendRaw(msg::SetPlayerProps{2, {{"n", std::string(513, 'x')}}}); },
+         ErrorCode::BadMessage},
+        {"ArrayTooLong", 2,
+         [](auto& c) { c.SendRaw(msg::Call{200001, "Sync", CallTarget::All, 0, {std::vector<Vector3>(257)}}); },
+         ErrorCode::BadMessage},
+        {"TooManyArguments", 2,
+         [](auto& c) {
+             c.SendRaw(msg::Call{200001, "X", CallTarget::All, 0, std::vector<PropertyValue>(17, int32_t(0))});
+         },
+         ErrorCode::BadMessage},
+        {"PacketTooLarge", 2, [](auto& c) { c.SendBytes(Bytes(9000, 0x90)); }, ErrorCode::BadMessage},
+        {"Garbage", 2, [](auto& c) { c.SendBytes(Bytes{0xc1, 0xff, 0x00, 0x13}); }, ErrorCode::BadMessage},
+        {"Truncated", 2,
+         [](auto& c) {
+             Bytes b = Encode(ClientMessage{msg::SetPlayerProps{2, {{"SP", true}}}});
+             b.resize(b.size() - 2);
+             c.SendBytes(b);
+         },
+         ErrorCode::BadMessage},
+        {"NestedTooDeep", 2,
+         [](auto& c) {
+             Bytes b(200, 0x91); // fixarray of one, two hundred deep
+             b.push_back(0x01);
+             c.SendBytes(b);
+         },
+         ErrorCode::BadMessage},
+        {"ServerMessageClaimingASender", 2,
+         [](auto& c) {
+             c.SendBytes(Encode(ServerMessage{msg::CallReceived{1, 100001, "GameWon", {}}}));
+         },
+         ErrorCode::BadMessage},
+        {"WrongValueType", 2,
+         [](auto& c) {
+             c.SendBytes(Pack({{"t", int(MsgType::SetPlayerProps)}, {"a", 2}, {"p", {{"SP", {0, "not an int"}}}}}));
+         },
+         ErrorCode::BadMessage},
+        {"IntOutOfRange", 2,
+         [](auto& c) {
+             c.SendBytes(Pack({{"t", int(MsgType::SetPlayerProps)}, {"a", 2}, {"p", {{"SP", {0, 1LL << 40}}}}}));
+         },
+         ErrorCode::BadMessage},
+        {"NonFinitePosition", 2,
+         [](auto& c) {
+             c.SendBytes(Pack({{"t", int(MsgType::CreateObject)},
+                               {"v", 200002},
+                               {"n", "Character"},
+                               {"pos", {1.0, std::numeric_limits<double>::infinity(), 0.0}},
+                               {"rot", {0.0, 0.0, 0.0, 1.0}},
+                               {"room", false}}));
+         },
+         ErrorCode::BadMessage},
+        {"SecondHello", 2, [](auto& c) { c.SendRaw(msg::Hello{"tumblix", "1", "again"}); }, ErrorCode::NotAllowed},
+    };
+    return cases;
+}
+
+class ServerRulesTest : public HubTest, public ::testing::WithParamInterface<size_t> {
+protected:
+    ServerRulesTest() : HubTest(RulesConfig()) {}
+};
+
+TEST_P(ServerRulesTest, ForgedMessageIsRefusedAndChangesNothing) {
+    const Forgery& f = Forgeries()[GetParam()];
+    TestClient& a = InRoom("a");
+    TestClient& b = InRoom("b");
+    TestClient& c = InRoom("c");
+    ASSERT_EQ(a.conn.CreateObject("Character", {}, kIdentity, false), 100001);
+    ASSERT_EQ(a.conn.CreateObject("SceneProp/Ball", {}, kIdentity, true), 100002);
+    ASSERT_EQ(b.conn.CreateObject("Character", {}, kIdentity, false), 200001);
+    a.conn.SetRoomProperties({{"SHOW1", int32_t(1)}});
+    b.conn.SetPlayerProperties(2, {{"C1", int32_t(1)}, {"C2", int32_t(2)}, {"C3", int32_t(3)}});
+    Run();
+    const Server::RoomSummary before = Room();
+    TestClient* by[] = {nullptr, &a, &b, &c};
+    for (TestClient* t : {&a, &b, &c}) t->events.lines.clear();
+    const std::string expectedLog = "refused (" + std::string(ErrorName(f.code)) + ")";
+
+    LogCapture log;
+    f.send(by[f.offender]->conn);
+    Run();
+
+    TestClient& offender = *by[f.offender];
+    ASSERT_FALSE(offender.events.refusals.empty());
+    EXPECT_EQ(offender.events.refusals.back(), f.code);
+    EXPECT_TRUE(log.Contains(expectedLog)) << "no server line with " << expectedLog;
+    EXPECT_EQ(Room(), before);
+    for (TestClient* t : {&a, &b, &c}) {
+        if (t == &offender) continue;
+        EXPECT_TRUE(t->events.lines.empty()) << t->conn.Settings().nick << " heard " << t->events.lines.front();
+    }
+    // The offender stays connected and in the room, and may go on honestly.
+    EXPECT_TRUE(offender.conn.InRoom());
+    offender.conn.SetPlayerProperties(offender.conn.LocalActor(), {{"ok", true}});
+    Run();
+    EXPECT_TRUE(a.events.Heard("player " + std::to_string(f.offender) + " {\"ok\":true}"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forgeries, ServerRulesTest, ::testing::Range<size_t>(0, Forgeries().size()),
+                         [](const auto& info) { return std::string(Forgeries()[info.param].name); });
+
+class ServerHandshakeTest : public HubTest {};
+
+TEST_F(ServerHandshakeTest, VersionMismatchIsToldThenClosed) {
+    TestClient& old = Add("old");
+    old.conn.Settings().version = "0";
+    Run();
+    EXPECT_TRUE(old.events.Heard("refused Hello VersionMismatch"));
+    EXPECT_TRUE(old.events.Heard("disconnected VersionMismatch"));
+    EXPECT_FALSE(old.conn.IsConnected());
+    EXPECT_EQ(hub.GetServer().PeerCount(), 0u);
+}
+
+TEST_F(ServerHandshakeTest, NothingButHelloBeforeWelcomeAndSilentPeersAreClosed) {
+    auto raw = hub.Connect();
+    raw->Send(Channel::Reliable, Encode(ClientMessage{msg::CreateRoom{"R", {}}}));
+    Run(20);
+    Packet p;
+    ASSERT_TRUE(raw->Receive(p));
+    auto d = DecodeServerMessage(p.bytes);
+    ASSERT_TRUE(d.message);
+    EXPECT_EQ(std::get<msg::Failure>(*d.message).code, ErrorCode::NotWelcome);
+    EXPECT_EQ(hub.GetServer().RoomCount(), 0u);
+    Run(hub.GetServer().Config().helloTimeoutMs);
+    EXPECT_EQ(raw->State(), LinkState::Closed);
+    EXPECT_EQ(hub.GetServer().PeerCount(), 0u);
+}
+
+TEST_F(ServerHandshakeTest, FloodIsCutToTheRateAndNoticedOncePerSecond) {
+    TestClient& a = InRoom("a");
+    TestClient& b = InRoom("b");
+    const int32_t view = a.conn.CreateObject("Character", {}, kIdentity, false);
+    Run();
+    const auto& cfg = hub.GetServer().Config();
+    LogCapture log;
+    for (int i = 0; i < 2000; ++i) a.conn.Call(view, "Spam", CallTarget::Others, 0, {int32_t(i)});
+    Run(10);
+    // The burst passes; the rest is dropped, with one notice and one log line.
+    EXPECT_NEAR(static_cast<double>(b.events.calls.size()), cfg.messageBurst, 5);
+    EXPECT_EQ(log.Count("rate above"), 1);
+    EXPECT_EQ(std::count(a.events.refusals.begin(), a.events.refusals.end(), ErrorCode::RateLimited), 1);
+    b.events.calls.clear();
+    Run(1000); // the bucket refills
+    a.conn.Call(view, "After", CallTarget::Others, 0, {});
+    Run();
+    ASSERT_FALSE(b.events.calls.empty());
+    EXPECT_EQ(b.events.calls.back().name, "After");
+}
+
+} // namespace

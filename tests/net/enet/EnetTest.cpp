@@ -1,0 +1,165 @@
+// The server behind ENet on loopback, with clients in the same process on a free port.
+#include "net/enet/Enet.h"
+
+#include "engine/core/Log.h"
+
+#include "NetTestKit.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <random>
+
+using namespace tumblix;
+using namespace tumblix::testkit;
+using ::testing::ElementsAre;
+
+namespace {
+
+class EnetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ServerConfig config;
+        config.scenes = {"PlayScene", "MainMenu"};
+        server = std::make_unique<EnetServer>(config, EnetServer::Settings{"127.0.0.1", 0, 64}, clock);
+        std::string error;
+        ASSERT_TRUE(server->Start(&error)) << error;
+        ASSERT_NE(server->Port(), 0);
+    }
+
+    TestClient& Add(const std::string& nick, const std::string& version = "1") {
+        clients.push_back(std::make_unique<TestClient>(clock, nick));
+        clients.back()->conn.Settings().version = version;
+        clients.back()->conn.Connect(std::make_unique<EnetClientLink>("127.0.0.1", server->Port()));
+        return *clients.back();
+    }
+    // Serves everyone until `done` holds; real time, bounded.
+    bool Until(const std::function<bool()>& done, int64_t timeoutMs = 3000) {
+        const int64_t until = clock.NowMs() + timeoutMs;
+        while (clock.NowMs() < until) {
+            server->Service(1);
+            for (auto& c : clients) c->conn.Service();
+            if (done()) return true;
+        }
+        return false;
+    }
+    TestClient& Joined(const std::string& nick) {
+        TestClient& c = Add(nick);
+        EXPECT_TRUE(Until([&] { return c.conn.IsConnected(); }));
+        c.conn.JoinRandomRoom();
+        EXPECT_TRUE(Until([&] { return c.conn.InRoom() || c.events.Heard("random failed NoMatchFound"); }));
+        if (!c.conn.InRoom()) {
+            c.conn.CreateRoom("Room_ID_" + nick, {true, true, 8});
+            EXPECT_TRUE(Until([&] { return c.conn.InRoom(); }));
+        }
+        return c;
+    }
+
+    SteadyMsClock clock;
+    std::unique_ptr<EnetServer> server;
+    std::vector<std::unique_ptr<TestClient>> clients;
+};
+
+TEST_F(EnetTest, RoomLifeOverLoopback) {
+    TestClient& a = Joined("a");
+    EXPECT_THAT(a.events.lines, ElementsAre("connected", "random failed NoMatchFound", "created", "joined"));
+    TestClient& b = Joined("b");
+    EXPECT_EQ(b.conn.Room()->name, "Room_ID_a");
+
+    // Properties come back to everyone, the writer included, in one order: the server's.
+    a.conn.SetRoomProperties({{"SHOW1", int32_t(1)}});
+    a.conn.SetRoomProperties({{"SHOW1", int32_t(2)}});
+    b.conn.SetPlayerProperties(2, {{"SP", true}});
+    auto propLines = [](const TestClient& t) {
+        std::vector<std::string> out;
+        for (const auto& l : t.events.lines)
+            if (l.rfind("room ", 0) == 0 || l.rfind("player ", 0) == 0) out.push_back(l);
+        return out;
+    };
+    ASSERT_TRUE(Until([&] { return propLines(a).size() == 3 && propLines(b).size() == 3; }));
+    EXPECT_EQ(propLines(a), propLines(b));
+    std::vector<std::string> roomOnly;
+    for (const auto& l : propLines(a))
+        if (l.rfind("room ", 0) == 0) roomOnly.push_back(l);
+    EXPECT_THAT(roomOnly, ElementsAre("room {\"SHOW1\":1}", "room {\"SHOW1\":2}"));
+
+    // Objects, calls with the true sender, a streamed call, a scene load.
+    const int32_t avatar = b.conn.CreateObject("Character", {1, 0, 0}, kIdentity, false);
+    const int32_t ball = a.conn.CreateObject("SceneProp/Ball", {0, 2, 0}, kIdentity, true);
+    b.conn.Call(avatar, "DisableCharacter", CallTarget::All, 0, {true});
+    b.conn.Call(avatar, "RpcSyncRigidbodyVelocities", CallTarget::Others, 0,
+                {std::vector<Vector3>(12, Vector3(1, 2, 3)), std::vector<Vector3>(12), 0.5f}, Channel::Unreliable);
+    a.conn.Call(3, "PassedShow", CallTarget::One, 2, {});
+    a.conn.LoadScene("PlayScene");
+    ASSERT_TRUE(Until([&] { return b.events.Heard("call PassedShow from 1") && b.events.Heard("scene PlayScene"); }));
+    ASSERT_TRUE(Until([&] { return a.events.Heard("call DisableCharacter from 2"); }));
+    EXPECT_TRUE(b.events.Heard("call DisableCharacter from 2"));
+
+    // A late joiner gets the cached objects and the room's scene.
+    TestClient& c = Joined("c");
+    ASSERT_TRUE(Until([&] { return c.events.created.size() == 2; }));
+    EXPECT_EQ(c.conn.Objects().at(avatar).owner, 2);
+    EXPECT_EQ(c.conn.Objects().at(ball).owner, 0);
+    EXPECT_EQ(c.conn.Room()->scene, "PlayScene");
+
+    // The master leaves: its room object stays with the new master, b's avatar is untouched.
+    a.conn.Disconnect();
+    ASSERT_TRUE(Until([&] { return c.events.Heard("master 2") && b.conn.IsMaster(); }));
+    EXPECT_EQ(c.conn.ControllerOf(ball), 2);
+    EXPECT_EQ(c.conn.Objects().size(), 2u);
+    b.conn.Disconnect();
+    ASSERT_TRUE(Until([&] { return c.events.Heard("removed " + std::to_string(avatar)); }));
+    EXPECT_TRUE(c.conn.IsMaster());
+}
+
+TEST_F(EnetTest, ForgedAndOversizedMessagesAreRefusedOverTheWire) {
+    TestClient& a = Joined("a");
+    TestClient& b = Joined("b");
+    LogCapture log;
+    b.conn.SendRaw(msg::SetRoomProps{{{"StartTime", int32_t(0)}}});
+    b.conn.SendBytes(Bytes(20000, 0xc1)); // above the decoder's bound: refused with an answer
+    b.conn.SendRaw(msg::LoadScene{"../etc"});
+    ASSERT_TRUE(Until([&] { return b.events.refusals.size() >= 3; }));
+    EXPECT_THAT(b.events.refusals, ElementsAre(ErrorCode::NotAllowed, ErrorCode::BadMessage, ErrorCode::NotAllowed));
+    EXPECT_TRUE(log.Contains("SetRoomProps refused (NotAllowed)"));
+    EXPECT_TRUE(a.conn.Room()->props.empty());
+    b.conn.SetPlayerProperties(2, {{"ok", true}});
+    EXPECT_TRUE(Until([&] { return a.events.Heard("player 2 {\"ok\":true}"); }));
+}
+
+TEST_F(EnetTest, StrangersDatagramsDoNoHarm) {
+    TestClient& a = Joined("a");
+    int sock = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(server->Port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::mt19937 rng(5);
+    for (int i = 0; i < 2000; ++i) {
+        std::vector<uint8_t> junk(std::uniform_int_distribution<int>(0, 1400)(rng));
+        for (auto& byte : junk) byte = static_cast<uint8_t>(rng());
+        ::sendto(sock, junk.data(), junk.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        if (i % 100 == 0) server->Service(0);
+    }
+    ::close(sock);
+    // A packet above ENet's bound is dropped unread; it jams only its sender's reliable channel.
+    TestClient& jammer = Add("jammer");
+    ASSERT_TRUE(Until([&] { return jammer.conn.IsConnected(); }));
+    jammer.conn.SendBytes(Bytes(100000, 0xc1));
+    TestClient& b = Joined("b");
+    EXPECT_EQ(b.conn.Room()->name, "Room_ID_a");
+    a.conn.SetRoomProperties({{"alive", true}});
+    EXPECT_TRUE(Until([&] { return b.events.Heard("room {\"alive\":true}"); }));
+}
+
+TEST_F(EnetTest, WrongVersionIsToldAndClosed) {
+    TestClient& old = Add("old", "0");
+    ASSERT_TRUE(Until([&] { return old.events.Heard("disconnected VersionMismatch"); }));
+    EXPECT_TRUE(old.events.Heard("refused Hello VersionMismatch"));
+}
+
+} // namespace
