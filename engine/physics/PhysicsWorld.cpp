@@ -553,7 +553,8 @@ void PhysicsWorld::CollectEvents() {
         for (int k = 1; k < n; ++k) closest = std::min(closest, m->getContactPoint(k).getDistance());
         if (closest > (trigger ? 0.0f : kContactOffset)) continue;
         if (!LayersCollide(c0->gameObject().layer(), c1->gameObject().layer())) continue;
-        const bool swap = c1 < c0;
+        // Sides in creation order, so callbacks run in the same order every run.
+        const bool swap = c1->GetInstanceID() < c0->GetInstanceID();
         const PairKey key{swap ? c1 : c0, swap ? c0 : c1};
         Pair& p = current[key];
         p.a = const_cast<Collider*>(key.a);
