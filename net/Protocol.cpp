@@ -347,7 +347,8 @@ public:
         for (auto it = f->begin(); it != f->end(); ++it) {
             const std::string& k = it.key();
             if (k.empty() || k.size() > wire::kMaxKeyBytes || !PlainName(k))
-                return Fail("property key '" + k.substr(0, wire::kMaxKeyBytes) + "' is empty, too long or not text");
+                return Fail("a property key is empty, longer than " + std::to_string(wire::kMaxKeyBytes) +
+                            " bytes or not plain text");
             PropertyValue v;
             if (!Value(it.value(), v)) return Fail("property '" + k + "': " + valueError_);
             out.emplace(k, std::move(v));
@@ -729,6 +730,16 @@ Decoded<ClientMessage> DecodeClientMessage(std::span<const uint8_t> bytes) {
 }
 Decoded<ServerMessage> DecodeServerMessage(std::span<const uint8_t> bytes) {
     return DecodeAny<ServerMessage>(bytes, wire::kMaxServerMessageBytes, wire::kMaxServerDepth);
+}
+
+std::string SafeText(std::string_view text, size_t maxBytes) {
+    std::string out;
+    out.reserve(std::min(text.size(), maxBytes));
+    for (char c : text.substr(0, maxBytes)) {
+        const auto u = static_cast<unsigned char>(c);
+        out += u >= 0x20 && u < 0x7F ? c : '?';
+    }
+    return out;
 }
 
 std::string CheckProperties(const Properties& props) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -250,6 +251,9 @@ struct Decoded {
 };
 Decoded<ClientMessage> DecodeClientMessage(std::span<const uint8_t> bytes);
 Decoded<ServerMessage> DecodeServerMessage(std::span<const uint8_t> bytes);
+
+// Printable ASCII only, at most maxBytes: for echoing anything a peer sent into a log line or a reply.
+std::string SafeText(std::string_view text, size_t maxBytes = 200);
 
 // Checks a table a peer wants to write: key and value bounds. Empty string when fine.
 std::string CheckProperties(const Properties& props);

@@ -387,8 +387,10 @@ void Server::Handle(Peer& p, Channel, msg::Ping&& m) {
 
 // ------------------------------------------------------------------ output
 
-void Server::Refuse(Peer& p, MsgType request, ErrorCode code, const std::string& why) {
+void Server::Refuse(Peer& p, MsgType request, ErrorCode code, const std::string& reason) {
     ++stats_.refused;
+    // Reasons quote names the peer chose: keep them one printable line that any client decodes.
+    const std::string why = SafeText(reason, 400);
     const bool ruleBreak = code != ErrorCode::NoMatchFound && code != ErrorCode::RoomNotFound &&
                            code != ErrorCode::RoomFull && code != ErrorCode::RoomClosed &&
                            code != ErrorCode::NameTaken && code != ErrorCode::TooManyRooms;

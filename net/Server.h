@@ -104,7 +104,7 @@ private:
     void Leave(Peer& p);
     bool TakeToken(Peer& p);
     // A request the server turns down. Rule breaks are logged; ordinary answers ("no room free") are not.
-    void Refuse(Peer& p, MsgType request, ErrorCode code, const std::string& why);
+    void Refuse(Peer& p, MsgType request, ErrorCode code, const std::string& reason);
     void Send(PeerId peer, Channel ch, const ServerMessage& m);
     void SendEncoded(PeerId peer, Channel ch, const Bytes& bytes);
     // Encodes once for the whole room; `except` (an actor) is skipped.
