@@ -80,6 +80,11 @@ const std::vector<Forgery>& Forgeries() {
          ErrorCode::LimitReached},
         {"KeyTooLong", 2, [](auto& c) { c.SendRaw(msg::SetPlayerProps{2, {{std::string(33, 'k'), true}}}); },
          ErrorCode::BadMessage},
+        {"KeyNotText", 2, // the refusal must not quote it back undecodable
+         [](auto& c) {
+             c.SendBytes(Pack({{"t", int(MsgType::SetPlayerProps)}, {"a", 2}, {"p", {{"\xff\nk", {1, true}}}}}));
+         },
+         ErrorCode::BadMessage},
         {"StringTooLong", 2, [](auto& c) { c.SendRaw(msg::SetPlayerProps{2, {{"n", std::string(513, 'x')}}}); },
          ErrorCode::BadMessage},
         {"ArrayTooLong", 2,
