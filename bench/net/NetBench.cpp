@@ -41,7 +41,8 @@ public:
         if (!server_.Start(&error)) std::fprintf(stderr, "bench: %s\n", error.c_str());
         port_ = server_.Port();
         thread_ = std::thread([this] {
-            while (!stop_) server_.Service(1);
+            while (!stop_)
+                server_.Service(1);
             server_.Shutdown(100);
         });
     }
@@ -71,11 +72,13 @@ void BM_RelayedCalls8PlayerRooms(benchmark::State& state) {
     };
     std::vector<Player> players(rooms * kPlayers);
     auto serviceAll = [&] {
-        for (auto& p : players) p.conn->Service();
+        for (auto& p : players)
+            p.conn->Service();
     };
     auto until = [&](auto done) {
         const int64_t deadline = clock.NowMs() + 10000;
-        while (!done() && clock.NowMs() < deadline) serviceAll();
+        while (!done() && clock.NowMs() < deadline)
+            serviceAll();
         return done();
     };
     for (size_t i = 0; i < players.size(); ++i) {
@@ -105,7 +108,8 @@ void BM_RelayedCalls8PlayerRooms(benchmark::State& state) {
             if (!p.conn->InRoom() || p.conn->Room()->playerCount != kPlayers) return false;
         return true;
     });
-    for (auto& p : players) p.view = p.conn->CreateObject("Character", {}, kIdentity, false);
+    for (auto& p : players)
+        p.view = p.conn->CreateObject("Character", {}, kIdentity, false);
     until([&] {
         for (auto& p : players)
             if (p.conn->Objects().size() != kPlayers) return false;
@@ -116,13 +120,16 @@ void BM_RelayedCalls8PlayerRooms(benchmark::State& state) {
     uint64_t relayed = 0;
     for (auto _ : state) {
         uint64_t expected = 0;
-        for (auto& p : players) expected += p.events.calls;
         for (auto& p : players)
-            for (int k = 0; k < kBurst; ++k) p.conn->Call(p.view, "Sync", CallTarget::Others, 0, args);
+            expected += p.events.calls;
+        for (auto& p : players)
+            for (int k = 0; k < kBurst; ++k)
+                p.conn->Call(p.view, "Sync", CallTarget::Others, 0, args);
         expected += players.size() * kBurst * (kPlayers - 1);
         if (!until([&] {
                 uint64_t got = 0;
-                for (auto& p : players) got += p.events.calls;
+                for (auto& p : players)
+                    got += p.events.calls;
                 return got >= expected;
             })) {
             state.SkipWithError("calls were lost");
@@ -156,7 +163,8 @@ void BM_RawEnetEcho(benchmark::State& state) {
             do {
                 if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
                     // A fresh packet, as the relay makes one per receiver.
-                    ENetPacket* back = enet_packet_create(ev.packet->data, ev.packet->dataLength, ENET_PACKET_FLAG_RELIABLE);
+                    ENetPacket* back =
+                        enet_packet_create(ev.packet->data, ev.packet->dataLength, ENET_PACKET_FLAG_RELIABLE);
                     enet_peer_send(ev.peer, ev.channelID, back);
                     enet_packet_destroy(ev.packet);
                 }
@@ -193,30 +201,35 @@ void BM_RawEnetEcho(benchmark::State& state) {
             if (p->state != ENET_PEER_STATE_CONNECTED) return false;
         return true;
     };
-    while (!connected() && clock.NowMs() < deadline) pump();
+    while (!connected() && clock.NowMs() < deadline)
+        pump();
     // A payload the size of an encoded relayed call.
     const Bytes payload = Encode(ServerMessage{
         msg::CallReceived{1, 100001, "Sync", {std::vector<Vector3>(12, Vector3(1, 2, 3)), 0.5f}}});
     uint64_t echoed = 0;
     for (auto _ : state) {
         uint64_t expected = 0;
-        for (auto g : got) expected += g;
+        for (auto g : got)
+            expected += g;
         const int perClient = kBurst;
         for (int i = 0; i < clients; ++i)
             for (int k = 0; k < perClient; ++k)
-                enet_peer_send(peers[i], 0, enet_packet_create(payload.data(), payload.size(), ENET_PACKET_FLAG_RELIABLE));
+                enet_peer_send(peers[i], 0,
+                               enet_packet_create(payload.data(), payload.size(), ENET_PACKET_FLAG_RELIABLE));
         expected += static_cast<uint64_t>(clients) * perClient;
         const int64_t until = clock.NowMs() + 10000;
         for (;;) {
             pump();
             uint64_t sum = 0;
-            for (auto g : got) sum += g;
+            for (auto g : got)
+                sum += g;
             if (sum >= expected || clock.NowMs() > until) break;
         }
         echoed += static_cast<uint64_t>(clients) * perClient;
     }
     state.SetItemsProcessed(static_cast<int64_t>(echoed));
-    for (auto* h : hosts) enet_host_destroy(h);
+    for (auto* h : hosts)
+        enet_host_destroy(h);
     stop = true;
     echo.join();
     enet_host_destroy(host);
@@ -237,15 +250,17 @@ void BM_ServerRelayInProcess(benchmark::State& state) {
         server.OnConnect(p);
         auto hello = Encode(ClientMessage{msg::Hello{"tumblix", "1", "p"}});
         server.OnReceive(p, Channel::Reliable, hello);
-        auto enter = Encode(p == 1 ? ClientMessage{msg::CreateRoom{"R", {}}} : ClientMessage{msg::JoinRoom{"R"}});
+        auto enter =
+            Encode(p == 1 ? ClientMessage{msg::CreateRoom{"R", {}}} : ClientMessage{msg::JoinRoom{"R"}});
         server.OnReceive(p, Channel::Reliable, enter);
     }
     auto create = Encode(ClientMessage{msg::CreateObject{100001, "Character", {}, kIdentity, false}});
     server.OnReceive(1, Channel::Reliable, create);
-    const Bytes call = Encode(ClientMessage{
-        msg::Call{100001, "Sync", CallTarget::Others, 0, {std::vector<Vector3>(12, Vector3(1, 2, 3)), 0.5f}}});
+    const Bytes call = Encode(ClientMessage{msg::Call{
+        100001, "Sync", CallTarget::Others, 0, {std::vector<Vector3>(12, Vector3(1, 2, 3)), 0.5f}}});
     const uint64_t before = out.sent;
-    for (auto _ : state) server.OnReceive(1, Channel::Reliable, call);
+    for (auto _ : state)
+        server.OnReceive(1, Channel::Reliable, call);
     state.SetItemsProcessed(static_cast<int64_t>(out.sent - before));
 }
 BENCHMARK(BM_ServerRelayInProcess);
