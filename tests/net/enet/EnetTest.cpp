@@ -41,7 +41,8 @@ protected:
         const int64_t until = clock.NowMs() + timeoutMs;
         while (clock.NowMs() < until) {
             server->Service(1);
-            for (auto& c : clients) c->conn.Service();
+            for (auto& c : clients)
+                c->conn.Service();
             if (done()) return true;
         }
         return false;
@@ -91,10 +92,12 @@ TEST_F(EnetTest, RoomLifeOverLoopback) {
     const int32_t ball = a.conn.CreateObject("SceneProp/Ball", {0, 2, 0}, kIdentity, true);
     b.conn.Call(avatar, "DisableCharacter", CallTarget::All, 0, {true});
     b.conn.Call(avatar, "RpcSyncRigidbodyVelocities", CallTarget::Others, 0,
-                {std::vector<Vector3>(12, Vector3(1, 2, 3)), std::vector<Vector3>(12), 0.5f}, Channel::Unreliable);
+                {std::vector<Vector3>(12, Vector3(1, 2, 3)), std::vector<Vector3>(12), 0.5f},
+                Channel::Unreliable);
     a.conn.Call(3, "PassedShow", CallTarget::One, 2, {});
     a.conn.LoadScene("PlayScene");
-    ASSERT_TRUE(Until([&] { return b.events.Heard("call PassedShow from 1") && b.events.Heard("scene PlayScene"); }));
+    ASSERT_TRUE(
+        Until([&] { return b.events.Heard("call PassedShow from 1") && b.events.Heard("scene PlayScene"); }));
     ASSERT_TRUE(Until([&] { return a.events.Heard("call DisableCharacter from 2"); }));
     EXPECT_TRUE(b.events.Heard("call DisableCharacter from 2"));
 
@@ -123,7 +126,8 @@ TEST_F(EnetTest, ForgedAndOversizedMessagesAreRefusedOverTheWire) {
     b.conn.SendBytes(Bytes(20000, 0xc1)); // above the decoder's bound: refused with an answer
     b.conn.SendRaw(msg::LoadScene{"../etc"});
     ASSERT_TRUE(Until([&] { return b.events.refusals.size() >= 3; }));
-    EXPECT_THAT(b.events.refusals, ElementsAre(ErrorCode::NotAllowed, ErrorCode::BadMessage, ErrorCode::NotAllowed));
+    EXPECT_THAT(b.events.refusals,
+                ElementsAre(ErrorCode::NotAllowed, ErrorCode::BadMessage, ErrorCode::NotAllowed));
     EXPECT_TRUE(log.Contains("SetRoomProps refused (NotAllowed)"));
     EXPECT_TRUE(a.conn.Room()->props.empty());
     b.conn.SetPlayerProperties(2, {{"ok", true}});
@@ -141,7 +145,8 @@ TEST_F(EnetTest, StrangersDatagramsDoNoHarm) {
     std::mt19937 rng(5);
     for (int i = 0; i < 2000; ++i) {
         std::vector<uint8_t> junk(std::uniform_int_distribution<int>(0, 1400)(rng));
-        for (auto& byte : junk) byte = static_cast<uint8_t>(rng());
+        for (auto& byte : junk)
+            byte = static_cast<uint8_t>(rng());
         ::sendto(sock, junk.data(), junk.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
         if (i % 100 == 0) server->Service(0);
     }
