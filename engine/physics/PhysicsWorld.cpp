@@ -11,6 +11,7 @@
 #include "engine/physics/Rigidbody.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tumblix {
 
@@ -49,6 +50,16 @@ int Depth(const Transform& t) {
 bool SamePose(const btTransform& a, const btTransform& b) {
     return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
            std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1) < 1e-7f;
+}
+
+// A NaN pose would corrupt the broadphase tree for every object.
+bool Finite(const btTransform& t, const GameObject& g) {
+    const btVector3& o = t.getOrigin();
+    const btQuaternion q = t.getRotation();
+    const bool ok = std::isfinite(o.x()) && std::isfinite(o.y()) && std::isfinite(o.z()) && std::isfinite(q.x()) &&
+                    std::isfinite(q.y()) && std::isfinite(q.z()) && std::isfinite(q.w());
+    if (!ok) Debug::LogError("Physics: " + g.name() + " has a non-finite pose; physics keeps its last one");
+    return ok;
 }
 
 void AddBody(btDiscreteDynamicsWorld& w, btRigidBody& b) {
@@ -390,6 +401,12 @@ void PhysicsWorld::PushPoses() {
         }
         const std::uint64_t v = t.version();
         const bool moved = v != b->syncedVersion_;
+        if (moved && !Finite(ObjectPose(t), b->gameObject())) {
+            b->syncedVersion_ = v;
+            b->movePosition_.reset();
+            b->moveRotation_.reset();
+            continue;
+        }
         if (b->isKinematic_) {
             btTransform current = body.getWorldTransform();
             if (moved) {
@@ -439,7 +456,7 @@ void PhysicsWorld::PushPoses() {
                 Readd(o);
             }
             const btTransform pose = ColliderPose(*c);
-            if (SamePose(pose, o.getWorldTransform())) continue;
+            if (SamePose(pose, o.getWorldTransform()) || !Finite(pose, c->gameObject())) continue;
             o.setWorldTransform(pose);
             o.setInterpolationWorldTransform(pose);
             if (o.getBroadphaseHandle()) world_->updateSingleAabb(&o);

@@ -22,6 +22,17 @@ float DampingFor(float drag) {
     const float dt = Time::kFixedDeltaTime;
     return std::clamp(1.0f - std::pow(1.0f + drag * dt, -1.0f / dt), 0.0f, 1.0f);
 }
+bool Finite(const Vector3& v, const char* what) {
+    if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return true;
+    Debug::LogError(std::string("Rigidbody.") + what + ": non-finite value ignored");
+    return false;
+}
+
+bool Finite(const Quaternion& q, const char* what) {
+    if (std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w)) return true;
+    Debug::LogError(std::string("Rigidbody.") + what + ": non-finite value ignored");
+    return false;
+}
 } // namespace
 
 Rigidbody::Rigidbody() {
@@ -131,6 +142,7 @@ void Rigidbody::SetFreezeRotation(bool freeze) {
 Vector3 Rigidbody::velocity() const { return FromBt(body_->getLinearVelocity()); }
 
 void Rigidbody::SetVelocity(const Vector3& v) {
+    if (!Finite(v, "velocity")) return;
     if (isKinematic_) return;
     body_->setLinearVelocity(ToBt(v));
     body_->activate(true);
@@ -139,6 +151,7 @@ void Rigidbody::SetVelocity(const Vector3& v) {
 Vector3 Rigidbody::angularVelocity() const { return FromBt(body_->getAngularVelocity()); }
 
 void Rigidbody::SetAngularVelocity(const Vector3& w) {
+    if (!Finite(w, "angularVelocity")) return;
     if (isKinematic_) return;
     body_->setAngularVelocity(ToBt(w));
     body_->activate(true);
@@ -149,6 +162,7 @@ Vector3 Rigidbody::GetPointVelocity(const Vector3& p) const {
 }
 
 void Rigidbody::AddForce(const Vector3& f, ForceMode mode) {
+    if (!Finite(f, "AddForce")) return;
     if (isKinematic_) return;
     const btVector3 v = ToBt(f);
     switch (mode) {
@@ -165,6 +179,7 @@ void Rigidbody::AddForce(const Vector3& f, ForceMode mode) {
 void Rigidbody::AddRelativeForce(const Vector3& f, ForceMode mode) { AddForce(rotation() * f, mode); }
 
 void Rigidbody::AddForceAtPosition(const Vector3& f, const Vector3& p, ForceMode mode) {
+    if (!Finite(f, "AddForceAtPosition") || !Finite(p, "AddForceAtPosition")) return;
     if (isKinematic_) return;
     const btVector3 rel = ToBt(p) - body_->getWorldTransform().getOrigin();
     const btVector3 v = ToBt(f);
@@ -178,6 +193,7 @@ void Rigidbody::AddForceAtPosition(const Vector3& f, const Vector3& p, ForceMode
 }
 
 void Rigidbody::AddTorque(const Vector3& t, ForceMode mode) {
+    if (!Finite(t, "AddTorque")) return;
     if (isKinematic_) return;
     const btVector3 v = ToBt(t);
     const btMatrix3x3 inertia = body_->getInvInertiaTensorWorld().inverse();
@@ -201,6 +217,7 @@ Quaternion Rigidbody::rotation() const {
 }
 
 void Rigidbody::SetPosition(const Vector3& p) {
+    if (!Finite(p, "position")) return;
     Quaternion r = rotation();
     transform().SetPosition(p);
     movePosition_.reset();
@@ -214,6 +231,7 @@ void Rigidbody::SetPosition(const Vector3& p) {
 }
 
 void Rigidbody::SetRotation(const Quaternion& q) {
+    if (!Finite(q, "rotation")) return;
     Vector3 p = position();
     transform().SetRotation(q);
     moveRotation_.reset();
@@ -227,6 +245,7 @@ void Rigidbody::SetRotation(const Quaternion& q) {
 }
 
 void Rigidbody::MovePosition(const Vector3& p) {
+    if (!Finite(p, "MovePosition")) return;
     if (!inWorld()) {
         transform().SetPosition(p);
         return;
@@ -235,6 +254,7 @@ void Rigidbody::MovePosition(const Vector3& p) {
 }
 
 void Rigidbody::MoveRotation(const Quaternion& q) {
+    if (!Finite(q, "MoveRotation")) return;
     if (!inWorld()) {
         transform().SetRotation(q);
         return;
