@@ -21,9 +21,13 @@ namespace {
 
 class EnetTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    virtual ServerConfig Config() {
         ServerConfig config;
         config.scenes = {"PlayScene", "MainMenu"};
+        return config;
+    }
+    void SetUp() override {
+        ServerConfig config = Config();
         server = std::make_unique<EnetServer>(config, EnetServer::Settings{"127.0.0.1", 0, 64}, clock);
         std::string error;
         ASSERT_TRUE(server->Start(&error)) << error;
@@ -159,6 +163,47 @@ TEST_F(EnetTest, StrangersDatagramsDoNoHarm) {
     EXPECT_EQ(b.conn.Room()->name, "Room_ID_a");
     a.conn.SetRoomProperties({{"alive", true}});
     EXPECT_TRUE(Until([&] { return b.events.Heard("room {\"alive\":true}"); }));
+}
+
+TEST_F(EnetTest, FullAndClosedRoomsOverTheWire) {
+    TestClient& a = Add("a");
+    ASSERT_TRUE(Until([&] { return a.conn.IsConnected(); }));
+    a.conn.CreateRoom("Pair", {true, true, 2});
+    ASSERT_TRUE(Until([&] { return a.conn.InRoom(); }));
+    TestClient& b = Joined("b");
+    EXPECT_EQ(b.conn.Room()->name, "Pair");
+    TestClient& c = Add("c");
+    ASSERT_TRUE(Until([&] { return c.conn.IsConnected(); }));
+    c.conn.JoinRoom("Pair");
+    ASSERT_TRUE(Until([&] { return c.events.Heard("join failed RoomFull"); }));
+    b.conn.LeaveRoom();
+    a.conn.SetRoomOpen(false);
+    ASSERT_TRUE(Until([&] { return b.events.Heard("left room") && !a.conn.Room()->open; }));
+    c.conn.JoinRoom("Pair");
+    ASSERT_TRUE(Until([&] { return c.events.Heard("join failed RoomClosed"); }));
+    c.conn.JoinRandomRoom();
+    EXPECT_TRUE(Until([&] { return c.events.Heard("random failed NoMatchFound"); }));
+}
+
+class EnetWrapTest : public EnetTest {
+protected:
+    ServerConfig Config() override {
+        ServerConfig config;
+        config.timestampOriginMs = int64_t(INT32_MAX) - 150 - clock.NowMs(); // wraps 150 ms from now
+        return config;
+    }
+};
+
+TEST_F(EnetWrapTest, ClientClockFollowsTheServerAcrossTheWrap) {
+    TestClient& a = Add("a");
+    ASSERT_TRUE(Until([&] { return a.conn.IsConnected(); }));
+    const int32_t before = a.conn.ServerTimestamp();
+    const int64_t start = clock.NowMs();
+    EXPECT_GT(before, INT32_MAX - 200);
+    Until([&] { return clock.NowMs() - start >= 300; }, 1000);
+    const int32_t after = a.conn.ServerTimestamp();
+    EXPECT_LT(after, 0);
+    EXPECT_NEAR(TimestampDiff(after, before), clock.NowMs() - start, 50);
 }
 
 TEST_F(EnetTest, WrongVersionIsToldAndClosed) {
