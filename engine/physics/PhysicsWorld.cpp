@@ -121,11 +121,17 @@ PhysicsWorld::PhysicsWorld() {
     Engine::onReset().Add([this] { OnReset(); });
 }
 
+void PhysicsWorld::SetGravity(const Vector3& g) {
+    gravity = g;
+    world_->setGravity(ToBt(g));
+    // Bullet only tells awake bodies; a sleeper would wake up under the old gravity.
+    for (Rigidbody* b : bodies_) b->SetUseGravity(b->useGravity_);
+}
+
 void PhysicsWorld::OnReset() {
     // Objects are destroyed after this: no exits for them, and the next run starts from the defaults.
     pairs_.clear();
-    gravity = Vector3(0, -9.81f, 0);
-    world_->setGravity(ToBt(gravity));
+    SetGravity(Vector3(0, -9.81f, 0));
     queriesHitTriggers = true;
     if (std::any_of(layerCollides.begin(), layerCollides.end(), [](std::uint32_t m) { return m != ~0u; }))
         refilterAll_ = true;

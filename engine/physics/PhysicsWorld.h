@@ -57,6 +57,7 @@ public:
 
     // Settings.
     Vector3 gravity{0, -9.81f, 0};
+    void SetGravity(const Vector3& g);
     bool queriesHitTriggers = true;
     std::array<std::uint32_t, 32> layerCollides{};
     void SetLayerCollision(int a, int b, bool collide);

@@ -141,6 +141,20 @@ TEST_F(RigidbodyTest, NestedDynamicBodiesEachFollowTheirOwnBody) {
     EXPECT_NEAR(glm::length(rb.position() - thigh.transform().position()), 0.0f, 1e-4f);
 }
 
+TEST_F(RigidbodyTest, ASleepingBodyWakesUpUnderTheGravityOfNow) {
+    Ground();
+    GameObject& box = Box("Box", Vector3(0, 0.5f, 0), Vector3(1, 1, 1), BodyKind::Dynamic);
+    auto& rb = *box.GetComponent<Rigidbody>();
+    rb.Sleep();
+    EXPECT_TRUE(rb.IsSleeping());
+    Physics::SetGravity(Vector3(0, 9.81f, 0));
+    StepPhysics(5);
+    EXPECT_NEAR(box.transform().position().y, 0.5f, 1e-4f); // asleep: untouched
+    rb.WakeUp();
+    StepPhysics(25);
+    EXPECT_GT(box.transform().position().y, 1.5f);
+}
+
 TEST_F(RigidbodyTest, DroppedPrimitivesWithADefaultBodyLandOnTheirColliders) {
     Ground();
     struct Case {
