@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -251,9 +252,15 @@ void BM_EngineCapsuleSweep(benchmark::State& state) {
 class Capture : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> nsPerStep;
+    std::set<std::string> means_;
     void ReportRuns(const std::vector<Run>& runs) override {
+        // With repetitions the mean stands for the benchmark; without, its single run.
         for (const Run& r : runs)
-            nsPerStep[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration ? !means_.count(r.run_name.function_name)
+                                                : r.aggregate_name == "mean") {
+                nsPerStep[r.run_name.function_name] = r.GetAdjustedRealTime();
+                if (r.run_type == Run::RT_Aggregate) means_.insert(r.run_name.function_name);
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };
