@@ -230,8 +230,7 @@ Transform* Collision::transform() const {
 Vector3 Physics::gravity() { return W().gravity; }
 
 void Physics::SetGravity(const Vector3& g) {
-    W().gravity = g;
-    W().bt().setGravity(ToBt(g));
+    W().SetGravity(g);
 }
 
 bool Physics::queriesHitTriggers() { return W().queriesHitTriggers; }

@@ -15,6 +15,7 @@
 
 namespace tumblix {
 
+class Component;
 class Collider;
 class Rigidbody;
 
@@ -56,6 +57,7 @@ public:
 
     // Settings.
     Vector3 gravity{0, -9.81f, 0};
+    void SetGravity(const Vector3& g);
     bool queriesHitTriggers = true;
     std::array<std::uint32_t, 32> layerCollides{};
     void SetLayerCollision(int a, int b, bool collide);
@@ -110,7 +112,31 @@ private:
     bool rebind_ = false;
     bool refilterAll_ = false;
     bool bodiesSorted_ = false;
+    enum EventKind { kEnter, kStay, kExit };
+    struct Event {
+        EventKind kind;
+        Pair* pair;
+        std::int64_t ida, idb;
+    };
+    struct Delivery {
+        EventKind kind;
+        bool trigger;
+        Ref<Collider> a, b;
+        Vector3 impulse;
+        std::vector<ContactPoint> contacts;
+    };
+    void Deliver(Delivery& d);
+
+    // Pairs touching after the last step, keyed by their colliders in creation order.
     std::unordered_map<PairKey, Pair, PairHash> pairs_;
+    // Scratch kept between steps so a step allocates little.
+    std::unordered_map<PairKey, Pair, PairHash> previous_;
+    std::vector<Pair> gone_;
+    std::vector<Event> events_;
+    std::vector<Ref<Component>> comps_;
+    std::vector<Rigidbody*> written_;
+    Collision collision_;
+    bool stepping_ = false;
 };
 
 } // namespace tumblix

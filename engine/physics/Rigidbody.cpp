@@ -64,7 +64,6 @@ void Rigidbody::ApplyMassProps() {
     if (isKinematic_) {
         body_->setCollisionFlags(body_->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         body_->setMassProps(0, btVector3(0, 0, 0));
-        body_->setActivationState(DISABLE_DEACTIVATION);
     } else {
         body_->setCollisionFlags(body_->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
         btVector3 inertia(0, 0, 0);
@@ -73,7 +72,6 @@ void Rigidbody::ApplyMassProps() {
         if (!shape || (compound && compound->getNumChildShapes() == 0)) inertia.setValue(0.1f, 0.1f, 0.1f);
         else shape->calculateLocalInertia(mass_, inertia);
         body_->setMassProps(mass_, inertia);
-        body_->forceActivationState(ACTIVE_TAG);
     }
     body_->updateInertiaTensor();
     ApplyFactors();
@@ -103,6 +101,12 @@ void Rigidbody::SetKinematic(bool kinematic) {
     body_->setAngularVelocity(btVector3(0, 0, 0));
     body_->clearForces();
     ApplyMassProps();
+    // Kinematic bodies move by code and must never be put to sleep; a new dynamic one starts awake.
+    if (kinematic) body_->forceActivationState(DISABLE_DEACTIVATION);
+    else {
+        body_->forceActivationState(ACTIVE_TAG);
+        body_->activate(true);
+    }
     // Pair filtering and concave children depend on the flag.
     shapeDirty_ = true;
     if (auto* w = PhysicsWorld::Existing()) {

@@ -124,6 +124,37 @@ TEST_F(RigidbodyTest, ChildCollidersMoveWithTheirBody) {
     EXPECT_EQ(rb.colliders().size(), 2u);
 }
 
+TEST_F(RigidbodyTest, NestedDynamicBodiesEachFollowTheirOwnBody) {
+    // A ragdoll keeps its bodies in a hierarchy: writing the parent's pose must not drag the child.
+    Ground();
+    GameObject& pelvis = Ball("Pelvis", Vector3(0, 2, 0), 0.3f);
+    GameObject& thigh = pelvis.CreateChild("Thigh");
+    thigh.transform().SetLocalPosition(Vector3(0, 1, 2));
+    thigh.AddComponent<SphereCollider>(0.3f);
+    auto& rb = thigh.AddComponent<Rigidbody>();
+    pelvis.GetComponent<Rigidbody>()->SetVelocity(Vector3(3, 0, 0));
+    StepPhysics(250); // long enough for the thigh to fall asleep while the pelvis rolls on
+    EXPECT_NEAR(pelvis.transform().position().y, 0.3f, 0.03f);
+    EXPECT_NEAR(thigh.transform().position().y, 0.3f, 0.03f);
+    EXPECT_GT(pelvis.transform().position().x, 3.0f);
+    EXPECT_NEAR(thigh.transform().position().x, 0.0f, 0.03f); // it fell straight, whatever the parent did
+    EXPECT_NEAR(glm::length(rb.position() - thigh.transform().position()), 0.0f, 1e-4f);
+}
+
+TEST_F(RigidbodyTest, ASleepingBodyWakesUpUnderTheGravityOfNow) {
+    Ground();
+    GameObject& box = Box("Box", Vector3(0, 0.5f, 0), Vector3(1, 1, 1), BodyKind::Dynamic);
+    auto& rb = *box.GetComponent<Rigidbody>();
+    rb.Sleep();
+    EXPECT_TRUE(rb.IsSleeping());
+    Physics::SetGravity(Vector3(0, 9.81f, 0));
+    StepPhysics(5);
+    EXPECT_NEAR(box.transform().position().y, 0.5f, 1e-4f); // asleep: untouched
+    rb.WakeUp();
+    StepPhysics(25);
+    EXPECT_GT(box.transform().position().y, 1.5f);
+}
+
 TEST_F(RigidbodyTest, DroppedPrimitivesWithADefaultBodyLandOnTheirColliders) {
     Ground();
     struct Case {
