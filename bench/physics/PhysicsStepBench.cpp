@@ -1,5 +1,6 @@
 // Cost of one physics step for a full room (8 motor capsules, 8 ragdolls of 11 jointed bodies, 50 colliders
-// moved by code) through the engine's components, against raw Bullet stepping the same bodies; prints the ratio.
+// moved by code) through the engine's components, against raw Bullet stepping the same bodies; prints the
+// ratio.
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
@@ -31,16 +32,13 @@ struct Part {
     float radius, height;
 };
 const Part kRagdoll[11] = {
-    {-1, {0, 1.0f, 0}, 0.15f, 0.4f},     // pelvis
-    {0, {0, 0.35f, 0}, 0.15f, 0.4f},     // spine
-    {1, {0, 0.45f, 0}, 0.12f, 0.25f},    // head
-    {1, {-0.3f, 0.25f, 0}, 0.06f, 0.3f}, // upper arms
-    {1, {0.3f, 0.25f, 0}, 0.06f, 0.3f},
-    {3, {-0.3f, 0, 0}, 0.05f, 0.3f}, // lower arms
-    {4, {0.3f, 0, 0}, 0.05f, 0.3f},
-    {0, {-0.12f, -0.4f, 0}, 0.08f, 0.4f}, // thighs
-    {0, {0.12f, -0.4f, 0}, 0.08f, 0.4f},
-    {7, {0, -0.4f, 0}, 0.06f, 0.4f}, // calves
+    {-1, {0, 1.0f, 0}, 0.15f, 0.4f},                                           // pelvis
+    {0, {0, 0.35f, 0}, 0.15f, 0.4f},                                           // spine
+    {1, {0, 0.45f, 0}, 0.12f, 0.25f},                                          // head
+    {1, {-0.3f, 0.25f, 0}, 0.06f, 0.3f},                                       // upper arms
+    {1, {0.3f, 0.25f, 0}, 0.06f, 0.3f},  {3, {-0.3f, 0, 0}, 0.05f, 0.3f},      // lower arms
+    {4, {0.3f, 0, 0}, 0.05f, 0.3f},      {0, {-0.12f, -0.4f, 0}, 0.08f, 0.4f}, // thighs
+    {0, {0.12f, -0.4f, 0}, 0.08f, 0.4f}, {7, {0, -0.4f, 0}, 0.06f, 0.4f},      // calves
     {8, {0, -0.4f, 0}, 0.06f, 0.4f},
 };
 
@@ -82,7 +80,8 @@ struct EngineRoom {
             GameObject& rig = GameObject::Create("Ragdoll");
             std::vector<GameObject*> parts;
             for (const Part& p : kRagdoll) {
-                GameObject& part = p.parent < 0 ? rig.CreateChild("Part") : parts[p.parent]->CreateChild("Part");
+                GameObject& part =
+                    p.parent < 0 ? rig.CreateChild("Part") : parts[p.parent]->CreateChild("Part");
                 const Vector3 base = p.parent < 0 ? Vector3(at.x() + 2, 0, at.z()) : Vector3(0, 0, 0);
                 part.transform().SetLocalPosition(base + Vector3(p.offset.x(), p.offset.y(), p.offset.z()));
                 part.AddComponent<CapsuleCollider>(p.radius, p.height);
@@ -111,7 +110,8 @@ struct EngineRoom {
         Physics::SyncTransforms();
     }
     ~EngineRoom() {
-        for (auto& j : joints) Physics::world().removeConstraint(j.get());
+        for (auto& j : joints)
+            Physics::world().removeConstraint(j.get());
     }
     void Step() {
         t += kDt;
@@ -164,15 +164,18 @@ struct RawRoom {
                 btCollisionObject::CF_NO_CONTACT_RESPONSE);
         for (int c = 0; c < kCharacters; ++c) {
             const btVector3 at = CharacterAt(c, 0);
-            btRigidBody* cap = Add(Shape(new btCapsuleShape(0.5f, 1.0f)), 0, at, btCollisionObject::CF_KINEMATIC_OBJECT);
+            btRigidBody* cap =
+                Add(Shape(new btCapsuleShape(0.5f, 1.0f)), 0, at, btCollisionObject::CF_KINEMATIC_OBJECT);
             cap->setActivationState(DISABLE_DEACTIVATION);
             capsules.push_back(cap);
             std::vector<btRigidBody*> parts;
             std::vector<btVector3> world_;
             for (const Part& p : kRagdoll) {
-                btVector3 pos = p.parent < 0 ? btVector3(at.x() + 2, 0, at.z()) + p.offset : world_[p.parent] + p.offset;
+                btVector3 pos =
+                    p.parent < 0 ? btVector3(at.x() + 2, 0, at.z()) + p.offset : world_[p.parent] + p.offset;
                 world_.push_back(pos);
-                btRigidBody* b = Add(Shape(new btCapsuleShape(p.radius, std::max(0.0f, p.height - 2 * p.radius))), 5, pos);
+                btRigidBody* b =
+                    Add(Shape(new btCapsuleShape(p.radius, std::max(0.0f, p.height - 2 * p.radius))), 5, pos);
                 b->setActivationState(DISABLE_DEACTIVATION);
                 if (p.parent >= 0) {
                     joints.push_back(std::make_unique<btPoint2PointConstraint>(*parts[p.parent], *b, p.offset,
@@ -182,11 +185,14 @@ struct RawRoom {
                 parts.push_back(b);
             }
         }
-        for (int i = 0; i < kMovers; ++i) movers.push_back(Add(Shape(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f))), 0, MoverAt(i, 0)));
+        for (int i = 0; i < kMovers; ++i)
+            movers.push_back(Add(Shape(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f))), 0, MoverAt(i, 0)));
     }
     ~RawRoom() {
-        for (auto& j : joints) world.removeConstraint(j.get());
-        for (auto& b : bodies) world.removeRigidBody(b.get());
+        for (auto& j : joints)
+            world.removeConstraint(j.get());
+        for (auto& b : bodies)
+            world.removeRigidBody(b.get());
     }
     void Step() {
         t += kDt;
@@ -209,16 +215,20 @@ void BM_EngineStep(benchmark::State& state) {
     Engine::Reset();
     {
         EngineRoom room;
-        for (int i = 0; i < 50; ++i) room.Step(); // settle the ragdolls
-        for (auto _ : state) room.Step();
+        for (int i = 0; i < 50; ++i)
+            room.Step(); // settle the ragdolls
+        for (auto _ : state)
+            room.Step();
     }
     Engine::Reset();
 }
 
 void BM_RawBulletStep(benchmark::State& state) {
     RawRoom room;
-    for (int i = 0; i < 50; ++i) room.Step();
-    for (auto _ : state) room.Step();
+    for (int i = 0; i < 50; ++i)
+        room.Step();
+    for (auto _ : state)
+        room.Step();
 }
 
 // What a motor pays per sweep in the same room (every query first pushes pending code moves).
@@ -230,8 +240,8 @@ void BM_EngineCapsuleSweep(benchmark::State& state) {
         QueryOptions opt;
         opt.ignoreBody = room.capsules[0];
         for (auto _ : state) {
-            auto hits = Physics::CapsuleCastAll(Vector3(8, 0.5f, 0), Vector3(8, 1.5f, 0), 0.5f, Vector3(0, -1, 0.2f),
-                                                2, opt);
+            auto hits = Physics::CapsuleCastAll(Vector3(8, 0.5f, 0), Vector3(8, 1.5f, 0), 0.5f,
+                                                Vector3(0, -1, 0.2f), 2, opt);
             benchmark::DoNotOptimize(hits);
         }
     }
@@ -242,7 +252,8 @@ class Capture : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> nsPerStep;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) nsPerStep[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs)
+            nsPerStep[r.benchmark_name()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };

@@ -59,7 +59,8 @@ struct Geometry {
     }
     int count() const { return static_cast<int>(verts.size() / 3); }
     Vector3 At(int i) const { return Vector3(verts[3 * i], verts[3 * i + 1], verts[3 * i + 2]); }
-    // Recast reads a triangle as walkable when (b - a) x (c - a) points up: flip those facing `outward`'s way.
+    // Recast reads a triangle as walkable when (b - a) x (c - a) points up: flip those facing `outward`'s
+    // way.
     void Tri(int a, int b, int c, const Vector3& outward) {
         const Vector3 n = glm::cross(At(b) - At(a), At(c) - At(a));
         if (glm::dot(n, outward) < 0) std::swap(b, c);
@@ -89,7 +90,8 @@ void AddBox(Geometry& g, const BoxCollider& box) {
 void AddMesh(Geometry& g, const MeshCollider& mesh) {
     const Transform& t = mesh.transform();
     const int base = g.count();
-    for (const Vector3& v : mesh.vertices()) g.Add(t.TransformPoint(v));
+    for (const Vector3& v : mesh.vertices())
+        g.Add(t.TransformPoint(v));
     const auto& idx = mesh.indices();
     // A mesh's winding is not known: every triangle is taken as facing up.
     for (std::size_t i = 0; i + 2 < idx.size(); i += 3)
@@ -99,8 +101,10 @@ void AddMesh(Geometry& g, const MeshCollider& mesh) {
 void Collect(Geometry& g, const GameObject& root) {
     for (Collider* c : root.GetComponentsInChildren<Collider>()) {
         if (!c->enabled() || c->isTrigger() || c->GetComponentInParent<Rigidbody>()) continue;
-        if (auto* box = dynamic_cast<BoxCollider*>(c)) AddBox(g, *box);
-        else if (auto* mesh = dynamic_cast<MeshCollider*>(c)) AddMesh(g, *mesh);
+        if (auto* box = dynamic_cast<BoxCollider*>(c))
+            AddBox(g, *box);
+        else if (auto* mesh = dynamic_cast<MeshCollider*>(c))
+            AddMesh(g, *mesh);
     }
 }
 
@@ -133,7 +137,8 @@ bool BuildGeometry(const Geometry& g, const NavMeshBuildSettings& s) {
     cfg.bmax[1] += s.agentHeight;
     cfg.cs = s.cellSize;
     const float spanX = cfg.bmax[0] - cfg.bmin[0], spanZ = cfg.bmax[2] - cfg.bmin[2];
-    while (static_cast<long>(spanX / cfg.cs + 1) * static_cast<long>(spanZ / cfg.cs + 1) > kMaxCells) cfg.cs *= 2;
+    while (static_cast<long>(spanX / cfg.cs + 1) * static_cast<long>(spanZ / cfg.cs + 1) > kMaxCells)
+        cfg.cs *= 2;
     cfg.ch = s.cellHeight;
     cfg.walkableSlopeAngle = s.agentMaxSlope;
     cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
@@ -152,8 +157,10 @@ bool BuildGeometry(const Geometry& g, const NavMeshBuildSettings& s) {
     if (!rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
         return Fail("could not allocate the height field");
     std::vector<unsigned char> areas(static_cast<std::size_t>(nt), 0);
-    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, g.verts.data(), nv, g.tris.data(), nt, areas.data());
-    if (!rcRasterizeTriangles(&ctx, g.verts.data(), nv, g.tris.data(), areas.data(), nt, *hf, cfg.walkableClimb))
+    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, g.verts.data(), nv, g.tris.data(), nt,
+                            areas.data());
+    if (!rcRasterizeTriangles(&ctx, g.verts.data(), nv, g.tris.data(), areas.data(), nt, *hf,
+                              cfg.walkableClimb))
         return Fail("could not rasterize the geometry");
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
@@ -168,13 +175,15 @@ bool BuildGeometry(const Geometry& g, const NavMeshBuildSettings& s) {
     if (!rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset))
         return Fail("could not build the contours");
     Owned<rcPolyMesh, rcFreePolyMesh> pmesh(rcAllocPolyMesh());
-    if (!rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return Fail("could not build the polygons");
+    if (!rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh))
+        return Fail("could not build the polygons");
     Owned<rcPolyMeshDetail, rcFreePolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
     if (!rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
         return Fail("could not build the detail mesh");
     if (pmesh->npolys == 0) return Fail("nothing walkable in the geometry");
 
-    for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? 1 : 0;
+    for (int i = 0; i < pmesh->npolys; ++i)
+        pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? 1 : 0;
     dtNavMeshCreateParams params{};
     params.verts = pmesh->verts;
     params.vertCount = pmesh->nverts;
@@ -205,7 +214,8 @@ bool BuildGeometry(const Geometry& g, const NavMeshBuildSettings& s) {
         return Fail("could not initialise the Detour mesh");
     }
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query(dtAllocNavMeshQuery());
-    if (dtStatusFailed(query->init(mesh.get(), kMaxQueryNodes))) return Fail("could not initialise the query");
+    if (dtStatusFailed(query->init(mesh.get(), kMaxQueryNodes)))
+        return Fail("could not initialise the query");
     st.mesh = std::move(mesh);
     st.query = std::move(query);
     return true;
@@ -223,13 +233,15 @@ bool Nearest(const Vector3& p, const float* extents, dtPolyRef& ref, float* out)
 bool NavMesh::Build(const NavMeshBuildSettings& settings) {
     Geometry g;
     for (Scene* scene : SceneManager::LoadedScenes())
-        for (GameObject* root : scene->GetRootGameObjects()) Collect(g, *root);
+        for (GameObject* root : scene->GetRootGameObjects())
+            Collect(g, *root);
     return BuildGeometry(g, settings);
 }
 
 bool NavMesh::Build(const Scene& scene, const NavMeshBuildSettings& settings) {
     Geometry g;
-    for (GameObject* root : scene.GetRootGameObjects()) Collect(g, *root);
+    for (GameObject* root : scene.GetRootGameObjects())
+        Collect(g, *root);
     return BuildGeometry(g, settings);
 }
 
@@ -242,7 +254,8 @@ bool NavMesh::Build(const GameObject& root, const NavMeshBuildSettings& settings
 bool NavMesh::BuildFromTriangles(const std::vector<Vector3>& vertices, const std::vector<int>& indices,
                                  const NavMeshBuildSettings& settings) {
     Geometry g;
-    for (const Vector3& v : vertices) g.Add(v);
+    for (const Vector3& v : vertices)
+        g.Add(v);
     for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
         for (std::size_t k = i; k < i + 3; ++k)
             if (indices[k] < 0 || indices[k] >= g.count()) return Fail("triangle index outside the vertices");
@@ -258,9 +271,15 @@ void NavMesh::Clear() {
     ++s.version;
 }
 
-bool NavMesh::available() { return S().query != nullptr; }
-std::uint64_t NavMesh::version() { return S().version; }
-dtNavMeshQuery* NavMesh::query() { return S().query.get(); }
+bool NavMesh::available() {
+    return S().query != nullptr;
+}
+std::uint64_t NavMesh::version() {
+    return S().version;
+}
+dtNavMeshQuery* NavMesh::query() {
+    return S().query.get();
+}
 
 bool NavMesh::SamplePosition(const Vector3& point, Vector3& onMesh, float maxDistance) {
     const float ext[3] = {maxDistance, maxDistance, maxDistance};
@@ -273,7 +292,8 @@ bool NavMesh::SamplePosition(const Vector3& point, Vector3& onMesh, float maxDis
     return true;
 }
 
-bool NavMesh::CalculatePath(const Vector3& from, const Vector3& to, std::vector<Vector3>& corners, bool* partial) {
+bool NavMesh::CalculatePath(const Vector3& from, const Vector3& to, std::vector<Vector3>& corners,
+                            bool* partial) {
     corners.clear();
     if (partial) *partial = false;
     State& s = S();
@@ -285,26 +305,31 @@ bool NavMesh::CalculatePath(const Vector3& from, const Vector3& to, std::vector<
     dtQueryFilter filter;
     dtPolyRef polys[kMaxPathPolys];
     int n = 0;
-    const dtStatus status = s.query->findPath(startRef, endRef, start, end, &filter, polys, &n, kMaxPathPolys);
+    const dtStatus status =
+        s.query->findPath(startRef, endRef, start, end, &filter, polys, &n, kMaxPathPolys);
     if (dtStatusFailed(status) || n == 0) return false;
     bool cut = (status & DT_PARTIAL_RESULT) || polys[n - 1] != endRef;
     if (cut) {
         float closest[3];
-        if (dtStatusSucceed(s.query->closestPointOnPoly(polys[n - 1], end, closest, nullptr))) rcVcopy(end, closest);
+        if (dtStatusSucceed(s.query->closestPointOnPoly(polys[n - 1], end, closest, nullptr)))
+            rcVcopy(end, closest);
     }
     float straight[3 * kMaxPathPolys];
     int count = 0;
     if (dtStatusFailed(s.query->findStraightPath(start, end, polys, n, straight, nullptr, nullptr, &count,
                                                  kMaxPathPolys)))
         return false;
-    for (int i = 0; i < count; ++i) corners.emplace_back(straight[3 * i], straight[3 * i + 1], straight[3 * i + 2]);
+    for (int i = 0; i < count; ++i)
+        corners.emplace_back(straight[3 * i], straight[3 * i + 1], straight[3 * i + 2]);
     if (partial) *partial = cut || glm::length(Vector3(end[0], end[1], end[2]) - to) > 0.5f;
     return !corners.empty();
 }
 
 void NavMeshSurface::Awake() {
-    if (collectChildrenOnly) NavMesh::Build(gameObject(), settings);
-    else if (Scene* scene = gameObject().scene()) NavMesh::Build(*scene, settings);
+    if (collectChildrenOnly)
+        NavMesh::Build(gameObject(), settings);
+    else if (Scene* scene = gameObject().scene())
+        NavMesh::Build(*scene, settings);
 }
 
 } // namespace tumblix

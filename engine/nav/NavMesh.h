@@ -29,7 +29,8 @@ struct NavMeshBuildSettings {
 class NavMesh {
 public:
     // From the enabled static colliders (boxes and meshes, not triggers) of the loaded scenes, of one scene,
-    // or under one object. Replaces the previous mesh; false (and an error line) if nothing walkable came out.
+    // or under one object. Replaces the previous mesh; false (and an error line) if nothing walkable came
+    // out.
     static bool Build(const NavMeshBuildSettings& settings = {});
     static bool Build(const Scene& scene, const NavMeshBuildSettings& settings = {});
     static bool Build(const GameObject& root, const NavMeshBuildSettings& settings = {});

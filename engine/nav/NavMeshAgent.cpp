@@ -71,7 +71,8 @@ bool NavMeshAgent::Warp(const Vector3& position) {
 float NavMeshAgent::remainingDistance() const {
     if (pending_ || corners_.empty()) return std::numeric_limits<float>::infinity();
     float d = glm::length(corners_[0] - onMesh_);
-    for (std::size_t i = 1; i < corners_.size(); ++i) d += glm::length(corners_[i] - corners_[i - 1]);
+    for (std::size_t i = 1; i < corners_.size(); ++i)
+        d += glm::length(corners_[i] - corners_[i - 1]);
     return d;
 }
 
@@ -90,10 +91,12 @@ void NavMeshAgent::Update() {
     float target = 0;
     if (!corners_.empty() && !stopped_ && remaining > stoppingDistance) {
         target = speed;
-        if (autoBraking) target = std::min(target, std::sqrt(2 * acceleration * (remaining - stoppingDistance)));
+        if (autoBraking)
+            target = std::min(target, std::sqrt(2 * acceleration * (remaining - stoppingDistance)));
     }
     float current = glm::length(velocity_);
-    current = target > current ? std::min(target, current + acceleration * dt) : std::max(target, current - acceleration * dt);
+    current = target > current ? std::min(target, current + acceleration * dt)
+                               : std::max(target, current - acceleration * dt);
 
     // Walk the corners by the distance of this frame; never past the stopping point.
     float step = std::min(current * dt, std::max(0.0f, remaining - stoppingDistance));
@@ -113,7 +116,8 @@ void NavMeshAgent::Update() {
         }
     }
     // Arrived: nothing left to carry speed into.
-    velocity_ = corners_.empty() || remainingDistance() <= stoppingDistance + 1e-4f ? Vector3(0, 0, 0) : heading * current;
+    velocity_ = corners_.empty() || remainingDistance() <= stoppingDistance + 1e-4f ? Vector3(0, 0, 0)
+                                                                                    : heading * current;
     transform().SetPosition(onMesh_ + Vector3(0, baseOffset, 0));
 
     const Vector3 flat(velocity_.x, 0, velocity_.z);

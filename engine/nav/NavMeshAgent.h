@@ -12,12 +12,12 @@ namespace tumblix {
 
 class NavMeshAgent : public Component {
 public:
-    float speed = 3.5f;        // top speed, units per second
-    float angularSpeed = 120;  // turning, degrees per second (about the world up axis)
-    float acceleration = 8;    // units per second squared
+    float speed = 3.5f;       // top speed, units per second
+    float angularSpeed = 120; // turning, degrees per second (about the world up axis)
+    float acceleration = 8;   // units per second squared
     float stoppingDistance = 0;
-    float baseOffset = 0;      // height of the object's pivot above the mesh
-    bool autoBraking = true;   // slow down to stop at the destination
+    float baseOffset = 0;    // height of the object's pivot above the mesh
+    bool autoBraking = true; // slow down to stop at the destination
     bool updateRotation = true;
 
     // Plans a path from where the agent stands; false if there is no mesh or no way to get closer.

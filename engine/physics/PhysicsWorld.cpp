@@ -29,7 +29,9 @@ btScalar AverageRestitution(const btCollisionObject* a, const btCollisionObject*
     return (a->getRestitution() + b->getRestitution()) * 0.5f;
 }
 
-btTransform ObjectPose(const Transform& t) { return ToBt(t.position(), t.rotation()); }
+btTransform ObjectPose(const Transform& t) {
+    return ToBt(t.position(), t.rotation());
+}
 
 btTransform ColliderPose(const Collider& c) {
     const Transform& t = c.transform();
@@ -43,7 +45,8 @@ bool IsCompoundChild(const Collider& c) {
 
 int Depth(const Transform& t) {
     int d = 0;
-    for (const Transform* p = t.parent(); p; p = p->parent()) ++d;
+    for (const Transform* p = t.parent(); p; p = p->parent())
+        ++d;
     return d;
 }
 
@@ -56,8 +59,9 @@ bool SamePose(const btTransform& a, const btTransform& b) {
 bool Finite(const btTransform& t, const GameObject& g) {
     const btVector3& o = t.getOrigin();
     const btQuaternion q = t.getRotation();
-    const bool ok = std::isfinite(o.x()) && std::isfinite(o.y()) && std::isfinite(o.z()) && std::isfinite(q.x()) &&
-                    std::isfinite(q.y()) && std::isfinite(q.z()) && std::isfinite(q.w());
+    const bool ok = std::isfinite(o.x()) && std::isfinite(o.y()) && std::isfinite(o.z()) &&
+                    std::isfinite(q.x()) && std::isfinite(q.y()) && std::isfinite(q.z()) &&
+                    std::isfinite(q.w());
     if (!ok) Debug::LogError("Physics: " + g.name() + " has a non-finite pose; physics keeps its last one");
     return ok;
 }
@@ -100,7 +104,9 @@ PhysicsWorld& PhysicsWorld::Get() {
     return *gWorld;
 }
 
-PhysicsWorld* PhysicsWorld::Existing() { return gWorld; }
+PhysicsWorld* PhysicsWorld::Existing() {
+    return gWorld;
+}
 
 PhysicsWorld::PhysicsWorld() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
@@ -108,7 +114,7 @@ PhysicsWorld::PhysicsWorld() {
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                        config_.get());
+                                                       config_.get());
     world_->setGravity(ToBt(gravity));
     // Only active objects move by themselves; everything moved by code gets its box updated explicitly.
     world_->setForceUpdateAllAabbs(false);
@@ -125,7 +131,8 @@ void PhysicsWorld::SetGravity(const Vector3& g) {
     gravity = g;
     world_->setGravity(ToBt(g));
     // Bullet only tells awake bodies; a sleeper would wake up under the old gravity.
-    for (Rigidbody* b : bodies_) b->SetUseGravity(b->useGravity_);
+    for (Rigidbody* b : bodies_)
+        b->SetUseGravity(b->useGravity_);
 }
 
 void PhysicsWorld::OnReset() {
@@ -203,12 +210,14 @@ void PhysicsWorld::Remove(Collider& c, bool deliverExits) {
         if (!o || !o->registered_ || !self) continue;
         // The side going away gets nothing; the other side sees it leave.
         std::vector<GameObject*> targets{&o->gameObject()};
-        if (o->body_ && &o->body_->gameObject() != &o->gameObject()) targets.push_back(&o->body_->gameObject());
+        if (o->body_ && &o->body_->gameObject() != &o->gameObject())
+            targets.push_back(&o->body_->gameObject());
         for (GameObject* go : targets) {
             Ref<GameObject> g(go);
             if (!g || !go->activeInHierarchy()) continue;
             std::vector<Ref<Component>> comps;
-            for (auto& comp : go->components()) comps.emplace_back(comp.get());
+            for (auto& comp : go->components())
+                comps.emplace_back(comp.get());
             for (auto& ref : comps) {
                 Component* comp = ref.get();
                 if (!comp || !self || !other || !comp->isActiveAndEnabled()) continue;
@@ -306,7 +315,8 @@ void PhysicsWorld::EnsureOwnObject(Collider& c) {
     const bool kinematic = c.body_ != nullptr;
     int flags = kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     if (c.isTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    if (c.own_ && c.own_->getCollisionFlags() == flags && c.own_->getCollisionShape() == c.shape_.get()) return;
+    if (c.own_ && c.own_->getCollisionFlags() == flags && c.own_->getCollisionShape() == c.shape_.get())
+        return;
     if (!c.own_) {
         btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, c.shape_.get());
         c.own_ = std::make_unique<btRigidBody>(info);
@@ -359,7 +369,8 @@ void PhysicsWorld::Rebind() {
 void PhysicsWorld::Sync() {
     if (refilterAll_) {
         refilterAll_ = false;
-        for (Rigidbody* b : bodies_) Readd(*b->body_);
+        for (Rigidbody* b : bodies_)
+            Readd(*b->body_);
         for (Collider* c : colliders_)
             if (c->own_) Readd(*c->own_);
     }
@@ -378,7 +389,8 @@ void PhysicsWorld::Sync() {
         c->shapeDirty_ = false;
         if (c->own_) {
             if (c->own_->getBroadphaseHandle())
-                world_->getPairCache()->cleanProxyFromPairs(c->own_->getBroadphaseHandle(), dispatcher_.get());
+                world_->getPairCache()->cleanProxyFromPairs(c->own_->getBroadphaseHandle(),
+                                                            dispatcher_.get());
             c->own_->setCollisionShape(c->shape_.get());
             c->syncedVersion_ = ~0ull;
         }
@@ -389,8 +401,10 @@ void PhysicsWorld::Sync() {
     retired.clear();
 
     for (Collider* c : colliders_) {
-        if (IsCompoundChild(*c)) DropOwnObject(*c);
-        else EnsureOwnObject(*c);
+        if (IsCompoundChild(*c))
+            DropOwnObject(*c);
+        else
+            EnsureOwnObject(*c);
     }
     PushPoses();
 }
@@ -466,8 +480,8 @@ void PhysicsWorld::PushPoses() {
             o.setWorldTransform(pose);
             o.setInterpolationWorldTransform(pose);
             if (o.getBroadphaseHandle()) world_->updateSingleAabb(&o);
-        } else if (Rigidbody* b = c->body_; b && b->compound_ && c->childIndex_ >= 0 &&
-                                             &c->gameObject() != &b->gameObject()) {
+        } else if (Rigidbody* b = c->body_;
+                   b && b->compound_ && c->childIndex_ >= 0 && &c->gameObject() != &b->gameObject()) {
             // A child object moved relative to its body.
             const btTransform rel = ObjectPose(b->transform()).inverse() * ColliderPose(*c);
             if (!SamePose(rel, b->compound_->getChildTransform(c->childIndex_))) {
@@ -500,7 +514,8 @@ void PhysicsWorld::Step() {
 void PhysicsWorld::ReadBack() {
     if (!bodiesSorted_) {
         // Parents first, so a nested body's pose is written last and stays exact.
-        for (Rigidbody* b : bodies_) b->depth_ = Depth(b->transform());
+        for (Rigidbody* b : bodies_)
+            b->depth_ = Depth(b->transform());
         std::stable_sort(bodies_.begin(), bodies_.end(),
                          [](const Rigidbody* x, const Rigidbody* y) { return x->depth_ < y->depth_; });
         bodiesSorted_ = true;
@@ -524,7 +539,8 @@ void PhysicsWorld::ReadBack() {
         b->syncedVersion_ = b->transform().version();
         // Shapes riding on the body's own object moved with it: nothing to push or rescale next time.
         for (Collider* c : b->colliders_)
-            if (&c->gameObject() == &b->gameObject() && IsCompoundChild(*c)) c->syncedVersion_ = b->syncedVersion_;
+            if (&c->gameObject() == &b->gameObject() && IsCompoundChild(*c))
+                c->syncedVersion_ = b->syncedVersion_;
     }
 }
 
@@ -554,7 +570,8 @@ bool PhysicsWorld::HitTriggers(const QueryOptions& o) const {
            (o.triggers == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
 }
 
-bool PhysicsWorld::ObjectPasses(const btCollisionObject* o, const QueryOptions& options, bool hitTriggers) const {
+bool PhysicsWorld::ObjectPasses(const btCollisionObject* o, const QueryOptions& options,
+                                bool hitTriggers) const {
     if (o->getUserIndex() == kColliderObject) {
         auto* c = static_cast<const Collider*>(o->getUserPointer());
         return ColliderPasses(*c, options, hitTriggers);
@@ -590,7 +607,8 @@ void PhysicsWorld::CollectEvents() {
         if (!c0 || !c1 || c0 == c1 || !c0->registered_ || !c1->registered_) continue;
         const bool trigger = c0->isTrigger_ || c1->isTrigger_;
         float closest = first.getDistance();
-        for (int k = 1; k < n; ++k) closest = std::min(closest, m->getContactPoint(k).getDistance());
+        for (int k = 1; k < n; ++k)
+            closest = std::min(closest, m->getContactPoint(k).getDistance());
         if (closest > (trigger ? 0.0f : kContactOffset)) continue;
         if (!LayersCollide(c0->gameObject().layer(), c1->gameObject().layer())) continue;
         // Sides in creation order, so callbacks run in the same order every run.
@@ -629,7 +647,8 @@ void PhysicsWorld::CollectEvents() {
             p.contacts.clear();
             gone_.push_back(std::move(p));
         }
-    for (Pair& p : gone_) push(kExit, &p);
+    for (Pair& p : gone_)
+        push(kExit, &p);
     for (auto& [key, p] : pairs_) {
         auto it = previous_.find(key);
         push(it == previous_.end() || it->second.trigger != p.trigger ? kEnter : kStay, &p);
@@ -647,7 +666,8 @@ void PhysicsWorld::CollectEvents() {
     for (const Event& e : events_)
         deliveries.push_back(Delivery{e.kind, e.pair->trigger, e.pair->a, e.pair->b, e.pair->impulse,
                                       e.kind == kExit ? std::vector<ContactPoint>{} : e.pair->contacts});
-    for (Delivery& d : deliveries) Deliver(d);
+    for (Delivery& d : deliveries)
+        Deliver(d);
 }
 
 void PhysicsWorld::Deliver(Delivery& d) {
@@ -679,7 +699,8 @@ void PhysicsWorld::Deliver(Delivery& d) {
         comps_.clear();
         for (GameObject* go : targets)
             if (go && go->activeInHierarchy())
-                for (auto& comp : go->components()) comps_.emplace_back(comp.get());
+                for (auto& comp : go->components())
+                    comps_.emplace_back(comp.get());
         const std::size_t count = comps_.size();
         for (std::size_t i = 0; i < count; ++i) {
             Component* comp = comps_[i].get();
@@ -687,14 +708,20 @@ void PhysicsWorld::Deliver(Delivery& d) {
             if (!selfRef || !otherRef || !self->registered_ || !other->registered_) return;
             Lifecycle::GuardCall([&] {
                 if (d.trigger) {
-                    if (d.kind == kEnter) comp->OnTriggerEnter(other);
-                    else if (d.kind == kStay) comp->OnTriggerStay(other);
-                    else comp->OnTriggerExit(other);
+                    if (d.kind == kEnter)
+                        comp->OnTriggerEnter(other);
+                    else if (d.kind == kStay)
+                        comp->OnTriggerStay(other);
+                    else
+                        comp->OnTriggerExit(other);
                 } else {
                     col.rigidbody = other->body_;
-                    if (d.kind == kEnter) comp->OnCollisionEnter(col);
-                    else if (d.kind == kStay) comp->OnCollisionStay(col);
-                    else comp->OnCollisionExit(col);
+                    if (d.kind == kEnter)
+                        comp->OnCollisionEnter(col);
+                    else if (d.kind == kStay)
+                        comp->OnCollisionStay(col);
+                    else
+                        comp->OnCollisionExit(col);
                 }
             });
         }

@@ -50,15 +50,21 @@ Rigidbody::~Rigidbody() {
         if (auto* w = PhysicsWorld::Existing()) w->Remove(*this);
 }
 
-void Rigidbody::OnEnable() { PhysicsWorld::Get().Add(*this); }
+void Rigidbody::OnEnable() {
+    PhysicsWorld::Get().Add(*this);
+}
 
 void Rigidbody::OnDisable() {
     if (auto* w = PhysicsWorld::Existing()) w->Remove(*this);
 }
 
-bool Rigidbody::inWorld() const { return registered_ && body_->getBroadphaseHandle() != nullptr; }
+bool Rigidbody::inWorld() const {
+    return registered_ && body_->getBroadphaseHandle() != nullptr;
+}
 
-bool Rigidbody::synced() const { return inWorld() && transform().version() == syncedVersion_; }
+bool Rigidbody::synced() const {
+    return inWorld() && transform().version() == syncedVersion_;
+}
 
 void Rigidbody::ApplyMassProps() {
     if (isKinematic_) {
@@ -69,15 +75,19 @@ void Rigidbody::ApplyMassProps() {
         btVector3 inertia(0, 0, 0);
         const btCollisionShape* shape = body_->getCollisionShape();
         auto* compound = dynamic_cast<const btCompoundShape*>(shape);
-        if (!shape || (compound && compound->getNumChildShapes() == 0)) inertia.setValue(0.1f, 0.1f, 0.1f);
-        else shape->calculateLocalInertia(mass_, inertia);
+        if (!shape || (compound && compound->getNumChildShapes() == 0))
+            inertia.setValue(0.1f, 0.1f, 0.1f);
+        else
+            shape->calculateLocalInertia(mass_, inertia);
         body_->setMassProps(mass_, inertia);
     }
     body_->updateInertiaTensor();
     ApplyFactors();
 }
 
-void Rigidbody::ApplyDamping() { body_->setDamping(DampingFor(drag_), DampingFor(angularDrag_)); }
+void Rigidbody::ApplyDamping() {
+    body_->setDamping(DampingFor(drag_), DampingFor(angularDrag_));
+}
 
 void Rigidbody::ApplyFactors() {
     auto bit = [&](int b) { return (constraints_ & b) ? 0.0f : 1.0f; };
@@ -102,7 +112,8 @@ void Rigidbody::SetKinematic(bool kinematic) {
     body_->clearForces();
     ApplyMassProps();
     // Kinematic bodies move by code and must never be put to sleep; a new dynamic one starts awake.
-    if (kinematic) body_->forceActivationState(DISABLE_DEACTIVATION);
+    if (kinematic)
+        body_->forceActivationState(DISABLE_DEACTIVATION);
     else {
         body_->forceActivationState(ACTIVE_TAG);
         body_->activate(true);
@@ -143,7 +154,9 @@ void Rigidbody::SetFreezeRotation(bool freeze) {
     SetConstraints(freeze ? constraints_ | kFreezeRotation : constraints_ & ~kFreezeRotation);
 }
 
-Vector3 Rigidbody::velocity() const { return FromBt(body_->getLinearVelocity()); }
+Vector3 Rigidbody::velocity() const {
+    return FromBt(body_->getLinearVelocity());
+}
 
 void Rigidbody::SetVelocity(const Vector3& v) {
     if (!Finite(v, "velocity")) return;
@@ -152,7 +165,9 @@ void Rigidbody::SetVelocity(const Vector3& v) {
     body_->activate(true);
 }
 
-Vector3 Rigidbody::angularVelocity() const { return FromBt(body_->getAngularVelocity()); }
+Vector3 Rigidbody::angularVelocity() const {
+    return FromBt(body_->getAngularVelocity());
+}
 
 void Rigidbody::SetAngularVelocity(const Vector3& w) {
     if (!Finite(w, "angularVelocity")) return;
@@ -170,9 +185,15 @@ void Rigidbody::AddForce(const Vector3& f, ForceMode mode) {
     if (isKinematic_) return;
     const btVector3 v = ToBt(f);
     switch (mode) {
-    case ForceMode::Force: body_->applyCentralForce(v); break;
-    case ForceMode::Acceleration: body_->applyCentralForce(v * mass_); break;
-    case ForceMode::Impulse: body_->applyCentralImpulse(v); break;
+    case ForceMode::Force:
+        body_->applyCentralForce(v);
+        break;
+    case ForceMode::Acceleration:
+        body_->applyCentralForce(v * mass_);
+        break;
+    case ForceMode::Impulse:
+        body_->applyCentralImpulse(v);
+        break;
     case ForceMode::VelocityChange:
         body_->setLinearVelocity(body_->getLinearVelocity() + v * body_->getLinearFactor());
         break;
@@ -180,7 +201,9 @@ void Rigidbody::AddForce(const Vector3& f, ForceMode mode) {
     body_->activate(true);
 }
 
-void Rigidbody::AddRelativeForce(const Vector3& f, ForceMode mode) { AddForce(rotation() * f, mode); }
+void Rigidbody::AddRelativeForce(const Vector3& f, ForceMode mode) {
+    AddForce(rotation() * f, mode);
+}
 
 void Rigidbody::AddForceAtPosition(const Vector3& f, const Vector3& p, ForceMode mode) {
     if (!Finite(f, "AddForceAtPosition") || !Finite(p, "AddForceAtPosition")) return;
@@ -188,10 +211,18 @@ void Rigidbody::AddForceAtPosition(const Vector3& f, const Vector3& p, ForceMode
     const btVector3 rel = ToBt(p) - body_->getWorldTransform().getOrigin();
     const btVector3 v = ToBt(f);
     switch (mode) {
-    case ForceMode::Force: body_->applyForce(v, rel); break;
-    case ForceMode::Acceleration: body_->applyForce(v * mass_, rel); break;
-    case ForceMode::Impulse: body_->applyImpulse(v, rel); break;
-    case ForceMode::VelocityChange: body_->applyImpulse(v * mass_, rel); break;
+    case ForceMode::Force:
+        body_->applyForce(v, rel);
+        break;
+    case ForceMode::Acceleration:
+        body_->applyForce(v * mass_, rel);
+        break;
+    case ForceMode::Impulse:
+        body_->applyImpulse(v, rel);
+        break;
+    case ForceMode::VelocityChange:
+        body_->applyImpulse(v * mass_, rel);
+        break;
     }
     body_->activate(true);
 }
@@ -202,9 +233,15 @@ void Rigidbody::AddTorque(const Vector3& t, ForceMode mode) {
     const btVector3 v = ToBt(t);
     const btMatrix3x3 inertia = body_->getInvInertiaTensorWorld().inverse();
     switch (mode) {
-    case ForceMode::Force: body_->applyTorque(v); break;
-    case ForceMode::Acceleration: body_->applyTorque(inertia * v); break;
-    case ForceMode::Impulse: body_->applyTorqueImpulse(v); break;
+    case ForceMode::Force:
+        body_->applyTorque(v);
+        break;
+    case ForceMode::Acceleration:
+        body_->applyTorque(inertia * v);
+        break;
+    case ForceMode::Impulse:
+        body_->applyTorqueImpulse(v);
+        break;
     case ForceMode::VelocityChange:
         body_->setAngularVelocity(body_->getAngularVelocity() + v * body_->getAngularFactor());
         break;
@@ -266,7 +303,9 @@ void Rigidbody::MoveRotation(const Quaternion& q) {
     moveRotation_ = q;
 }
 
-bool Rigidbody::IsSleeping() const { return body_->getActivationState() == ISLAND_SLEEPING; }
+bool Rigidbody::IsSleeping() const {
+    return body_->getActivationState() == ISLAND_SLEEPING;
+}
 
 void Rigidbody::Sleep() {
     if (isKinematic_) return;

@@ -1,7 +1,7 @@
 // Agents on a mesh built from a map's static colliders: around an obstacle, into a trigger, bad input.
+#include "engine/nav/NavMeshAgent.h"
 #include "engine/core/GameObject.h"
 #include "engine/nav/NavMesh.h"
-#include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "tests/support/EngineTest.h"
