@@ -1,6 +1,7 @@
 #include "engine/ui/CanvasGroup.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,10 @@ template <class F> void EachGroup(const GameObject& object, F visit) {
 } // namespace
 
 void CanvasGroup::SetAlpha(float alpha) {
-    if (std::isnan(alpha)) return;
+    if (std::isnan(alpha)) {
+        Debug::LogError("CanvasGroup '" + gameObject().name() + "': NaN alpha refused");
+        return;
+    }
     alpha_ = std::clamp(alpha, 0.0f, 1.0f);
 }
 

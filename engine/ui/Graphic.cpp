@@ -1,6 +1,7 @@
 #include "engine/ui/Graphic.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/ui/CanvasGroup.h"
 
 #include <algorithm>
@@ -13,7 +14,10 @@ bool Graphic::Hittable() const {
 }
 
 void Image::SetFillAmount(float amount) {
-    if (std::isnan(amount)) return;
+    if (std::isnan(amount)) {
+        Debug::LogError("Image '" + gameObject().name() + "': NaN fill amount refused");
+        return;
+    }
     fillAmount_ = std::clamp(amount, 0.0f, 1.0f);
 }
 

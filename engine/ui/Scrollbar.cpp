@@ -1,12 +1,18 @@
 #include "engine/ui/Scrollbar.h"
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace tumblix {
 
 void Scrollbar::Set(float v, bool notify) {
-    if (std::isnan(v)) return;
+    if (std::isnan(v)) {
+        Debug::LogError("Scrollbar '" + gameObject().name() + "': NaN value refused");
+        return;
+    }
     v = std::clamp(v, 0.0f, 1.0f);
     if (steps_ > 1) v = std::round(v * (steps_ - 1)) / (steps_ - 1);
     if (v == value_) return;
