@@ -10,6 +10,7 @@
 #include "game/sound/SoundMaster.h"
 #include "sdk/haptics/Haptics.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace tumblix::game {
@@ -34,7 +35,9 @@ public:
             UWorld::playerSaveData = std::make_unique<Player>();
             Debug::Log("Profile created: " + UWorld::playerSaveData->name);
         }
-        UWorld::playerSaveData->rewards.dailyChestPoint += 5;
+        // Wraps like the data root's counters: a stored count at the top of the range is no overflow.
+        std::int32_t& points = UWorld::playerSaveData->rewards.dailyChestPoint;
+        points = static_cast<std::int32_t>(static_cast<std::uint32_t>(points) + 5u);
         if (UWorld::AutoSave())
             Debug::Log("Profile saved to " + MSave::PathOf("playerData").string() + " with " +
                        std::to_string(UWorld::playerSaveData->rewards.dailyChestPoint) +
