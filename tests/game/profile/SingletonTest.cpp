@@ -26,7 +26,9 @@ struct Case {
     const char* name;
     std::function<void()> run;
 };
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 void DefineScene(const std::string& name, std::function<void(tumblix::Scene&)> build) {
     SceneManager::Register(name, -1, std::move(build));
