@@ -77,7 +77,7 @@ void ClientConnection::Service() {
         SendRaw(msg::Hello{settings_.appId, settings_.version, settings_.nick});
     }
     Packet p;
-    while (link_ && link_->Receive(p)) Handle(p);
+    while (link_ && !paused_ && link_->Receive(p)) Handle(p);
     if (link_ && link_->State() == LinkState::Closed) {
         Drop(versionRefused_ ? DisconnectCause::VersionMismatch
                              : helloSent_ ? DisconnectCause::ServerClosed : DisconnectCause::ConnectFailed);

@@ -99,8 +99,13 @@ public:
     void Disconnect();
     // Pumps the link and raises the events of everything that arrived.
     void Service();
+    // While paused, Service keeps the link alive but leaves arrived messages waiting, in order
+    // (the engine pauses while a room-wide scene loads, so nothing lands in the scene being replaced).
+    void SetPaused(bool paused) { paused_ = paused; }
+    bool Paused() const { return paused_; }
 
     bool IsConnected() const { return welcomed_; }
+    bool HasLink() const { return link_ != nullptr; } // connected or on the way
     bool InRoom() const { return room_.has_value() && !leaving_; }
     bool IsMaster() const { return InRoom() && room_->master == actor_; }
     int32_t LocalActor() const { return InRoom() ? actor_ : 0; }
@@ -170,6 +175,7 @@ private:
     bool helloSent_ = false, welcomed_ = false;
     int64_t helloSentAt_ = 0;
     bool versionRefused_ = false;
+    bool paused_ = false;
     int online_ = 0;
 
     std::optional<RoomInfo> room_;

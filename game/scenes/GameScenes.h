@@ -1,10 +1,19 @@
 // Registers every scene and template of the game with the engine, by name and build index.
 #pragma once
 
+#include "engine/av/AudioMixer.h"
+
 namespace tumblix::game {
 
 constexpr int kBootSceneIndex = 0;
 
+// The configured sound player. Every scene that plays effects instantiates it once the profile is loaded.
+constexpr const char* kSoundPlayerTemplate = "SoundMaster";
+
 void RegisterGameScenes();
+void RegisterSoundPlayer();
+
+// The game's one mixer asset: effects under "Master/Effects", volumes exposed as "UISound" and "Music".
+AudioMixerRef GameMixer();
 
 } // namespace tumblix::game

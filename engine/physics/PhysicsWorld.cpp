@@ -1,0 +1,663 @@
+// The process's Bullet world: binding colliders to bodies, pushing code moves in, reading bodies out,
+// and turning Bullet's manifolds into trigger and collision callbacks.
+#include "engine/physics/PhysicsWorld.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Lifecycle.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+
+#include <algorithm>
+
+namespace tumblix {
+
+namespace {
+
+PhysicsWorld* gWorld = nullptr;
+
+// Resting contacts hover around zero separation; a small allowance keeps them from flickering.
+constexpr float kContactOffset = 0.01f;
+
+btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b) {
+    return (a->getFriction() + b->getFriction()) * 0.5f;
+}
+btScalar AverageRestitution(const btCollisionObject* a, const btCollisionObject* b) {
+    return (a->getRestitution() + b->getRestitution()) * 0.5f;
+}
+
+btTransform ObjectPose(const Transform& t) { return ToBt(t.position(), t.rotation()); }
+
+btTransform ColliderPose(const Collider& c) {
+    const Transform& t = c.transform();
+    return ToBt(c.worldCenter(), t.rotation());
+}
+
+bool IsCompoundChild(const Collider& c) {
+    const Rigidbody* b = c.attachedRigidbody();
+    return b && !c.isTrigger() && !(dynamic_cast<const MeshCollider*>(&c) && !b->isKinematic());
+}
+
+int Depth(const Transform& t) {
+    int d = 0;
+    for (const Transform* p = t.parent(); p; p = p->parent()) ++d;
+    return d;
+}
+
+bool SamePose(const btTransform& a, const btTransform& b) {
+    return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
+           std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1) < 1e-7f;
+}
+
+void AddBody(btDiscreteDynamicsWorld& w, btRigidBody& b) {
+    w.addRigidBody(&b, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+}
+
+struct Side {
+    bool ours = false;
+    bool trigger = false;
+    bool dynamic = false;
+    const Rigidbody* body = nullptr;
+    int layer = 0;
+};
+
+Side SideOf(const btCollisionObject* o) {
+    Side s;
+    if (o->getUserIndex() == PhysicsWorld::kColliderObject) {
+        auto* c = static_cast<const Collider*>(o->getUserPointer());
+        s.ours = true;
+        s.trigger = c->isTrigger();
+        s.body = c->attachedRigidbody();
+        s.layer = c->gameObject().layer();
+    } else if (o->getUserIndex() == PhysicsWorld::kBodyObject) {
+        auto* b = static_cast<const Rigidbody*>(o->getUserPointer());
+        s.ours = true;
+        s.body = b;
+        s.dynamic = !b->isKinematic();
+        s.layer = b->gameObject().layer();
+    }
+    return s;
+}
+
+} // namespace
+
+PhysicsWorld& PhysicsWorld::Get() {
+    // Never freed: components may outlive any static destruction order.
+    if (!gWorld) gWorld = new PhysicsWorld();
+    return *gWorld;
+}
+
+PhysicsWorld* PhysicsWorld::Existing() { return gWorld; }
+
+PhysicsWorld::PhysicsWorld() {
+    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                        config_.get());
+    world_->setGravity(ToBt(gravity));
+    // Only active objects move by themselves; everything moved by code gets its box updated explicitly.
+    world_->setForceUpdateAllAabbs(false);
+    filter_.world = this;
+    world_->getPairCache()->setOverlapFilterCallback(&filter_);
+    gCalculateCombinedFrictionCallback = &AverageFriction;
+    gCalculateCombinedRestitutionCallback = &AverageRestitution;
+    layerCollides.fill(~0u);
+    Engine::AddSystem(Phase::FixedSimulate, 100, [this] { Step(); });
+    Engine::onReset().Add([this] { OnReset(); });
+}
+
+void PhysicsWorld::OnReset() {
+    // Objects are destroyed after this: no exits for them, and the next run starts from the defaults.
+    pairs_.clear();
+    gravity = Vector3(0, -9.81f, 0);
+    world_->setGravity(ToBt(gravity));
+    queriesHitTriggers = true;
+    if (std::any_of(layerCollides.begin(), layerCollides.end(), [](std::uint32_t m) { return m != ~0u; }))
+        refilterAll_ = true;
+    layerCollides.fill(~0u);
+    steps = 0;
+}
+
+void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
+    a &= 31;
+    b &= 31;
+    const std::uint32_t before = layerCollides[a];
+    if (collide) {
+        layerCollides[a] |= 1u << b;
+        layerCollides[b] |= 1u << a;
+    } else {
+        layerCollides[a] &= ~(1u << b);
+        layerCollides[b] &= ~(1u << a);
+    }
+    if (layerCollides[a] != before) refilterAll_ = true;
+}
+
+bool PhysicsWorld::Filter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    const Side a = SideOf(o0), b = SideOf(o1);
+    if (!a.ours || !b.ours)
+        return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) &&
+               (p1->m_collisionFilterGroup & p0->m_collisionFilterMask);
+    if (a.body && a.body == b.body) return false;
+    if (!world->LayersCollide(a.layer, b.layer)) return false;
+    if (a.trigger || b.trigger) return a.body || b.body; // a static trigger needs something with a body
+    return a.dynamic || b.dynamic;
+}
+
+void PhysicsWorld::Add(Collider& c) {
+    if (c.registered_) return;
+    c.registered_ = true;
+    c.syncedVersion_ = ~0ull;
+    colliders_.push_back(&c);
+    rebind_ = true;
+}
+
+void PhysicsWorld::Remove(Collider& c, bool deliverExits) {
+    if (!c.registered_) return;
+    c.registered_ = false;
+    std::erase(colliders_, &c);
+    Ref<Rigidbody> body = c.body_;
+    if (Rigidbody* b = c.body_) {
+        std::erase(b->colliders_, &c);
+        c.body_ = nullptr;
+        c.childIndex_ = -1;
+        RebuildBodyShape(*b);
+    }
+    DropOwnObject(c);
+
+    std::vector<Pair> gone;
+    for (auto it = pairs_.begin(); it != pairs_.end();)
+        if (it->first.a == &c || it->first.b == &c) {
+            gone.push_back(std::move(it->second));
+            it = pairs_.erase(it);
+        } else {
+            ++it;
+        }
+    if (!deliverExits) return;
+    Ref<Collider> self(c);
+    for (auto& p : gone) {
+        Ref<Collider> other = p.a == &c ? p.b : p.a;
+        Collider* o = other.get();
+        if (!o || !o->registered_ || !self) continue;
+        // The side going away gets nothing; the other side sees it leave.
+        std::vector<GameObject*> targets{&o->gameObject()};
+        if (o->body_ && &o->body_->gameObject() != &o->gameObject()) targets.push_back(&o->body_->gameObject());
+        for (GameObject* go : targets) {
+            Ref<GameObject> g(go);
+            if (!g || !go->activeInHierarchy()) continue;
+            std::vector<Ref<Component>> comps;
+            for (auto& comp : go->components()) comps.emplace_back(comp.get());
+            for (auto& ref : comps) {
+                Component* comp = ref.get();
+                if (!comp || !self || !other || !comp->isActiveAndEnabled()) continue;
+                if (p.trigger) {
+                    Lifecycle::GuardCall([&] { comp->OnTriggerExit(&c); });
+                } else {
+                    Collision col;
+                    col.collider = &c;
+                    col.rigidbody = body.get();
+                    Lifecycle::GuardCall([&] { comp->OnCollisionExit(col); });
+                }
+            }
+        }
+    }
+}
+
+void PhysicsWorld::Add(Rigidbody& b) {
+    if (b.registered_) return;
+    b.registered_ = true;
+    bodies_.push_back(&b);
+    bodiesSorted_ = false;
+    btRigidBody& body = *b.body_;
+    const btTransform pose = ObjectPose(b.transform());
+    body.setWorldTransform(pose);
+    body.setInterpolationWorldTransform(pose);
+    body.setCollisionShape(b.empty_.get());
+    AddBody(*world_, body);
+    b.ApplyMassProps();
+    b.SetUseGravity(b.useGravity_);
+    b.syncedVersion_ = b.transform().version();
+    b.syncedLayer_ = b.gameObject().layer();
+    b.shapeDirty_ = true;
+    rebind_ = true;
+}
+
+void PhysicsWorld::Remove(Rigidbody& b) {
+    if (!b.registered_) return;
+    b.registered_ = false;
+    std::erase(bodies_, &b);
+    for (Collider* c : b.colliders_) {
+        c->body_ = nullptr;
+        c->childIndex_ = -1;
+    }
+    b.colliders_.clear();
+    if (b.body_->getBroadphaseHandle()) world_->removeRigidBody(b.body_.get());
+    b.body_->setCollisionShape(b.empty_.get());
+    b.compound_.reset();
+    b.movePosition_.reset();
+    b.moveRotation_.reset();
+    rebind_ = true;
+}
+
+void PhysicsWorld::Readd(btRigidBody& o) {
+    if (!o.getBroadphaseHandle()) return;
+    const int activation = o.getActivationState();
+    world_->removeRigidBody(&o);
+    AddBody(*world_, o);
+    o.forceActivationState(activation);
+}
+
+void PhysicsWorld::RebuildBodyShape(Rigidbody& b) {
+    std::vector<Collider*> members;
+    for (Collider* c : b.colliders_) {
+        c->childIndex_ = -1;
+        if (IsCompoundChild(*c) && c->shape_) members.push_back(c);
+    }
+    btRigidBody& body = *b.body_;
+    std::unique_ptr<btCompoundShape> old = std::move(b.compound_);
+    btCollisionShape* shape = b.empty_.get();
+    if (members.size() == 1 && &members[0]->gameObject() == &b.gameObject() &&
+        members[0]->center_ == Vector3(0, 0, 0)) {
+        shape = members[0]->shape_.get();
+    } else if (!members.empty()) {
+        b.compound_ = std::make_unique<btCompoundShape>(true, static_cast<int>(members.size()));
+        const btTransform inv = ObjectPose(b.transform()).inverse();
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            b.compound_->addChildShape(inv * ColliderPose(*members[i]), members[i]->shape_.get());
+            members[i]->childIndex_ = static_cast<int>(i);
+        }
+        shape = b.compound_.get();
+    }
+    // Cached algorithms know the old shape's type.
+    if (body.getBroadphaseHandle())
+        world_->getPairCache()->cleanProxyFromPairs(body.getBroadphaseHandle(), dispatcher_.get());
+    body.setCollisionShape(shape);
+    const PhysicMaterial m = members.empty() ? PhysicMaterial{} : members[0]->material_;
+    body.setFriction(m.friction);
+    body.setRestitution(m.bounciness);
+    b.ApplyMassProps();
+    if (body.getBroadphaseHandle()) world_->updateSingleAabb(&body);
+    b.shapeDirty_ = false;
+}
+
+void PhysicsWorld::EnsureOwnObject(Collider& c) {
+    const bool kinematic = c.body_ != nullptr;
+    int flags = kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    if (c.isTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (c.own_ && c.own_->getCollisionFlags() == flags && c.own_->getCollisionShape() == c.shape_.get()) return;
+    if (!c.own_) {
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, c.shape_.get());
+        c.own_ = std::make_unique<btRigidBody>(info);
+        c.own_->setUserIndex(kColliderObject);
+        c.own_->setUserPointer(&c);
+    } else if (c.own_->getBroadphaseHandle()) {
+        world_->removeRigidBody(c.own_.get());
+    }
+    btRigidBody& o = *c.own_;
+    o.setCollisionShape(c.shape_.get());
+    o.setCollisionFlags(flags);
+    o.setFriction(c.material_.friction);
+    o.setRestitution(c.material_.bounciness);
+    const btTransform pose = ColliderPose(c);
+    o.setWorldTransform(pose);
+    o.setInterpolationWorldTransform(pose);
+    AddBody(*world_, o);
+    // Triggers stay awake so that bodies resting inside them, or moved into them, are still seen.
+    if (c.isTrigger_ || kinematic) o.forceActivationState(DISABLE_DEACTIVATION);
+    c.syncedVersion_ = c.transform().version();
+    c.syncedLayer_ = c.gameObject().layer();
+}
+
+void PhysicsWorld::DropOwnObject(Collider& c) {
+    if (!c.own_) return;
+    if (c.own_->getBroadphaseHandle()) world_->removeRigidBody(c.own_.get());
+    c.own_.reset();
+}
+
+void PhysicsWorld::Rebind() {
+    rebind_ = false;
+    for (Collider* c : colliders_) {
+        Rigidbody* want = nullptr;
+        for (Transform* t = &c->transform(); t && !want; t = t->parent())
+            if (auto* rb = t->gameObject().GetComponent<Rigidbody>(); rb && rb->registered_) want = rb;
+        if (want == c->body_) continue;
+        if (Rigidbody* old = c->body_) {
+            std::erase(old->colliders_, c);
+            old->shapeDirty_ = true;
+        }
+        c->body_ = want;
+        c->childIndex_ = -1;
+        if (want) {
+            want->colliders_.push_back(c);
+            want->shapeDirty_ = true;
+        }
+    }
+}
+
+void PhysicsWorld::Sync() {
+    if (refilterAll_) {
+        refilterAll_ = false;
+        for (Rigidbody* b : bodies_) Readd(*b->body_);
+        for (Collider* c : colliders_)
+            if (c->own_) Readd(*c->own_);
+    }
+    if (rebind_) Rebind();
+
+    // Shapes: new, edited, or rescaled.
+    std::vector<std::unique_ptr<btCollisionShape>> retired;
+    for (Collider* c : colliders_) {
+        const std::uint64_t v = c->transform().version();
+        if (!c->shapeDirty_ && c->shape_ && v == c->syncedVersion_) continue;
+        const Vector3 scale = c->transform().lossyScale();
+        if (!c->shapeDirty_ && c->shape_ && scale == c->builtScale_) continue;
+        retired.push_back(std::move(c->shape_));
+        c->shape_ = c->BuildShape(scale);
+        c->builtScale_ = scale;
+        c->shapeDirty_ = false;
+        if (c->own_) {
+            if (c->own_->getBroadphaseHandle())
+                world_->getPairCache()->cleanProxyFromPairs(c->own_->getBroadphaseHandle(), dispatcher_.get());
+            c->own_->setCollisionShape(c->shape_.get());
+            c->syncedVersion_ = ~0ull;
+        }
+        if (c->body_) c->body_->shapeDirty_ = true;
+    }
+    for (Rigidbody* b : bodies_)
+        if (b->shapeDirty_) RebuildBodyShape(*b);
+    retired.clear();
+
+    for (Collider* c : colliders_) {
+        if (IsCompoundChild(*c)) DropOwnObject(*c);
+        else EnsureOwnObject(*c);
+    }
+    PushPoses();
+}
+
+void PhysicsWorld::PushPoses() {
+    const float dt = Time::kFixedDeltaTime;
+    for (Rigidbody* b : bodies_) {
+        btRigidBody& body = *b->body_;
+        if (!body.getBroadphaseHandle()) continue;
+        Transform& t = b->transform();
+        if (int layer = b->gameObject().layer(); layer != b->syncedLayer_) {
+            b->syncedLayer_ = layer;
+            Readd(body);
+        }
+        const std::uint64_t v = t.version();
+        const bool moved = v != b->syncedVersion_;
+        if (b->isKinematic_) {
+            btTransform current = body.getWorldTransform();
+            if (moved) {
+                current = ObjectPose(t);
+                body.setWorldTransform(current);
+                body.setInterpolationWorldTransform(current);
+            }
+            if (b->movePosition_ || b->moveRotation_) {
+                // Bullet derives the kinematic velocity from the interpolation pose to this one.
+                btTransform target = current;
+                if (b->movePosition_) target.setOrigin(ToBt(*b->movePosition_));
+                if (b->moveRotation_) target.setRotation(ToBt(*b->moveRotation_));
+                body.setWorldTransform(target);
+                b->preVelocity_ = FromBt((target.getOrigin() - current.getOrigin()) / dt);
+            } else {
+                b->preVelocity_ = Vector3(0, 0, 0);
+            }
+            if (moved || b->movePosition_ || b->moveRotation_) world_->updateSingleAabb(&body);
+        } else {
+            if (b->movePosition_ || b->moveRotation_) {
+                Vector3 p = b->movePosition_.value_or(t.position());
+                Quaternion q = b->moveRotation_.value_or(t.rotation());
+                b->movePosition_.reset();
+                b->moveRotation_.reset();
+                t.SetPositionAndRotation(p, q);
+            }
+            if (t.version() != b->syncedVersion_) {
+                const btTransform pose = ObjectPose(t);
+                body.setWorldTransform(pose);
+                body.setInterpolationWorldTransform(pose);
+                body.activate(true);
+                world_->updateSingleAabb(&body);
+            }
+            b->preVelocity_ = FromBt(body.getLinearVelocity());
+        }
+        b->syncedVersion_ = t.version();
+    }
+
+    for (Collider* c : colliders_) {
+        const std::uint64_t v = c->transform().version();
+        if (v == c->syncedVersion_) continue;
+        c->syncedVersion_ = v;
+        if (c->own_) {
+            btRigidBody& o = *c->own_;
+            if (int layer = c->gameObject().layer(); layer != c->syncedLayer_) {
+                c->syncedLayer_ = layer;
+                Readd(o);
+            }
+            const btTransform pose = ColliderPose(*c);
+            if (SamePose(pose, o.getWorldTransform())) continue;
+            o.setWorldTransform(pose);
+            o.setInterpolationWorldTransform(pose);
+            if (o.getBroadphaseHandle()) world_->updateSingleAabb(&o);
+        } else if (Rigidbody* b = c->body_; b && b->compound_ && c->childIndex_ >= 0 &&
+                                             &c->gameObject() != &b->gameObject()) {
+            // A child object moved relative to its body.
+            const btTransform rel = ObjectPose(b->transform()).inverse() * ColliderPose(*c);
+            if (!SamePose(rel, b->compound_->getChildTransform(c->childIndex_))) {
+                b->compound_->updateChildTransform(c->childIndex_, rel, true);
+                if (b->body_->getBroadphaseHandle()) world_->updateSingleAabb(b->body_.get());
+            }
+        }
+    }
+}
+
+void PhysicsWorld::Step() {
+    Sync();
+    Lifecycle::GuardCall([this] { beforeStep.Invoke(); });
+    world_->stepSimulation(Time::kFixedDeltaTime, 0, Time::kFixedDeltaTime);
+    ++steps;
+    ReadBack();
+    Lifecycle::GuardCall([this] { afterStep.Invoke(); });
+    CollectEvents();
+}
+
+void PhysicsWorld::ReadBack() {
+    if (!bodiesSorted_) {
+        // Parents first, so a nested body's pose is written last and stays exact.
+        for (Rigidbody* b : bodies_) b->depth_ = Depth(b->transform());
+        std::stable_sort(bodies_.begin(), bodies_.end(),
+                         [](const Rigidbody* x, const Rigidbody* y) { return x->depth_ < y->depth_; });
+        bodiesSorted_ = true;
+    }
+    std::vector<Rigidbody*> written;
+    for (Rigidbody* b : bodies_) {
+        btRigidBody& body = *b->body_;
+        if (!body.getBroadphaseHandle()) continue;
+        const bool moved = b->isKinematic_ ? (b->movePosition_ || b->moveRotation_) : body.isActive();
+        b->movePosition_.reset();
+        b->moveRotation_.reset();
+        if (!moved) continue;
+        const btTransform& pose = body.getWorldTransform();
+        b->transform().SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
+        written.push_back(b);
+    }
+    for (Rigidbody* b : written) b->syncedVersion_ = b->transform().version();
+}
+
+Rigidbody* PhysicsWorld::RigidbodyOf(const btCollisionObject* o) const {
+    if (!o) return nullptr;
+    if (o->getUserIndex() == kBodyObject) return static_cast<Rigidbody*>(o->getUserPointer());
+    if (o->getUserIndex() == kColliderObject) return static_cast<Collider*>(o->getUserPointer())->body_;
+    return nullptr;
+}
+
+Collider* PhysicsWorld::ColliderOf(const btCollisionObject* o, int childIndex) const {
+    if (!o) return nullptr;
+    if (o->getUserIndex() == kColliderObject) return static_cast<Collider*>(o->getUserPointer());
+    if (o->getUserIndex() != kBodyObject) return nullptr;
+    auto* b = static_cast<Rigidbody*>(o->getUserPointer());
+    Collider* first = nullptr;
+    for (Collider* c : b->colliders_) {
+        if (!IsCompoundChild(*c)) continue;
+        if (!b->compound_ || c->childIndex_ == childIndex) return c;
+        if (!first || c->childIndex_ == 0) first = c;
+    }
+    return first;
+}
+
+bool PhysicsWorld::HitTriggers(const QueryOptions& o) const {
+    return o.triggers == QueryTriggerInteraction::Collide ||
+           (o.triggers == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+}
+
+bool PhysicsWorld::ObjectPasses(const btCollisionObject* o, const QueryOptions& options, bool hitTriggers) const {
+    if (o->getUserIndex() == kColliderObject) {
+        auto* c = static_cast<const Collider*>(o->getUserPointer());
+        return ColliderPasses(*c, options, hitTriggers);
+    }
+    if (o->getUserIndex() == kBodyObject) {
+        // Children of a compound are checked one by one when hit.
+        return static_cast<const Rigidbody*>(o->getUserPointer()) != options.ignoreBody;
+    }
+    return false;
+}
+
+bool PhysicsWorld::ColliderPasses(const Collider& c, const QueryOptions& options, bool hitTriggers) const {
+    if (&c == options.ignore) return false;
+    if (options.ignoreBody && c.attachedRigidbody() == options.ignoreBody) return false;
+    if (c.isTrigger() && !hitTriggers) return false;
+    if (!((options.layerMask >> (c.gameObject().layer() & 31)) & 1)) return false;
+    if (options.filter && !options.filter(c)) return false;
+    return true;
+}
+
+void PhysicsWorld::CollectEvents() {
+    std::unordered_map<PairKey, Pair, PairHash> current;
+    const int manifolds = dispatcher_->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        const int n = m->getNumContacts();
+        if (n == 0) continue;
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        const btManifoldPoint& first = m->getContactPoint(0);
+        Collider* c0 = ColliderOf(o0, first.m_index0);
+        Collider* c1 = ColliderOf(o1, first.m_index1);
+        if (!c0 || !c1 || c0 == c1 || !c0->registered_ || !c1->registered_) continue;
+        const bool trigger = c0->isTrigger_ || c1->isTrigger_;
+        float closest = first.getDistance();
+        for (int k = 1; k < n; ++k) closest = std::min(closest, m->getContactPoint(k).getDistance());
+        if (closest > (trigger ? 0.0f : kContactOffset)) continue;
+        if (!LayersCollide(c0->gameObject().layer(), c1->gameObject().layer())) continue;
+        // Sides in creation order, so callbacks run in the same order every run.
+        const bool swap = c1->GetInstanceID() < c0->GetInstanceID();
+        const PairKey key{swap ? c1 : c0, swap ? c0 : c1};
+        Pair& p = current[key];
+        p.a = const_cast<Collider*>(key.a);
+        p.b = const_cast<Collider*>(key.b);
+        p.trigger = trigger;
+        if (trigger) continue;
+        const float sign = swap ? -1.0f : 1.0f;
+        for (int k = 0; k < n; ++k) {
+            const btManifoldPoint& pt = m->getContactPoint(k);
+            if (pt.getDistance() > kContactOffset) continue;
+            const btVector3 normal = pt.m_normalWorldOnB * sign; // toward a
+            p.impulse += FromBt(normal * pt.getAppliedImpulse());
+            ContactPoint cp;
+            cp.point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+            cp.normal = FromBt(normal);
+            cp.separation = pt.getDistance();
+            p.contacts.push_back(cp);
+        }
+    }
+
+    enum Kind { kEnter, kStay, kExit };
+    struct Event {
+        Kind kind;
+        Pair pair;
+        std::int64_t order[2];
+    };
+    std::vector<Event> events;
+    auto push = [&](Kind k, Pair p) {
+        std::int64_t ia = p.a ? p.a->GetInstanceID() : 0, ib = p.b ? p.b->GetInstanceID() : 0;
+        events.push_back(Event{k, std::move(p), {std::min(ia, ib), std::max(ia, ib)}});
+    };
+    for (auto& [key, p] : current) {
+        auto it = pairs_.find(key);
+        if (it != pairs_.end() && it->second.trigger != p.trigger) {
+            push(kExit, it->second);
+            it = pairs_.end();
+        }
+        push(it == pairs_.end() ? kEnter : kStay, p);
+    }
+    for (auto& [key, p] : pairs_)
+        if (!current.count(key)) {
+            Pair gone = p;
+            gone.impulse = Vector3(0, 0, 0);
+            gone.contacts.clear();
+            push(kExit, std::move(gone));
+        }
+    pairs_ = std::move(current);
+    // Deterministic order: enters, stays, exits, each by the pair's instance ids.
+    std::sort(events.begin(), events.end(), [](const Event& x, const Event& y) {
+        if (x.kind != y.kind) return x.kind < y.kind;
+        return std::tie(x.order[0], x.order[1]) < std::tie(y.order[0], y.order[1]);
+    });
+
+    for (Event& e : events) {
+        for (int side = 0; side < 2; ++side) {
+            Ref<Collider> selfRef = side == 0 ? e.pair.a : e.pair.b;
+            Ref<Collider> otherRef = side == 0 ? e.pair.b : e.pair.a;
+            Collider* self = selfRef.get();
+            Collider* other = otherRef.get();
+            // Both must still take part in physics (a callback may have disabled or destroyed either).
+            if (!self || !other || !self->registered_ || !other->registered_) break;
+            Collision col;
+            if (!e.pair.trigger) {
+                const float sign = side == 0 ? 1.0f : -1.0f;
+                col.collider = other;
+                col.rigidbody = other->body_;
+                Vector3 vs = self->body_ ? self->body_->preVelocity_ : Vector3(0, 0, 0);
+                Vector3 vo = other->body_ ? other->body_->preVelocity_ : Vector3(0, 0, 0);
+                col.relativeVelocity = vo - vs;
+                col.impulse = e.pair.impulse * sign;
+                col.contacts = e.pair.contacts;
+                for (auto& cp : col.contacts) {
+                    cp.normal *= sign;
+                    cp.thisCollider = self;
+                    cp.otherCollider = other;
+                }
+            }
+            std::vector<GameObject*> targets{&self->gameObject()};
+            if (self->body_ && &self->body_->gameObject() != &self->gameObject())
+                targets.push_back(&self->body_->gameObject());
+            std::vector<Ref<Component>> comps;
+            for (GameObject* go : targets)
+                if (go->activeInHierarchy())
+                    for (auto& comp : go->components()) comps.emplace_back(comp.get());
+            for (auto& ref : comps) {
+                Component* comp = ref.get();
+                if (!comp || !comp->isActiveAndEnabled()) continue;
+                if (!selfRef || !otherRef || !self->registered_ || !other->registered_) break;
+                Lifecycle::GuardCall([&] {
+                    if (e.pair.trigger) {
+                        if (e.kind == kEnter) comp->OnTriggerEnter(other);
+                        else if (e.kind == kStay) comp->OnTriggerStay(other);
+                        else comp->OnTriggerExit(other);
+                    } else {
+                        col.rigidbody = other->body_;
+                        if (e.kind == kEnter) comp->OnCollisionEnter(col);
+                        else if (e.kind == kStay) comp->OnCollisionStay(col);
+                        else comp->OnCollisionExit(col);
+                    }
+                });
+            }
+        }
+    }
+}
+
+} // namespace tumblix

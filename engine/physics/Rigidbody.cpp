@@ -1,0 +1,258 @@
+// Rigidbody: the component's state mirrored onto its Bullet body at once, so forces and switches made
+// between steps act on the next step.
+#include "engine/physics/Rigidbody.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tumblix {
+
+namespace {
+constexpr float kMinMass = 1e-7f;
+
+// Drag d removes d * dt of the velocity per step as 1 / (1 + d dt); Bullet damps by (1 - b)^dt.
+float DampingFor(float drag) {
+    if (drag <= 0) return 0;
+    const float dt = Time::kFixedDeltaTime;
+    return std::clamp(1.0f - std::pow(1.0f + drag * dt, -1.0f / dt), 0.0f, 1.0f);
+}
+} // namespace
+
+Rigidbody::Rigidbody() {
+    empty_ = std::make_unique<btCompoundShape>();
+    btRigidBody::btRigidBodyConstructionInfo info(mass_, nullptr, empty_.get(), btVector3(1, 1, 1));
+    body_ = std::make_unique<btRigidBody>(info);
+    body_->setUserIndex(PhysicsWorld::kBodyObject);
+    body_->setUserPointer(this);
+    ApplyMassProps();
+    ApplyDamping();
+}
+
+Rigidbody::~Rigidbody() {
+    if (registered_)
+        if (auto* w = PhysicsWorld::Existing()) w->Remove(*this);
+}
+
+void Rigidbody::OnEnable() { PhysicsWorld::Get().Add(*this); }
+
+void Rigidbody::OnDisable() {
+    if (auto* w = PhysicsWorld::Existing()) w->Remove(*this);
+}
+
+bool Rigidbody::inWorld() const { return registered_ && body_->getBroadphaseHandle() != nullptr; }
+
+bool Rigidbody::synced() const { return inWorld() && transform().version() == syncedVersion_; }
+
+void Rigidbody::ApplyMassProps() {
+    if (isKinematic_) {
+        body_->setCollisionFlags(body_->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body_->setMassProps(0, btVector3(0, 0, 0));
+        body_->setActivationState(DISABLE_DEACTIVATION);
+    } else {
+        body_->setCollisionFlags(body_->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        btVector3 inertia(0, 0, 0);
+        const btCollisionShape* shape = body_->getCollisionShape();
+        auto* compound = dynamic_cast<const btCompoundShape*>(shape);
+        if (!shape || (compound && compound->getNumChildShapes() == 0)) inertia.setValue(0.1f, 0.1f, 0.1f);
+        else shape->calculateLocalInertia(mass_, inertia);
+        body_->setMassProps(mass_, inertia);
+        body_->forceActivationState(ACTIVE_TAG);
+    }
+    body_->updateInertiaTensor();
+    ApplyFactors();
+}
+
+void Rigidbody::ApplyDamping() { body_->setDamping(DampingFor(drag_), DampingFor(angularDrag_)); }
+
+void Rigidbody::ApplyFactors() {
+    auto bit = [&](int b) { return (constraints_ & b) ? 0.0f : 1.0f; };
+    body_->setLinearFactor(btVector3(bit(kFreezePositionX), bit(kFreezePositionY), bit(kFreezePositionZ)));
+    body_->setAngularFactor(btVector3(bit(kFreezeRotationX), bit(kFreezeRotationY), bit(kFreezeRotationZ)));
+}
+
+void Rigidbody::SetMass(float kg) {
+    if (!(kg > 0) || !std::isfinite(kg)) {
+        Debug::LogError("Rigidbody: mass must be positive and finite, not " + std::to_string(kg));
+        kg = kMinMass;
+    }
+    mass_ = std::max(kg, kMinMass);
+    ApplyMassProps();
+}
+
+void Rigidbody::SetKinematic(bool kinematic) {
+    if (kinematic == isKinematic_) return;
+    isKinematic_ = kinematic;
+    body_->setLinearVelocity(btVector3(0, 0, 0));
+    body_->setAngularVelocity(btVector3(0, 0, 0));
+    body_->clearForces();
+    ApplyMassProps();
+    // Pair filtering and concave children depend on the flag.
+    shapeDirty_ = true;
+    if (auto* w = PhysicsWorld::Existing()) {
+        w->MarkRebind();
+        if (inWorld()) w->Readd(*body_);
+    }
+    SetUseGravity(useGravity_);
+}
+
+void Rigidbody::SetUseGravity(bool use) {
+    useGravity_ = use;
+    int flags = body_->getFlags();
+    body_->setFlags(use ? flags & ~BT_DISABLE_WORLD_GRAVITY : flags | BT_DISABLE_WORLD_GRAVITY);
+    Vector3 g = PhysicsWorld::Existing() ? PhysicsWorld::Existing()->gravity : Vector3(0, -9.81f, 0);
+    body_->setGravity(use && !isKinematic_ ? ToBt(g) : btVector3(0, 0, 0));
+}
+
+void Rigidbody::SetDrag(float d) {
+    drag_ = std::max(0.0f, d);
+    ApplyDamping();
+}
+
+void Rigidbody::SetAngularDrag(float d) {
+    angularDrag_ = std::max(0.0f, d);
+    ApplyDamping();
+}
+
+void Rigidbody::SetConstraints(int bits) {
+    constraints_ = bits & kFreezeAll;
+    ApplyFactors();
+}
+
+void Rigidbody::SetFreezeRotation(bool freeze) {
+    SetConstraints(freeze ? constraints_ | kFreezeRotation : constraints_ & ~kFreezeRotation);
+}
+
+Vector3 Rigidbody::velocity() const { return FromBt(body_->getLinearVelocity()); }
+
+void Rigidbody::SetVelocity(const Vector3& v) {
+    if (isKinematic_) return;
+    body_->setLinearVelocity(ToBt(v));
+    body_->activate(true);
+}
+
+Vector3 Rigidbody::angularVelocity() const { return FromBt(body_->getAngularVelocity()); }
+
+void Rigidbody::SetAngularVelocity(const Vector3& w) {
+    if (isKinematic_) return;
+    body_->setAngularVelocity(ToBt(w));
+    body_->activate(true);
+}
+
+Vector3 Rigidbody::GetPointVelocity(const Vector3& p) const {
+    return FromBt(body_->getVelocityInLocalPoint(ToBt(p) - body_->getWorldTransform().getOrigin()));
+}
+
+void Rigidbody::AddForce(const Vector3& f, ForceMode mode) {
+    if (isKinematic_) return;
+    const btVector3 v = ToBt(f);
+    switch (mode) {
+    case ForceMode::Force: body_->applyCentralForce(v); break;
+    case ForceMode::Acceleration: body_->applyCentralForce(v * mass_); break;
+    case ForceMode::Impulse: body_->applyCentralImpulse(v); break;
+    case ForceMode::VelocityChange:
+        body_->setLinearVelocity(body_->getLinearVelocity() + v * body_->getLinearFactor());
+        break;
+    }
+    body_->activate(true);
+}
+
+void Rigidbody::AddRelativeForce(const Vector3& f, ForceMode mode) { AddForce(rotation() * f, mode); }
+
+void Rigidbody::AddForceAtPosition(const Vector3& f, const Vector3& p, ForceMode mode) {
+    if (isKinematic_) return;
+    const btVector3 rel = ToBt(p) - body_->getWorldTransform().getOrigin();
+    const btVector3 v = ToBt(f);
+    switch (mode) {
+    case ForceMode::Force: body_->applyForce(v, rel); break;
+    case ForceMode::Acceleration: body_->applyForce(v * mass_, rel); break;
+    case ForceMode::Impulse: body_->applyImpulse(v, rel); break;
+    case ForceMode::VelocityChange: body_->applyImpulse(v * mass_, rel); break;
+    }
+    body_->activate(true);
+}
+
+void Rigidbody::AddTorque(const Vector3& t, ForceMode mode) {
+    if (isKinematic_) return;
+    const btVector3 v = ToBt(t);
+    const btMatrix3x3 inertia = body_->getInvInertiaTensorWorld().inverse();
+    switch (mode) {
+    case ForceMode::Force: body_->applyTorque(v); break;
+    case ForceMode::Acceleration: body_->applyTorque(inertia * v); break;
+    case ForceMode::Impulse: body_->applyTorqueImpulse(v); break;
+    case ForceMode::VelocityChange:
+        body_->setAngularVelocity(body_->getAngularVelocity() + v * body_->getAngularFactor());
+        break;
+    }
+    body_->activate(true);
+}
+
+Vector3 Rigidbody::position() const {
+    return synced() ? FromBt(body_->getWorldTransform().getOrigin()) : transform().position();
+}
+
+Quaternion Rigidbody::rotation() const {
+    return synced() ? FromBt(body_->getWorldTransform().getRotation()) : transform().rotation();
+}
+
+void Rigidbody::SetPosition(const Vector3& p) {
+    Quaternion r = rotation();
+    transform().SetPosition(p);
+    movePosition_.reset();
+    if (!inWorld()) return;
+    btTransform t = ToBt(p, r);
+    body_->setWorldTransform(t);
+    body_->setInterpolationWorldTransform(t);
+    PhysicsWorld::Get().bt().updateSingleAabb(body_.get());
+    syncedVersion_ = transform().version();
+    body_->activate(true);
+}
+
+void Rigidbody::SetRotation(const Quaternion& q) {
+    Vector3 p = position();
+    transform().SetRotation(q);
+    moveRotation_.reset();
+    if (!inWorld()) return;
+    btTransform t = ToBt(p, q);
+    body_->setWorldTransform(t);
+    body_->setInterpolationWorldTransform(t);
+    PhysicsWorld::Get().bt().updateSingleAabb(body_.get());
+    syncedVersion_ = transform().version();
+    body_->activate(true);
+}
+
+void Rigidbody::MovePosition(const Vector3& p) {
+    if (!inWorld()) {
+        transform().SetPosition(p);
+        return;
+    }
+    movePosition_ = p;
+}
+
+void Rigidbody::MoveRotation(const Quaternion& q) {
+    if (!inWorld()) {
+        transform().SetRotation(q);
+        return;
+    }
+    moveRotation_ = q;
+}
+
+bool Rigidbody::IsSleeping() const { return body_->getActivationState() == ISLAND_SLEEPING; }
+
+void Rigidbody::Sleep() {
+    if (isKinematic_) return;
+    body_->setLinearVelocity(btVector3(0, 0, 0));
+    body_->setAngularVelocity(btVector3(0, 0, 0));
+    body_->setActivationState(ISLAND_SLEEPING);
+}
+
+void Rigidbody::WakeUp() {
+    if (!isKinematic_) body_->activate(true);
+}
+
+} // namespace tumblix

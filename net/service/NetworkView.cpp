@@ -1,0 +1,97 @@
+#include "net/service/NetworkView.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Lifecycle.h"
+#include "engine/core/Log.h"
+#include "net/service/NetworkBehaviour.h"
+#include "net/service/NetworkService.h"
+
+namespace tumblix {
+
+NetworkView::NetworkView() {
+    const NetworkService::Spawn spawn = NetworkService::TakeSpawn();
+    if (spawn.view != 0) {
+        viewId_ = spawn.view;
+        owner_ = spawn.owner;
+        spawned_ = true;
+        NetworkService::Register(*this);
+    }
+}
+
+NetworkView::~NetworkView() {
+    if (viewId_ != 0) NetworkService::Unregister(*this);
+}
+
+void NetworkView::SetViewID(int32_t id) {
+    if (spawned_) {
+        Debug::LogError("net: the view id of a networked object is the service's to give");
+        return;
+    }
+    if (id <= 0 || id >= kViewsPerActor) {
+        Debug::LogError("net: a view placed in a scene takes an id from 1 to " + std::to_string(kViewsPerActor - 1) +
+                        ", not " + std::to_string(id));
+        return;
+    }
+    if (viewId_ != 0) NetworkService::Unregister(*this);
+    viewId_ = id;
+    owner_ = 0;
+    NetworkService::Register(*this);
+}
+
+void NetworkView::OnDestroy() {
+    if (viewId_ != 0) NetworkService::Unregister(*this);
+}
+
+int32_t NetworkView::ControllerActorNr() const {
+    if (owner_ != 0) return owner_;
+    const RoomInfo* room = NetworkService::CurrentRoom();
+    return room ? room->master : 0;
+}
+
+bool NetworkView::IsMine() const {
+    const int32_t me = NetworkService::LocalPlayer().actor;
+    return me != 0 && ControllerActorNr() == me;
+}
+
+std::optional<NetPlayer> NetworkView::Owner() const {
+    if (owner_ == 0) return std::nullopt;
+    return NetworkService::FindPlayer(owner_);
+}
+
+std::optional<NetPlayer> NetworkView::Controller() const { return NetworkService::FindPlayer(ControllerActorNr()); }
+
+void NetworkView::Send(const std::string& name, CallTarget target, int32_t actor, std::vector<PropertyValue> args,
+                       Channel channel) {
+    ClientConnection* conn = NetworkService::Connection();
+    if (viewId_ == 0) {
+        Debug::LogError("net: call '" + name + "' on '" + gameObject().name() + "', whose view has no id");
+        return;
+    }
+    if (!conn || !conn->InRoom()) {
+        Debug::LogError("net: call '" + name + "' needs a room");
+        return;
+    }
+    conn->Call(viewId_, name, target, actor, args, channel);
+}
+
+void NetworkView::Dispatch(const NetCall& call) {
+    RpcInfo info;
+    info.viewId = viewId_;
+    if (auto sender = NetworkService::FindPlayer(call.sender)) info.sender = *sender;
+    else info.sender.actor = call.sender;
+    bool found = false;
+    // Switched-off components get their calls too, as the game relies on.
+    for (const auto& c : gameObject().components()) {
+        auto* nb = dynamic_cast<NetworkBehaviour*>(c.get());
+        if (!nb || !nb->HasRpc(call.name)) continue;
+        found = true;
+        std::string why;
+        Lifecycle::GuardCall([&] { why = nb->InvokeRpc(call.name, call.args, info); });
+        if (!why.empty())
+            Debug::LogError("net: call '" + call.name + "' on '" + gameObject().name() + "' not run: " + why);
+    }
+    if (!found)
+        Debug::LogError("net: no component of '" + gameObject().name() + "' handles the call '" + call.name + "'");
+}
+
+} // namespace tumblix

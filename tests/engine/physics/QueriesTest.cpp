@@ -1,0 +1,122 @@
+// Rays, sweeps and overlaps against a small scene: distances, normals, sorting, filters, initial overlaps.
+#include "tests/engine/physics/PhysicsFixture.h"
+
+#include <array>
+#include <gtest/gtest.h>
+
+namespace tumblix::testing {
+namespace {
+
+class QueriesTest : public PhysicsTest {};
+
+TEST_F(QueriesTest, RaycastFindsTheClosestAndRaycastAllEveryColliderInOrder) {
+    GameObject& near = Box("Near", Vector3(0, 0, 3), Vector3(1, 1, 1));
+    GameObject& far = Box("Far", Vector3(0, 0, 6), Vector3(1, 1, 1), BodyKind::Dynamic);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vector3(0, 0, 0), Vector3(0, 0, 2), hit)); // direction need not be unit
+    EXPECT_EQ(hit.collider, near.GetComponent<Collider>());
+    EXPECT_EQ(hit.rigidbody, nullptr);
+    EXPECT_NEAR(hit.distance, 2.5f, 1e-3f);
+    EXPECT_NEAR(hit.point.z, 2.5f, 1e-3f);
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
+
+    auto all = Physics::RaycastAll(Vector3(0, 0, 0), Vector3(0, 0, 1));
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1].collider, far.GetComponent<Collider>());
+    EXPECT_EQ(all[1].rigidbody, far.GetComponent<Rigidbody>());
+    EXPECT_NEAR(all[1].distance, 5.5f, 1e-3f);
+
+    EXPECT_FALSE(Physics::Raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 2.0f)); // too short
+    EXPECT_FALSE(Physics::Raycast(Vector3(0, 0, 3), Vector3(0, 0, 1), 0.3f));  // starts inside
+    EXPECT_FALSE(Physics::Raycast(Vector3(0, 0, 0), Vector3(0, 0, 0)));       // no direction
+}
+
+TEST_F(QueriesTest, SphereCastReportsInitialOverlapsAtZeroAndHonoursIgnoreTriggersAndLayers) {
+    GameObject& touching = Box("Touching", Vector3(0, 0, 0.5f), Vector3(1, 1, 0.2f));
+    GameObject& wall = Box("Wall", Vector3(0, 0, 5), Vector3(4, 4, 1));
+    GameObject& trigger = Box("Trigger", Vector3(0, 0, 3), Vector3(4, 4, 1), BodyKind::Static, true);
+    GameObject& own = Ball("Own", Vector3(0, 0, 0), 0.5f, BodyKind::Kinematic);
+    GameObject& other = Box("OtherLayer", Vector3(0, 0, 2), Vector3(4, 4, 0.2f));
+    other.SetLayer(9);
+
+    const Vector3 dir(0, 0, 1);
+    auto hits = Physics::SphereCastAll(Vector3(0, 0, 0), 0.5f, dir, 10);
+    ASSERT_EQ(hits.size(), 5u); // triggers are hit by default
+    EXPECT_EQ(hits[0].distance, 0.0f);
+    EXPECT_EQ(hits[0].point, Vector3(0, 0, 0));
+    EXPECT_EQ(hits[0].normal, -dir);
+
+    QueryOptions opt;
+    opt.triggers = QueryTriggerInteraction::Ignore;
+    opt.ignore = own.GetComponent<Collider>();
+    opt.layerMask = ~(1 << 9);
+    hits = Physics::SphereCastAll(Vector3(0, 0, 0), 0.5f, dir, 10, opt);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].collider, touching.GetComponent<Collider>());
+    EXPECT_EQ(hits[0].distance, 0.0f);
+    EXPECT_EQ(hits[1].collider, wall.GetComponent<Collider>());
+    EXPECT_NEAR(hits[1].distance, 4.0f, 0.01f); // the centre stops a radius short of the face
+    EXPECT_NEAR(hits[1].normal.z, -1.0f, 1e-3f);
+    EXPECT_NEAR(hits[1].point.z, 4.5f, 0.01f);
+
+    Physics::SetQueriesHitTriggers(false);
+    opt.layerMask = Physics::kAllLayers;
+    hits = Physics::SphereCastAll(Vector3(0, 0, 0), 0.5f, dir, 10, opt);
+    EXPECT_EQ(hits.size(), 3u);
+    opt.triggers = QueryTriggerInteraction::Collide;
+    hits = Physics::SphereCastAll(Vector3(0, 0, 0), 0.5f, dir, 10, opt);
+    ASSERT_EQ(hits.size(), 4u);
+    EXPECT_EQ(hits[2].collider, trigger.GetComponent<Collider>());
+}
+
+TEST_F(QueriesTest, SphereCastNonAllocKeepsTheClosestThatFit) {
+    for (int i = 0; i < 40; ++i) Box("Slab", Vector3(0, 0, 2.0f + i), Vector3(2, 2, 0.2f));
+    std::array<RaycastHit, 32> buffer;
+    int n = Physics::SphereCastNonAlloc(Vector3(0, 0, 0), 0.25f, Vector3(0, 0, 1), buffer, 100);
+    ASSERT_EQ(n, 32);
+    for (int i = 1; i < n; ++i) EXPECT_LT(buffer[i - 1].distance, buffer[i].distance);
+    EXPECT_NEAR(buffer[31].distance, 2.0f + 31 - 0.1f - 0.25f, 0.01f);
+}
+
+TEST_F(QueriesTest, CapsuleSweepHitsTheGroundWithAnUpNormal) {
+    Ground();
+    GameObject& me = GameObject::Create("Me");
+    me.transform().SetPosition(Vector3(0, 3, 0));
+    me.AddComponent<CapsuleCollider>(0.5f, 2.0f);
+    QueryOptions opt;
+    opt.ignore = me.GetComponent<Collider>();
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::CapsuleCast(Vector3(0, 2.5f, 0), Vector3(0, 3.5f, 0), 0.5f, Vector3(0, -1, 0), hit, 10,
+                                     opt));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Ground");
+    EXPECT_NEAR(hit.distance, 2.0f, 0.01f);
+    EXPECT_NEAR(hit.normal.y, 1.0f, 1e-3f);
+    // Lying along x, swept sideways into a post.
+    Box("Post", Vector3(0, 1, 4), Vector3(0.5f, 2, 0.5f));
+    auto hits = Physics::CapsuleCastAll(Vector3(-1, 0.4f, 0), Vector3(1, 0.4f, 0), 0.5f, Vector3(0, 0, 1), 10, opt);
+    ASSERT_EQ(hits.size(), 2u); // the ground it sinks into, at 0, then the post
+    EXPECT_EQ(hits[0].distance, 0.0f);
+    EXPECT_NEAR(hits[1].distance, 3.25f, 0.01f);
+}
+
+TEST_F(QueriesTest, OverlapsFindWhatTheShapeTouches) {
+    GameObject& a = Box("A", Vector3(0, 0, 0), Vector3(1, 1, 1));
+    GameObject& b = Ball("B", Vector3(3, 0, 0), 0.5f);
+    GameObject& t = Box("T", Vector3(0, 3, 0), Vector3(1, 1, 1), BodyKind::Static, true);
+    EXPECT_EQ(Physics::OverlapSphere(Vector3(1.4f, 0, 0), 1.0f).size(), 1u);
+    auto both = Physics::OverlapSphere(Vector3(1.5f, 0, 0), 1.2f);
+    EXPECT_EQ(both.size(), 2u);
+    auto capsule = Physics::OverlapCapsule(Vector3(0, 0, 0), Vector3(0, 3, 0), 0.2f);
+    ASSERT_EQ(capsule.size(), 2u);
+    QueryOptions noTriggers(Physics::kAllLayers, QueryTriggerInteraction::Ignore);
+    capsule = Physics::OverlapCapsule(Vector3(0, 0, 0), Vector3(0, 3, 0), 0.2f, noTriggers);
+    ASSERT_EQ(capsule.size(), 1u);
+    EXPECT_EQ(capsule[0], a.GetComponent<Collider>());
+    auto box = Physics::OverlapBox(Vector3(3, 0, 0), Vector3(0.1f, 0.1f, 0.1f));
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_EQ(box[0], b.GetComponent<Collider>());
+    (void)t;
+}
+
+} // namespace
+} // namespace tumblix::testing

@@ -1,0 +1,127 @@
+// Rigid bodies in a real world: read-back, code moves, kinematic moves and switches, forces, scale.
+#include "tests/engine/physics/PhysicsFixture.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace tumblix::testing {
+namespace {
+
+class RigidbodyTest : public PhysicsTest {};
+
+TEST_F(RigidbodyTest, DynamicBoxFallsAndRestsOnStaticGround) {
+    Ground();
+    GameObject& box = Box("Box", Vector3(0, 3, 0), Vector3(1, 1, 1), BodyKind::Dynamic);
+    StepPhysics(10);
+    EXPECT_LT(box.transform().position().y, 3.0f); // read back into the transform
+    StepPhysics(140);
+    EXPECT_NEAR(box.transform().position().y, 0.5f, 0.03f);
+    EXPECT_NEAR(glm::length(box.GetComponent<Rigidbody>()->velocity()), 0.0f, 0.05f);
+}
+
+TEST_F(RigidbodyTest, KinematicConveyorCarriesWhatLiesOnIt) {
+    // The belt is placed ahead and moved back each step: it stays put, its surface moves toward -z.
+    struct Belt : Component {
+        float speed = 2;
+        void FixedUpdate() override {
+            auto* rb = GetComponent<Rigidbody>();
+            Vector3 p = rb->position();
+            rb->SetPosition(p + Vector3(0, 0, 1) * speed * Time::deltaTime());
+            rb->MovePosition(p);
+        }
+    };
+    GameObject& belt = Box("Belt", Vector3(0, -0.5f, 0), Vector3(4, 1, 20), BodyKind::Kinematic);
+    belt.AddComponent<Belt>();
+    GameObject& crate = Box("Crate", Vector3(0, 0.5f, 0), Vector3(1, 1, 1), BodyKind::Dynamic);
+    StepPhysics(100);
+    EXPECT_NEAR(belt.transform().position().z, 0.0f, 1e-4f);
+    EXPECT_LT(crate.transform().position().z, -1.5f);
+    EXPECT_NEAR(crate.GetComponent<Rigidbody>()->velocity().z, -2.0f, 0.3f);
+    EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.05f);
+}
+
+TEST_F(RigidbodyTest, CodeMovesAreHonouredForStaticAndDynamicAndTeleportKeepsNoVelocity) {
+    GameObject& wall = Box("Wall", Vector3(0, 0, 5), Vector3(1, 1, 1));
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), hit));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    wall.transform().SetPosition(Vector3(0, 0, 8)); // a static collider moved by code
+    ASSERT_TRUE(Physics::Raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), hit));
+    EXPECT_NEAR(hit.distance, 7.5f, 1e-3f);
+
+    Physics::SetGravity(Vector3(0, 0, 0));
+    GameObject& ball = Ball("Ball", Vector3(0, 10, 0), 0.5f);
+    auto& rb = *ball.GetComponent<Rigidbody>();
+    StepPhysics(1);
+    rb.SetPosition(Vector3(3, 10, 0));
+    StepPhysics(5);
+    EXPECT_NEAR(ball.transform().position().x, 3.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(rb.velocity()), 0.0f, 1e-5f);
+    ball.transform().SetPosition(Vector3(-3, 10, 0));
+    StepPhysics(1);
+    EXPECT_NEAR(rb.position().x, -3.0f, 1e-4f);
+}
+
+TEST_F(RigidbodyTest, ForceModesChangeVelocityAsTheirUnitsSay) {
+    Physics::SetGravity(Vector3(0, 0, 0));
+    struct Case {
+        ForceMode mode;
+        float mass;
+        float expected; // velocity after one step of a push of 10
+    } cases[] = {
+        {ForceMode::Force, 2, 10.0f / 2 * 0.02f},
+        {ForceMode::Acceleration, 2, 10.0f * 0.02f},
+        {ForceMode::Impulse, 2, 10.0f / 2},
+        {ForceMode::VelocityChange, 2, 10.0f},
+    };
+    for (const auto& c : cases) {
+        GameObject& g = Ball("Ball", Vector3(0, 0, 0), 0.5f);
+        auto& rb = *g.GetComponent<Rigidbody>();
+        rb.SetMass(c.mass);
+        rb.AddForce(Vector3(10, 0, 0), c.mode);
+        StepPhysics(1);
+        EXPECT_NEAR(rb.velocity().x, c.expected, 1e-3f) << static_cast<int>(c.mode);
+        DestroyImmediate(&g);
+    }
+}
+
+TEST_F(RigidbodyTest, GrownKinematicBallSwitchedDynamicFliesWithItsImpulse) {
+    Physics::SetGravity(Vector3(0, 0, 0));
+    GameObject& ball = Ball("Ball", Vector3(0, 1, 0), 0.5f, BodyKind::Kinematic);
+    auto& rb = *ball.GetComponent<Rigidbody>();
+    ball.transform().SetLocalScale(Vector3(0, 0, 0));
+    StepPhysics(1);
+    EXPECT_FALSE(Physics::Raycast(Vector3(0, 1.5f, -3), Vector3(0, 0, 1)));
+    ball.transform().SetLocalScale(Vector3(2, 2, 2));
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vector3(0, 1.5f, -3), Vector3(0, 0, 1), hit));
+    EXPECT_NEAR(hit.distance, 3.0f - std::sqrt(0.75f), 1e-3f); // radius 0.5 scaled by 2
+
+    rb.SetKinematic(false);
+    rb.AddForce(Vector3(0, 0, 6), ForceMode::Impulse);
+    StepPhysics(50);
+    EXPECT_NEAR(rb.velocity().z, 6.0f, 1e-3f);
+    EXPECT_NEAR(ball.transform().position().z, 6.0f, 0.05f);
+}
+
+TEST_F(RigidbodyTest, ChildCollidersMoveWithTheirBody) {
+    Ground();
+    GameObject& root = GameObject::Create("Dumbbell");
+    root.transform().SetPosition(Vector3(0, 3, 0));
+    auto& rb = root.AddComponent<Rigidbody>();
+    for (float x : {-1.0f, 1.0f}) {
+        GameObject& end = root.CreateChild("End");
+        end.transform().SetLocalPosition(Vector3(x, 0, 0));
+        end.AddComponent<SphereCollider>(0.5f);
+    }
+    StepPhysics(150);
+    EXPECT_NEAR(root.transform().position().y, 0.5f, 0.05f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vector3(1, 5, 0), Vector3(0, -1, 0), hit));
+    EXPECT_EQ(hit.rigidbody, &rb);
+    EXPECT_EQ(&hit.collider->gameObject(), &root.transform().GetChild(1)->gameObject());
+    EXPECT_EQ(rb.colliders().size(), 2u);
+}
+
+} // namespace
+} // namespace tumblix::testing
