@@ -20,8 +20,6 @@ class PlatformMover;
 struct CharacterGroundingReport {
     bool FoundAnyGround = false;
     bool IsStableOnGround = false;
-    // Stable ground was found but the motor did not snap to it (ledge left at speed).
-    bool SnappingPrevented = false;
     Vector3 GroundNormal{0, 1, 0};
     Vector3 InnerGroundNormal{0, 1, 0};
     Vector3 OuterGroundNormal{0, 1, 0};
@@ -46,13 +44,11 @@ public:
 
     // Risers up to this height above the feet are climbed while on stable ground.
     bool StepHandling = true;
-    float MaxStepHeight = 0.5f;
+    float MaxStepHeight = 0.3f;
 
     // An edge under the capsule holds the character while its axis is this close to the edge.
     bool LedgeHandling = true;
     float MaxStableDistanceFromLedge = 0.5f;
-    // Leaving a ledge faster than this (units/s, along the ground) does not snap down the far side.
-    float MaxVelocityForLedgeSnap = 0.0f;
 
     // Report colliders touching the capsule at the end of each step (OnDiscreteCollisionDetected).
     bool DiscreteCollisionEvents = false;
@@ -63,7 +59,7 @@ public:
     int MaxMovementIterations = 5;
     int MaxDecollisionIterations = 4;
 
-    CharacterMotor() = default;
+    CharacterMotor();
     ~CharacterMotor() override;
 
     void SetController(MotorController* controller);
@@ -128,16 +124,17 @@ public:
 private:
     struct Queries;
     struct Hit;
-    friend struct Queries;
 
     bool ColliderValid(Collider* collider);
-    void ProbeGround(float deltaTime);
+    void ProbeGround();
+    // `probing`: the hit is under the character, where an edge can hold it (ledge handling).
     void EvaluateHitStability(Collider* collider, const Vector3& normal, const Vector3& point,
-                              const Vector3& atPosition, const Quaternion& atRotation, const Vector3& velocity,
+                              const Vector3& atPosition, const Quaternion& atRotation, bool probing,
                               HitStabilityReport& report);
     void ResolvePenetrations();
-    void MoveSwept(Vector3 movement, float deltaTime, bool rideMove);
-    bool TryStepUp(const Vector3& horizontalMove, Vector3& position, const Hit& blocking);
+    // A platform ride passes the platform's body, which it ignores; it changes no velocity.
+    void MoveSwept(Vector3 movement, const Rigidbody* ignoreBody);
+    bool TryStepUp(Vector3& movement, Vector3& position, const Hit& blocking);
     void RideAttachedMover(float deltaTime);
     void ReportDiscreteCollisions();
     void SyncBody();
@@ -145,9 +142,11 @@ private:
 
     MotorController* controller_ = nullptr;
     Ref<Object> controllerObject_; // set when the controller is a scene object: a destroyed one is dropped
+    bool controllerIsObject_ = false;
     Ref<CapsuleCollider> capsule_;
     Ref<Rigidbody> body_;
     std::unique_ptr<Queries> queries_;
+    std::uint32_t layerMask_ = 0xFFFFFFFFu; // layers the motor's layer collides with, read each step
 
     Vector3 position_{0, 0, 0};
     Quaternion rotation_{1, 0, 0, 0};
@@ -156,11 +155,11 @@ private:
     Vector3 baseVelocity_{0, 0, 0};
     Vector3 attachedMoverVelocity_{0, 0, 0};
     Ref<PlatformMover> attachedMover_;
-    Ref<PlatformMover> rideMover_; // the platform ridden in this step's first phase
     CharacterGroundingReport grounding_;
     CharacterGroundingReport lastGrounding_;
     float mustUngroundTime_ = 0;
-    bool interpolated_ = false; // the transform shows a blended pose
+    std::uint64_t transformVersion_ = 0; // the transform as the motor last set it
+    bool interpolated_ = false;          // the transform shows a blended pose
 };
 
 } // namespace tumblix

@@ -43,21 +43,24 @@ public:
     void SetRotation(const Quaternion& rotation);
     void SetPositionAndRotation(const Vector3& position, const Quaternion& rotation);
 
-    // The CharacterSystem's two calls: ask the controller for the goal, then move there.
+    // The CharacterSystem's calls: ask the controller for the goal, move there, and close the step (riders
+    // are carried only between the first two).
     void VelocityUpdate(float deltaTime);
     void Move();
+    void EndStep();
 
     Rigidbody* body() const { return body_.get(); }
 
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override;
 
 private:
-    void SyncBody(bool teleport);
 
     MoverController* controller_ = nullptr;
     Ref<Object> controllerObject_;
+    bool controllerIsObject_ = false;
     Ref<Rigidbody> body_;
     Vector3 initialTickPosition_{0, 0, 0};
     Quaternion initialTickRotation_{1, 0, 0, 0};
@@ -65,7 +68,7 @@ private:
     Quaternion goalRotation_{1, 0, 0, 0};
     Vector3 velocity_{0, 0, 0};
     Vector3 angularVelocity_{0, 0, 0};
-    bool moving_ = false; // between VelocityUpdate and Move
+    bool moving_ = false; // from VelocityUpdate to EndStep
 };
 
 } // namespace tumblix

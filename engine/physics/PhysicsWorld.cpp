@@ -405,7 +405,8 @@ void PhysicsWorld::PushPoses() {
                 body.setWorldTransform(target);
                 b->preVelocity_ = FromBt((target.getOrigin() - current.getOrigin()) / dt);
             } else {
-                b->preVelocity_ = Vector3(0, 0, 0);
+                // Zero after a teleport; the move so far after MoveKinematic.
+                b->preVelocity_ = FromBt((current.getOrigin() - body.getInterpolationWorldTransform().getOrigin()) / dt);
             }
             if (moved || b->movePosition_ || b->moveRotation_) world_->updateSingleAabb(&body);
         } else {
