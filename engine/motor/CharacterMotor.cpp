@@ -33,11 +33,19 @@ constexpr float kLedgeRayHeight = 0.05f;
 constexpr float kLedgeRayDepth = 0.05f;
 constexpr float kMaxSweepDistance = 1e3f;
 
-btVector3 Bt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
-Vector3 Gl(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
-btTransform Pose(const Vector3& p, const Quaternion& q) { return btTransform(btQuaternion(q.x, q.y, q.z, q.w), Bt(p)); }
+btVector3 Bt(const Vector3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
+Vector3 Gl(const btVector3& v) {
+    return Vector3(v.x(), v.y(), v.z());
+}
+btTransform Pose(const Vector3& p, const Quaternion& q) {
+    return btTransform(btQuaternion(q.x, q.y, q.z, q.w), Bt(p));
+}
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 bool Finite(const Quaternion& q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
@@ -63,7 +71,9 @@ Quaternion TwistAbout(const Quaternion& q, const Vector3& axis) {
     return Quat(t.x / len, t.y / len, t.z / len, t.w / len);
 }
 
-int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
+int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) {
+    return info ? info->m_triangleIndex : -1;
+}
 
 } // namespace
 
@@ -77,6 +87,8 @@ struct CharacterMotor::Hit {
 
 struct CharacterMotor::Queries {
     std::unique_ptr<btCapsuleShape> shape;
+    // Bullet's contact test reports penetrations only: touching is overlapping this slightly larger capsule.
+    std::unique_ptr<btCapsuleShape> touchShape;
     btCollisionObject probe;
     std::vector<Collider*> touched; // reused by the discrete collision events
 
@@ -96,7 +108,8 @@ struct CharacterMotor::Queries {
 
     Filter MakeFilter(CharacterMotor& m, const Rigidbody* ignoreBody) const {
         Rigidbody* self = m.body_.get();
-        return Filter{&m, self ? self->body() : nullptr, ignoreBody ? ignoreBody->body() : nullptr, ignoreBody};
+        return Filter{&m, self ? self->body() : nullptr, ignoreBody ? ignoreBody->body() : nullptr,
+                      ignoreBody};
     }
 
     struct SweepCallback : btCollisionWorld::ConvexResultCallback {
@@ -140,8 +153,9 @@ struct CharacterMotor::Queries {
             if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
             Collider* c = Physics::ColliderOf(r.m_collisionObject, ChildIndex(r.m_localShapeInfo));
             if (!filter.Accept(c)) return m_closestHitFraction;
-            btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                             : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            btVector3 n = normalInWorldSpace
+                              ? r.m_hitNormalLocal
+                              : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
             m_closestHitFraction = r.m_hitFraction;
             m_collisionObject = r.m_collisionObject;
             hit.found = true;
@@ -152,25 +166,22 @@ struct CharacterMotor::Queries {
         }
     };
 
-    // Penetrations (depth > 0), or with a positive `reach` also contacts that close.
+    // Penetrations: the deepest, or every collider into `touched`.
     struct ContactCallback : btCollisionWorld::ContactResultCallback {
         const Filter& filter;
         const btCollisionObject* probe;
-        float reach;
         Collider* deepestCollider = nullptr;
         Vector3 deepestNormal{0, 0, 0};
         float deepest = 0;
         std::vector<Collider*>* touched = nullptr;
-        ContactCallback(const Filter& f, const btCollisionObject* p, float r) : filter(f), probe(p), reach(r) {
-            m_closestDistanceThreshold = r;
-        }
+        ContactCallback(const Filter& f, const btCollisionObject* p) : filter(f), probe(p) {}
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             return filter.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         }
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                                  const btCollisionObjectWrapper* w1, int, int index1) override {
             const float distance = cp.getDistance();
-            if (distance > reach) return 0;
+            if (distance > 0) return 0;
             const bool probeFirst = w0->getCollisionObject() == probe;
             const btCollisionObject* other = probeFirst ? w1->getCollisionObject() : w0->getCollisionObject();
             Collider* c = Physics::ColliderOf(other, probeFirst ? index1 : index0);
@@ -189,12 +200,13 @@ struct CharacterMotor::Queries {
         }
     };
 
-    btTransform ShapePose(const CharacterMotor& m, const Vector3& position, const Quaternion& rotation) const {
+    btTransform ShapePose(const CharacterMotor& m, const Vector3& position,
+                          const Quaternion& rotation) const {
         return Pose(position + Rotate(rotation, Vector3(0, m.CapsuleYOffset, 0)), rotation);
     }
 
-    bool Sweep(CharacterMotor& m, const Vector3& position, const Quaternion& rotation, const Vector3& direction,
-               float distance, Hit& out, const Rigidbody* ignoreBody = nullptr) {
+    bool Sweep(CharacterMotor& m, const Vector3& position, const Quaternion& rotation,
+               const Vector3& direction, float distance, Hit& out, const Rigidbody* ignoreBody = nullptr) {
         out = Hit{};
         distance = std::min(distance, kMaxSweepDistance);
         if (!(distance > 0)) return false;
@@ -224,7 +236,7 @@ struct CharacterMotor::Queries {
         probe.setCollisionShape(shape.get());
         probe.setWorldTransform(ShapePose(m, position, rotation));
         const Filter f = MakeFilter(m, nullptr);
-        ContactCallback cb(f, &probe, 0);
+        ContactCallback cb(f, &probe);
         Physics::world().contactTest(&probe, cb);
         if (!cb.deepestCollider || cb.deepest <= 1e-5f) return false;
         collider = cb.deepestCollider;
@@ -233,12 +245,13 @@ struct CharacterMotor::Queries {
         return true;
     }
 
-    const std::vector<Collider*>& Touching(CharacterMotor& m, const Vector3& position, const Quaternion& rotation) {
+    const std::vector<Collider*>& Touching(CharacterMotor& m, const Vector3& position,
+                                           const Quaternion& rotation) {
         touched.clear();
-        probe.setCollisionShape(shape.get());
+        probe.setCollisionShape(touchShape.get());
         probe.setWorldTransform(ShapePose(m, position, rotation));
         const Filter f = MakeFilter(m, nullptr);
-        ContactCallback cb(f, &probe, kContactDistance);
+        ContactCallback cb(f, &probe);
         cb.touched = &touched;
         Physics::world().contactTest(&probe, cb);
         return touched;
@@ -260,15 +273,26 @@ MotorController* CharacterMotor::controller() const {
     return controller_;
 }
 
-Vector3 CharacterMotor::CharacterUp() const { return Rotate(rotation_, Vector3Up); }
-Vector3 CharacterMotor::CharacterForward() const { return Rotate(rotation_, Vector3Forward); }
-Vector3 CharacterMotor::CharacterRight() const { return Rotate(rotation_, Vector3Right); }
+Vector3 CharacterMotor::CharacterUp() const {
+    return Rotate(rotation_, Vector3Up);
+}
+Vector3 CharacterMotor::CharacterForward() const {
+    return Rotate(rotation_, Vector3Forward);
+}
+Vector3 CharacterMotor::CharacterRight() const {
+    return Rotate(rotation_, Vector3Right);
+}
 
-PlatformMover* CharacterMotor::AttachedMover() const { return attachedMover_.get(); }
+PlatformMover* CharacterMotor::AttachedMover() const {
+    return attachedMover_.get();
+}
 
-void CharacterMotor::ForceUnground(float time) { mustUngroundTime_ = std::max(mustUngroundTime_, time); }
+void CharacterMotor::ForceUnground(float time) {
+    mustUngroundTime_ = std::max(mustUngroundTime_, time);
+}
 
-Vector3 CharacterMotor::GetDirectionTangentToSurface(const Vector3& direction, const Vector3& surfaceNormal) const {
+Vector3 CharacterMotor::GetDirectionTangentToSurface(const Vector3& direction,
+                                                     const Vector3& surfaceNormal) const {
     return Normalized(Cross(surfaceNormal, Cross(direction, CharacterUp())));
 }
 
@@ -293,6 +317,8 @@ void CharacterMotor::ApplyCapsule() {
     if (!queries_) return;
     CapsuleHeight = std::max(CapsuleHeight, 2 * CapsuleRadius);
     queries_->shape = std::make_unique<btCapsuleShape>(CapsuleRadius, CapsuleHeight - 2 * CapsuleRadius);
+    queries_->touchShape =
+        std::make_unique<btCapsuleShape>(CapsuleRadius + kContactDistance, CapsuleHeight - 2 * CapsuleRadius);
     if (CapsuleCollider* c = capsule_.get()) {
         c->SetDirection(1);
         c->SetRadius(CapsuleRadius);
@@ -333,7 +359,9 @@ void CharacterMotor::OnDisable() {
     if (CapsuleCollider* c = capsule_.get()) c->SetEnabled(false);
 }
 
-void CharacterMotor::OnDestroy() { CharacterSystem::Unregister(*this); }
+void CharacterMotor::OnDestroy() {
+    CharacterSystem::Unregister(*this);
+}
 
 bool CharacterMotor::ColliderValid(Collider* c) {
     if (c->isTrigger() || c == capsule_.get()) return false;
@@ -378,8 +406,10 @@ void CharacterMotor::SetPositionAndRotation(const Vector3& position, const Quate
 }
 
 void CharacterMotor::SyncBody() {
-    if (Rigidbody* b = body_.get()) b->MoveKinematic(position_, rotation_);
-    else transform().SetPositionAndRotation(position_, rotation_);
+    if (Rigidbody* b = body_.get())
+        b->MoveKinematic(position_, rotation_);
+    else
+        transform().SetPositionAndRotation(position_, rotation_);
     transformVersion_ = transform().version();
     interpolated_ = false;
 }
@@ -458,14 +488,19 @@ void CharacterMotor::UpdatePhase2(float deltaTime) {
     if ((ctl = controller())) {
         Quaternion rotation = rotation_;
         Call([&] { ctl->UpdateRotation(rotation, deltaTime); });
-        if (Finite(rotation) && glm::length(rotation) > 1e-6f) rotation_ = Normalize(rotation);
-        else Debug::LogError("CharacterMotor: UpdateRotation gave an invalid rotation; kept the previous one");
+        if (Finite(rotation) && glm::length(rotation) > 1e-6f)
+            rotation_ = Normalize(rotation);
+        else
+            Debug::LogError("CharacterMotor: UpdateRotation gave an invalid rotation; kept the previous one");
     }
     if ((ctl = controller())) {
         Vector3 velocity = baseVelocity_;
         Call([&] { ctl->UpdateVelocity(velocity, deltaTime); });
-        if (Finite(velocity)) baseVelocity_ = velocity;
-        else Debug::LogError("CharacterMotor: UpdateVelocity gave a non-finite velocity; kept the previous one");
+        if (Finite(velocity))
+            baseVelocity_ = velocity;
+        else
+            Debug::LogError(
+                "CharacterMotor: UpdateVelocity gave a non-finite velocity; kept the previous one");
     }
 
     MoveSwept(baseVelocity_ * deltaTime, nullptr);
@@ -498,8 +533,8 @@ void CharacterMotor::ProbeGround() {
     if (MustUnground()) return;
 
     // Grounded characters look further down, to stay on slopes and steps going down.
-    const float reach = lastGrounding_.IsStableOnGround ? std::max(GroundSnapDistance, kContactDistance)
-                                                        : kContactDistance;
+    const float reach =
+        lastGrounding_.IsStableOnGround ? std::max(GroundSnapDistance, kContactDistance) : kContactDistance;
     Hit hit;
     // From a skin higher up: a capsule resting in contact would not see the ground it touches.
     const Vector3 start = position_ + up * kSkin;
@@ -507,8 +542,25 @@ void CharacterMotor::ProbeGround() {
     // From the pose to touching the ground.
     const float distance = hit.distance - kSkin;
 
+    const Vector3 contactPose = position_ - up * distance;
     HitStabilityReport report;
-    EvaluateHitStability(hit.collider, hit.normal, hit.point, position_ - up * distance, rotation_, true, report);
+    EvaluateHitStability(hit.collider, hit.normal, hit.point, contactPose, rotation_, true, report);
+    if (!report.IsStable) {
+        // A steep face touched beside the character hides the floor it stands on: look under its axis.
+        const Vector3 centre = contactPose + up * (CapsuleYOffset - CapsuleHeight * 0.5f + CapsuleRadius);
+        Hit below;
+        if (queries_->Ray(*this, centre, -up, CapsuleRadius + kContactDistance + kSkin, below)) {
+            HitStabilityReport floor;
+            EvaluateHitStability(below.collider, below.normal, below.point, contactPose, rotation_, true,
+                                 floor);
+            if (floor.IsStable) {
+                hit.collider = below.collider;
+                hit.normal = below.normal;
+                hit.point = below.point;
+                report = floor;
+            }
+        }
+    }
     if (MotorController* ctl = controller())
         Call([&] { ctl->OnGroundHit(hit.collider, hit.normal, hit.point, report); });
     // Unstable ground further away than contact is air.
@@ -526,13 +578,15 @@ void CharacterMotor::ProbeGround() {
         const bool innerStable = SqrMagnitude(report.InnerNormal) > 0 && IsStableOnNormal(report.InnerNormal);
         grounding_.GroundNormal = innerStable ? report.InnerNormal : report.OuterNormal;
     }
-    // Resting a skin above it (lifted if closer).
-    if (report.IsStable) position_ -= up * (distance - kSkin);
+    // Down to a skin from the contact, measured along its normal. Never up: lifting off a tilted contact
+    // each step would walk the character up any edge it presses against.
+    const float rest = kSkin / std::max(Dot(hit.normal, up), 0.5f);
+    if (report.IsStable && distance > rest) position_ -= up * (distance - rest);
 }
 
 void CharacterMotor::EvaluateHitStability(Collider* collider, const Vector3& normal, const Vector3& point,
-                                          const Vector3& atPosition, const Quaternion& atRotation, bool probing,
-                                          HitStabilityReport& report) {
+                                          const Vector3& atPosition, const Quaternion& atRotation,
+                                          bool probing, HitStabilityReport& report) {
     report = HitStabilityReport{};
     const bool stableLayer = (StableGroundLayers >> (collider->gameObject().layer() & 31)) & 1u;
     if (!stableLayer) return;
@@ -565,7 +619,8 @@ void CharacterMotor::EvaluateHitStability(Collider* collider, const Vector3& nor
     report.DistanceFromLedge = d;
     // Moving into an edge it is a riser (steps handle it); standing on one it holds while the axis is close.
     if (probing)
-        report.IsStable = innerStable || (outerStable && d <= std::min(MaxStableDistanceFromLedge, CapsuleRadius));
+        report.IsStable =
+            innerStable || (outerStable && d <= std::min(MaxStableDistanceFromLedge, CapsuleRadius));
 }
 
 void CharacterMotor::MoveSwept(Vector3 movement, const Rigidbody* ignoreBody) {
@@ -591,7 +646,8 @@ void CharacterMotor::MoveSwept(Vector3 movement, const Rigidbody* ignoreBody) {
         MotorController* ctl = controller();
         if (ctl)
             Call([&] {
-                ctl->ProcessHitStabilityReport(hit.collider, hit.normal, hit.point, position_, rotation_, report);
+                ctl->ProcessHitStabilityReport(hit.collider, hit.normal, hit.point, position_, rotation_,
+                                               report);
             });
 
         const bool grounded = grounding_.IsStableOnGround && !MustUnground();
@@ -606,7 +662,8 @@ void CharacterMotor::MoveSwept(Vector3 movement, const Rigidbody* ignoreBody) {
                 stepped = true;
             }
         }
-        if ((ctl = controller())) Call([&] { ctl->OnMovementHit(hit.collider, hit.normal, hit.point, report); });
+        if ((ctl = controller()))
+            Call([&] { ctl->OnMovementHit(hit.collider, hit.normal, hit.point, report); });
         if (stepped) continue;
 
         Vector3 n = hit.normal;
@@ -667,6 +724,10 @@ bool CharacterMotor::TryStepUp(Vector3& movement, Vector3& position, const Hit& 
     if (Dot(landed - position, up) <= kSkin * 0.5f) return false; // nothing was climbed
     HitStabilityReport tread;
     EvaluateHitStability(hit.collider, hit.normal, hit.point, landed, rotation_, true, tread);
+    if (MotorController* ctl = controller())
+        Call([&] {
+            ctl->ProcessHitStabilityReport(hit.collider, hit.normal, hit.point, landed, rotation_, tread);
+        });
     if (!tread.IsStable) return false;
     position = landed;
     movement = forward * (flatLength - across);
@@ -678,7 +739,8 @@ void CharacterMotor::ReportDiscreteCollisions() {
     if (!ctl) return;
     // Handles: the controller may destroy colliders or move the character from the callback.
     std::vector<Ref<Collider>> touching;
-    for (Collider* c : queries_->Touching(*this, position_, rotation_)) touching.emplace_back(c);
+    for (Collider* c : queries_->Touching(*this, position_, rotation_))
+        touching.emplace_back(c);
     for (const Ref<Collider>& c : touching) {
         Collider* collider = c.get();
         if (!collider || !(ctl = controller())) continue;

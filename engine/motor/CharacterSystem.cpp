@@ -46,8 +46,10 @@ void Interpolate(bool apply) {
     const float alpha = (Time::time() - Time::fixedTime()) / Time::fixedDeltaTime();
     for (auto& r : L().motors)
         if (CharacterMotor* m = r.get(); m && m->Interpolate) {
-            if (apply) m->ApplyInterpolation(alpha);
-            else m->RestoreTruePose();
+            if (apply)
+                m->ApplyInterpolation(alpha);
+            else
+                m->RestoreTruePose();
         }
 }
 
@@ -67,10 +69,18 @@ void CharacterSystem::EnsureRegistered() {
     });
 }
 
-void CharacterSystem::Register(CharacterMotor& motor) { Add(L().motors, motor); }
-void CharacterSystem::Unregister(CharacterMotor& motor) { Drop(L().motors, motor); }
-void CharacterSystem::Register(PlatformMover& mover) { Add(L().movers, mover); }
-void CharacterSystem::Unregister(PlatformMover& mover) { Drop(L().movers, mover); }
+void CharacterSystem::Register(CharacterMotor& motor) {
+    Add(L().motors, motor);
+}
+void CharacterSystem::Unregister(CharacterMotor& motor) {
+    Drop(L().motors, motor);
+}
+void CharacterSystem::Register(PlatformMover& mover) {
+    Add(L().movers, mover);
+}
+void CharacterSystem::Unregister(PlatformMover& mover) {
+    Drop(L().movers, mover);
+}
 
 void CharacterSystem::Simulate(float deltaTime) {
     Lists& l = L();
@@ -93,7 +103,11 @@ void CharacterSystem::Simulate(float deltaTime) {
         if (PlatformMover* m = r.get()) m->EndStep();
 }
 
-int CharacterSystem::motorCount() { return static_cast<int>(L().motors.size()); }
-int CharacterSystem::moverCount() { return static_cast<int>(L().movers.size()); }
+int CharacterSystem::motorCount() {
+    return static_cast<int>(L().motors.size());
+}
+int CharacterSystem::moverCount() {
+    return static_cast<int>(L().movers.size());
+}
 
 } // namespace tumblix

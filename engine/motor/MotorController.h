@@ -41,8 +41,8 @@ public:
     // A contact met while moving, after ProcessHitStabilityReport had its say.
     virtual void OnMovementHit(Collider* hitCollider, const Vector3& hitNormal, const Vector3& hitPoint,
                                HitStabilityReport& hitStabilityReport) = 0;
-    virtual void ProcessHitStabilityReport(Collider* hitCollider, const Vector3& hitNormal, const Vector3& hitPoint,
-                                           const Vector3& atCharacterPosition,
+    virtual void ProcessHitStabilityReport(Collider* hitCollider, const Vector3& hitNormal,
+                                           const Vector3& hitPoint, const Vector3& atCharacterPosition,
                                            const Quaternion& atCharacterRotation,
                                            HitStabilityReport& hitStabilityReport) = 0;
     // Each collider touching the capsule at the end of the step, when the motor's discrete events are on.

@@ -13,7 +13,9 @@
 namespace tumblix {
 
 namespace {
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 bool Finite(const Quaternion& q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
@@ -65,11 +67,17 @@ void PlatformMover::OnDisable() {
     velocity_ = angularVelocity_ = Vector3(0, 0, 0);
 }
 
-void PlatformMover::OnDestroy() { CharacterSystem::Unregister(*this); }
+void PlatformMover::OnDestroy() {
+    CharacterSystem::Unregister(*this);
+}
 
-void PlatformMover::SetPosition(const Vector3& position) { SetPositionAndRotation(position, transform().rotation()); }
+void PlatformMover::SetPosition(const Vector3& position) {
+    SetPositionAndRotation(position, transform().rotation());
+}
 
-void PlatformMover::SetRotation(const Quaternion& rotation) { SetPositionAndRotation(transform().position(), rotation); }
+void PlatformMover::SetRotation(const Quaternion& rotation) {
+    SetPositionAndRotation(transform().position(), rotation);
+}
 
 void PlatformMover::SetPositionAndRotation(const Vector3& position, const Quaternion& rotation) {
     if (!Finite(position) || !Finite(rotation) || glm::length(rotation) < 1e-6f) {
@@ -129,10 +137,14 @@ void PlatformMover::VelocityUpdate(float deltaTime) {
 
 void PlatformMover::Move() {
     if (!moving_) return;
-    if (Rigidbody* b = body_.get()) b->MoveKinematic(goalPosition_, goalRotation_);
-    else transform().SetPositionAndRotation(goalPosition_, goalRotation_);
+    if (Rigidbody* b = body_.get())
+        b->MoveKinematic(goalPosition_, goalRotation_);
+    else
+        transform().SetPositionAndRotation(goalPosition_, goalRotation_);
 }
 
-void PlatformMover::EndStep() { moving_ = false; }
+void PlatformMover::EndStep() {
+    moving_ = false;
+}
 
 } // namespace tumblix

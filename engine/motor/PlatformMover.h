@@ -57,7 +57,6 @@ public:
     void OnDestroy() override;
 
 private:
-
     MoverController* controller_ = nullptr;
     Ref<Object> controllerObject_;
     bool controllerIsObject_ = false;

@@ -406,7 +406,8 @@ void PhysicsWorld::PushPoses() {
                 b->preVelocity_ = FromBt((target.getOrigin() - current.getOrigin()) / dt);
             } else {
                 // Zero after a teleport; the move so far after MoveKinematic.
-                b->preVelocity_ = FromBt((current.getOrigin() - body.getInterpolationWorldTransform().getOrigin()) / dt);
+                const btVector3& last = body.getInterpolationWorldTransform().getOrigin();
+                b->preVelocity_ = FromBt((current.getOrigin() - last) / dt);
             }
             if (moved || b->movePosition_ || b->moveRotation_) world_->updateSingleAabb(&body);
         } else {

@@ -29,8 +29,9 @@ struct Walker : Component, MotorController {
     void UpdateVelocity(Vector3& v, float dt) override {
         if (motor->GroundingStatus().IsStableOnGround) {
             const float speed = Magnitude(move);
-            v = speed > 0 ? motor->GetDirectionTangentToSurface(move, motor->GroundingStatus().GroundNormal) * speed
-                          : Vector3(0, 0, 0);
+            v = speed > 0
+                    ? motor->GetDirectionTangentToSurface(move, motor->GroundingStatus().GroundNormal) * speed
+                    : Vector3(0, 0, 0);
         } else {
             v += gravity * dt;
         }
@@ -47,8 +48,8 @@ struct Walker : Component, MotorController {
     bool IsColliderValidForCollisions(Collider*) override { return true; }
     void OnGroundHit(Collider*, const Vector3&, const Vector3&, HitStabilityReport&) override {}
     void OnMovementHit(Collider*, const Vector3&, const Vector3&, HitStabilityReport&) override {}
-    void ProcessHitStabilityReport(Collider*, const Vector3&, const Vector3&, const Vector3&, const Quaternion&,
-                                   HitStabilityReport&) override {}
+    void ProcessHitStabilityReport(Collider*, const Vector3&, const Vector3&, const Vector3&,
+                                   const Quaternion&, HitStabilityReport&) override {}
     void OnDiscreteCollisionDetected(Collider*) override {}
 };
 
@@ -57,7 +58,8 @@ protected:
     // Exactly n physics steps, one per frame.
     void StepPhysics(int n) {
         const auto target = Physics::stepCount() + n;
-        while (Physics::stepCount() < target) Engine::Step(Time::kFixedDeltaTime);
+        while (Physics::stepCount() < target)
+            Engine::Step(Time::kFixedDeltaTime);
     }
 
     static GameObject& Box(const std::string& name, const Vector3& center, const Vector3& size,
@@ -68,7 +70,9 @@ protected:
         return g;
     }
 
-    static GameObject& Ground(float top = 0) { return Box("Ground", Vector3(0, top - 0.5f, 0), Vector3(60, 1, 60)); }
+    static GameObject& Ground(float top = 0) {
+        return Box("Ground", Vector3(0, top - 0.5f, 0), Vector3(60, 1, 60));
+    }
 
     // A ramp along z whose top face starts at height 0 at z = footZ and rises (negative: falls) toward +z;
     // returns the height of that face at z.

@@ -62,7 +62,12 @@ TEST_F(MotorMovementTest, ClimbsSlopesBelowTheLimitAndNotAboveIt) {
         const auto height = Ramp(k.degrees, 0);
         auto c = Spawn(Vector3(0, 0, -2));
         c.walker->move = Vector3(0, 0, 4);
-        StepPhysics(100);
+        int unstable = 0;
+        for (int i = 0; i < 100; ++i) {
+            StepPhysics(1);
+            if (!c.motor->GroundingStatus().IsStableOnGround) ++unstable;
+        }
+        EXPECT_EQ(unstable, 0); // pressing against a steep face does not lose the floor
         if (k.climbs) {
             EXPECT_GT(c.position().z, 1.0f);
             EXPECT_NEAR(c.position().y, height(c.position().z) + RestingLift(k.degrees), 0.01f);
@@ -158,24 +163,25 @@ TEST_F(MotorMovementTest, GetsOutOfGeometryItStartsIn) {
         const char* name;
         Vector3 feet;
     };
-    for (const Case& k : {Case{"sunk in the floor", Vector3(0, -0.4f, 0)}, Case{"half in a wall", Vector3(0, 0, 4.7f)},
-                          Case{"in a corner", Vector3(9.7f, 0, 4.7f)}}) {
+    for (const Case& k :
+         {Case{"sunk in the floor", Vector3(0, -0.4f, 0)}, Case{"half in a wall", Vector3(0, 0, 4.7f)},
+          Case{"in a corner", Vector3(9.7f, 0, 4.7f)}}) {
         SCOPED_TRACE(k.name);
         Engine::Reset();
         Ground();
-        Box("Wall", Vector3(0, 1.5f, 5), Vector3(20, 3, 1));      // faces at z = 4.5 and 5.5
+        Box("Wall", Vector3(0, 1.5f, 5), Vector3(20, 3, 1));     // faces at z = 4.5 and 5.5
         Box("Side", Vector3(10.5f, 1.5f, 0), Vector3(1, 3, 20)); // face at x = 10
         auto c = Spawn(k.feet);
         StepPhysics(3);
         const Vector3 p = c.position();
         const std::vector<Collider*> overlaps =
-            Physics::OverlapCapsule(p + Vector3(0, 0.5f, 0), p + Vector3(0, 1.5f, 0), 0.5f - 1e-3f,
-                                    [&] {
-                                        QueryOptions o(Physics::kAllLayers);
-                                        o.ignoreBody = c.object->GetComponent<Rigidbody>();
-                                        return o;
-                                    }());
-        EXPECT_TRUE(overlaps.empty()) << overlaps.size() << " overlaps at " << p.x << " " << p.y << " " << p.z;
+            Physics::OverlapCapsule(p + Vector3(0, 0.5f, 0), p + Vector3(0, 1.5f, 0), 0.5f - 1e-3f, [&] {
+                QueryOptions o(Physics::kAllLayers);
+                o.ignoreBody = c.object->GetComponent<Rigidbody>();
+                return o;
+            }());
+        EXPECT_TRUE(overlaps.empty())
+            << overlaps.size() << " overlaps at " << p.x << " " << p.y << " " << p.z;
         EXPECT_GE(p.y, -0.01f);
         EXPECT_TRUE(c.motor->GroundingStatus().IsStableOnGround);
     }
