@@ -77,10 +77,12 @@ void ClientConnection::Service() {
         SendRaw(msg::Hello{settings_.appId, settings_.version, settings_.nick});
     }
     Packet p;
-    while (link_ && !paused_ && link_->Receive(p)) Handle(p);
+    while (link_ && !paused_ && link_->Receive(p))
+        Handle(p);
     if (link_ && link_->State() == LinkState::Closed) {
         Drop(versionRefused_ ? DisconnectCause::VersionMismatch
-                             : helloSent_ ? DisconnectCause::ServerClosed : DisconnectCause::ConnectFailed);
+             : helloSent_    ? DisconnectCause::ServerClosed
+                             : DisconnectCause::ConnectFailed);
         return;
     }
     if (welcomed_ && clock_.NowMs() >= nextPingAt_) Ping();
@@ -99,9 +101,9 @@ void ClientConnection::SendBytes(std::span<const uint8_t> bytes, Channel channel
 bool ClientConnection::Send(const ClientMessage& m, Channel channel) {
     Bytes bytes = Encode(m);
     if (bytes.size() > wire::kMaxClientMessageBytes) {
-        Debug::LogError(std::string("net: ") + MsgTypeName(TypeOf(m)) + " of " + std::to_string(bytes.size()) +
-                        " bytes is larger than the " + std::to_string(wire::kMaxClientMessageBytes) +
-                        " a message may have; not sent");
+        Debug::LogError(std::string("net: ") + MsgTypeName(TypeOf(m)) + " of " +
+                        std::to_string(bytes.size()) + " bytes is larger than the " +
+                        std::to_string(wire::kMaxClientMessageBytes) + " a message may have; not sent");
         return false;
     }
     link_->Send(channel, bytes);
@@ -118,13 +120,16 @@ void ClientConnection::ClockSample(int32_t serverTime, int64_t rtt, int64_t now)
     samples_.push_back({static_cast<int64_t>(serverTime) + rtt / 2 - now, rtt});
     if (samples_.size() > kClockSamples) samples_.pop_front();
     // The fastest round trip of the recent ones has the least unknown delay in it.
-    auto best = std::min_element(samples_.begin(), samples_.end(),
-                                 [](const ClockSampleRec& a, const ClockSampleRec& b) { return a.rtt < b.rtt; });
+    auto best =
+        std::min_element(samples_.begin(), samples_.end(),
+                         [](const ClockSampleRec& a, const ClockSampleRec& b) { return a.rtt < b.rtt; });
     offset_ = best->offset;
     rtt_ = rtt;
 }
 
-int32_t ClientConnection::ServerTimestamp() const { return WrapTimestamp(clock_.NowMs() + offset_); }
+int32_t ClientConnection::ServerTimestamp() const {
+    return WrapTimestamp(clock_.NowMs() + offset_);
+}
 
 // ------------------------------------------------------------------ state
 
@@ -144,7 +149,8 @@ NetPlayer ClientConnection::Player(int32_t actor) const {
 std::vector<NetPlayer> ClientConnection::Players() const {
     std::vector<NetPlayer> out;
     if (!InRoom()) return out;
-    for (const auto& kv : players_) out.push_back(kv.second);
+    for (const auto& kv : players_)
+        out.push_back(kv.second);
     return out;
 }
 
@@ -329,8 +335,8 @@ void ClientConnection::Handle(msg::Failure&& m, Channel) {
         break;
     }
     if (m.code == ErrorCode::VersionMismatch) versionRefused_ = true;
-    Debug::LogError(std::string("net: the server refused ") + MsgTypeName(m.request) + " (" + ErrorName(m.code) +
-                    "): " + m.message);
+    Debug::LogError(std::string("net: the server refused ") + MsgTypeName(m.request) + " (" +
+                    ErrorName(m.code) + "): " + m.message);
     if (events_) events_->OnRefused(m.code, m.request, m.message);
 }
 
@@ -349,8 +355,10 @@ void ClientConnection::Handle(msg::Joined&& m, Channel) {
     actor_ = m.localActor;
     nextView_ = 1;
     for (auto& p : m.players)
-        players_[p.actor] = NetPlayer{p.actor, std::move(p.nick), std::move(p.props), p.actor == actor_, false};
-    for (auto& [a, p] : players_) p.isMaster = a == room_->master;
+        players_[p.actor] =
+            NetPlayer{p.actor, std::move(p.nick), std::move(p.props), p.actor == actor_, false};
+    for (auto& [a, p] : players_)
+        p.isMaster = a == room_->master;
     room_->playerCount = static_cast<int>(players_.size());
     if (events_ && m.created) events_->OnCreatedRoom();
     if (events_ && InRoom()) events_->OnJoinedRoom();
@@ -388,7 +396,8 @@ void ClientConnection::Handle(msg::PlayerLeft&& m, Channel) {
 
 void ClientConnection::Handle(msg::RoomPropsChanged&& m, Channel) {
     if (!InRoom()) return;
-    for (const auto& [k, v] : m.props) room_->props[k] = v;
+    for (const auto& [k, v] : m.props)
+        room_->props[k] = v;
     if (events_) events_->OnRoomPropertiesChanged(m.props);
 }
 
@@ -396,7 +405,8 @@ void ClientConnection::Handle(msg::PlayerPropsChanged&& m, Channel) {
     if (!InRoom()) return;
     auto it = players_.find(m.actor);
     if (it == players_.end()) return;
-    for (const auto& [k, v] : m.props) it->second.props[k] = v;
+    for (const auto& [k, v] : m.props)
+        it->second.props[k] = v;
     if (events_) events_->OnPlayerPropertiesChanged(NetPlayer(it->second), m.props);
 }
 
@@ -409,7 +419,8 @@ void ClientConnection::Handle(msg::RoomFlagsChanged&& m, Channel) {
 void ClientConnection::Handle(msg::MasterSwitched&& m, Channel) {
     if (!InRoom() || !players_.count(m.actor)) return;
     room_->master = m.actor;
-    for (auto& [a, p] : players_) p.isMaster = a == m.actor;
+    for (auto& [a, p] : players_)
+        p.isMaster = a == m.actor;
     if (events_) events_->OnMasterSwitched(NetPlayer(players_[m.actor]));
 }
 

@@ -77,9 +77,11 @@ public:
     virtual void OnMasterSwitched(const NetPlayer&) {}
     virtual void OnLeftRoom() {}
     virtual void OnDisconnected(DisconnectCause) {}
-    virtual void OnRefused(ErrorCode, MsgType, const std::string&) {} // any other request the server turned down
+    virtual void OnRefused(ErrorCode, MsgType, const std::string&) {
+    } // any other request the server turned down
     virtual void OnCall(const NetCall&) {}
-    virtual void OnObjectCreated(const NetObjectInfo&) {} // another client's object, or a cached one on joining
+    virtual void OnObjectCreated(const NetObjectInfo&) {
+    } // another client's object, or a cached one on joining
     virtual void OnObjectRemoved(const NetObjectInfo&) {} // its owner left
     virtual void OnSceneLoad(const std::string&) {}       // the master loaded a scene for the room
 };

@@ -33,7 +33,8 @@ public:
 
     void Send(Channel channel, std::span<const uint8_t> bytes) override {
         if (!line_->hub || line_->closed || line_->clientClosing) return;
-        line_->hub->Transmit(*line_, true, channel, std::make_shared<const Bytes>(bytes.begin(), bytes.end()));
+        line_->hub->Transmit(*line_, true, channel,
+                             std::make_shared<const Bytes>(bytes.begin(), bytes.end()));
     }
     bool Receive(Packet& out) override {
         if (line_->inbox.empty()) return false;
@@ -42,7 +43,8 @@ public:
         return true;
     }
     LinkState State() const override {
-        return line_->closed || line_->clientClosing || !line_->hub ? LinkState::Closed : LinkState::Connected;
+        return line_->closed || line_->clientClosing || !line_->hub ? LinkState::Closed
+                                                                    : LinkState::Connected;
     }
     void Close() override { line_->clientClosing = true; }
 
@@ -54,7 +56,8 @@ Hub::Hub(ServerConfig config, uint64_t seed, int64_t startMs)
     : clock_(startMs), server_(std::move(config), clock_, *this), rng_(seed) {}
 
 Hub::~Hub() {
-    for (auto& [peer, line] : lines_) line->hub = nullptr;
+    for (auto& [peer, line] : lines_)
+        line->hub = nullptr;
 }
 
 std::unique_ptr<ClientLink> Hub::Connect(const LinkConditions& conditions) {
@@ -192,7 +195,8 @@ void Hub::Step() {
                 Emit(*line, std::move(d));
             }
         }
-        if ((line->clientClosing && line->up.unacked.empty()) || (line->serverClosing && line->down.unacked.empty()))
+        if ((line->clientClosing && line->up.unacked.empty()) ||
+            (line->serverClosing && line->down.unacked.empty()))
             done.push_back(peer);
     }
     for (PeerId peer : done) {

@@ -1,5 +1,6 @@
 // The room server in-process on a manual clock, with lossy links for tests: delay, jitter, loss and
-// duplication, under the same channel contract as the ENet transport (reliable ordered, unreliable sequenced).
+// duplication, under the same channel contract as the ENet transport (reliable ordered, unreliable
+// sequenced).
 #pragma once
 
 #include "net/Clock.h"
@@ -15,10 +16,10 @@
 namespace tumblix {
 
 struct LinkConditions {
-    int delayMs = 1;        // one way
-    int jitterMs = 0;       // extra random delay, 0..jitterMs, so datagrams may overtake each other
-    double loss = 0;        // chance that one datagram (data or acknowledgement) is lost
-    double duplicate = 0;   // chance that one datagram arrives twice
+    int delayMs = 1;      // one way
+    int jitterMs = 0;     // extra random delay, 0..jitterMs, so datagrams may overtake each other
+    double loss = 0;      // chance that one datagram (data or acknowledgement) is lost
+    double duplicate = 0; // chance that one datagram arrives twice
 };
 
 class Hub final : private ServerOutput {

@@ -14,13 +14,9 @@ namespace {
 
 // ---------------------------------------------------------------- names
 
-template <typename T>
-struct Tag;
-#define TUMBLIX_TAG(T, E)                                                                                        \
-    template <>                                                                                                  \
-    struct Tag<msg::T> {                                                                                         \
-        static constexpr MsgType value = MsgType::E;                                                             \
-    };
+template <typename T> struct Tag;
+#define TUMBLIX_TAG(T, E)                                                                                    \
+    template <> struct Tag<msg::T> { static constexpr MsgType value = MsgType::E; };
 TUMBLIX_TAG(Hello, Hello)
 TUMBLIX_TAG(JoinRandom, JoinRandom)
 TUMBLIX_TAG(CreateRoom, CreateRoom)
@@ -52,8 +48,12 @@ TUMBLIX_TAG(Pong, Pong)
 
 // ---------------------------------------------------------------- encoding
 
-json F3(const Vector3& v) { return json::array({v.x, v.y, v.z}); }
-json F4(const Quaternion& q) { return json::array({q.x, q.y, q.z, q.w}); }
+json F3(const Vector3& v) {
+    return json::array({v.x, v.y, v.z});
+}
+json F4(const Quaternion& q) {
+    return json::array({q.x, q.y, q.z, q.w});
+}
 
 struct ValueToJson {
     json operator()(int32_t v) const { return v; }
@@ -63,7 +63,8 @@ struct ValueToJson {
     json operator()(const std::vector<int32_t>& v) const { return v; }
     json operator()(const std::vector<bool>& v) const {
         json a = json::array();
-        for (bool b : v) a.push_back(b);
+        for (bool b : v)
+            a.push_back(b);
         return a;
     }
     json operator()(const std::vector<float>& v) const { return v; }
@@ -79,21 +80,27 @@ struct ValueToJson {
     }
 };
 
-json ValueJson(const PropertyValue& v) { return json::array({v.index(), std::visit(ValueToJson{}, v)}); }
+json ValueJson(const PropertyValue& v) {
+    return json::array({v.index(), std::visit(ValueToJson{}, v)});
+}
 
 json PropsJson(const Properties& props) {
     json o = json::object();
-    for (const auto& [k, v] : props) o[k] = ValueJson(v);
+    for (const auto& [k, v] : props)
+        o[k] = ValueJson(v);
     return o;
 }
 
 json ArgsJson(const std::vector<PropertyValue>& args) {
     json a = json::array();
-    for (const auto& v : args) a.push_back(ValueJson(v));
+    for (const auto& v : args)
+        a.push_back(ValueJson(v));
     return a;
 }
 
-json PlayerJson(const msg::PlayerState& p) { return {{"a", p.actor}, {"n", p.nick}, {"p", PropsJson(p.props)}}; }
+json PlayerJson(const msg::PlayerState& p) {
+    return {{"a", p.actor}, {"n", p.nick}, {"p", PropsJson(p.props)}};
+}
 
 void Fill(json& j, const msg::Hello& m) {
     j["app"] = m.appId;
@@ -107,9 +114,13 @@ void Fill(json& j, const msg::CreateRoom& m) {
     j["open"] = m.options.open;
     j["max"] = m.options.maxPlayers;
 }
-void Fill(json& j, const msg::JoinRoom& m) { j["n"] = m.name; }
+void Fill(json& j, const msg::JoinRoom& m) {
+    j["n"] = m.name;
+}
 void Fill(json&, const msg::LeaveRoom&) {}
-void Fill(json& j, const msg::SetRoomProps& m) { j["p"] = PropsJson(m.props); }
+void Fill(json& j, const msg::SetRoomProps& m) {
+    j["p"] = PropsJson(m.props);
+}
 void Fill(json& j, const msg::SetPlayerProps& m) {
     j["a"] = m.actor;
     j["p"] = PropsJson(m.props);
@@ -118,7 +129,9 @@ void Fill(json& j, const msg::SetRoomFlags& m) {
     if (m.open) j["open"] = *m.open;
     if (m.visible) j["vis"] = *m.visible;
 }
-void Fill(json& j, const msg::SetMaster& m) { j["a"] = m.actor; }
+void Fill(json& j, const msg::SetMaster& m) {
+    j["a"] = m.actor;
+}
 void Fill(json& j, const msg::Call& m) {
     j["v"] = m.view;
     j["n"] = m.name;
@@ -133,8 +146,12 @@ void Fill(json& j, const msg::CreateObject& m) {
     j["rot"] = F4(m.rotation);
     j["room"] = m.roomObject;
 }
-void Fill(json& j, const msg::LoadScene& m) { j["n"] = m.name; }
-void Fill(json& j, const msg::Ping& m) { j["c"] = m.clientMs; }
+void Fill(json& j, const msg::LoadScene& m) {
+    j["n"] = m.name;
+}
+void Fill(json& j, const msg::Ping& m) {
+    j["c"] = m.clientMs;
+}
 
 void Fill(json& j, const msg::Welcome& m) {
     j["st"] = m.serverTime;
@@ -156,11 +173,16 @@ void Fill(json& j, const msg::Joined& m) {
     j["a"] = m.localActor;
     j["c"] = m.created;
     json players = json::array();
-    for (const auto& p : m.players) players.push_back(PlayerJson(p));
+    for (const auto& p : m.players)
+        players.push_back(PlayerJson(p));
     j["pl"] = std::move(players);
 }
-void Fill(json& j, const msg::PlayerEntered& m) { j["pl"] = PlayerJson(m.player); }
-void Fill(json& j, const msg::PlayerLeft& m) { j["a"] = m.actor; }
+void Fill(json& j, const msg::PlayerEntered& m) {
+    j["pl"] = PlayerJson(m.player);
+}
+void Fill(json& j, const msg::PlayerLeft& m) {
+    j["a"] = m.actor;
+}
 void Fill(json& j, const msg::RoomPropsChanged& m) {
     j["s"] = m.sender;
     j["p"] = PropsJson(m.props);
@@ -174,7 +196,9 @@ void Fill(json& j, const msg::RoomFlagsChanged& m) {
     j["open"] = m.open;
     j["vis"] = m.visible;
 }
-void Fill(json& j, const msg::MasterSwitched& m) { j["a"] = m.actor; }
+void Fill(json& j, const msg::MasterSwitched& m) {
+    j["a"] = m.actor;
+}
 void Fill(json& j, const msg::CallReceived& m) {
     j["s"] = m.sender;
     j["v"] = m.view;
@@ -199,8 +223,7 @@ void Fill(json& j, const msg::Pong& m) {
     j["on"] = m.online;
 }
 
-template <typename Variant>
-Bytes EncodeAny(const Variant& m) {
+template <typename Variant> Bytes EncodeAny(const Variant& m) {
     return std::visit(
         [](const auto& body) {
             json j = json::object();
@@ -319,7 +342,8 @@ public:
         if (!f->is_string()) return Fail(std::string("field '") + key + "' must be a string");
         const auto& s = f->get_ref<const std::string&>();
         if (s.size() > maxBytes)
-            return Fail(std::string("field '") + key + "' longer than " + std::to_string(maxBytes) + " bytes");
+            return Fail(std::string("field '") + key + "' longer than " + std::to_string(maxBytes) +
+                        " bytes");
         if (!allowEmpty && s.empty()) return Fail(std::string("field '") + key + "' is empty");
         if (!PlainName(s)) return Fail(std::string("field '") + key + "' is not plain UTF-8 text");
         out = s;
@@ -347,7 +371,8 @@ public:
         for (auto it = f->begin(); it != f->end(); ++it) {
             const std::string& k = it.key();
             if (k.empty() || k.size() > wire::kMaxKeyBytes || !PlainName(k))
-                return Fail("property key '" + k.substr(0, wire::kMaxKeyBytes) + "' is empty, too long or not text");
+                return Fail("a property key is empty, longer than " + std::to_string(wire::kMaxKeyBytes) +
+                            " bytes or not plain text");
             PropertyValue v;
             if (!Value(it.value(), v)) return Fail("property '" + k + "': " + valueError_);
             out.emplace(k, std::move(v));
@@ -465,7 +490,8 @@ private:
             if (!elem(isInt)) return ValueFail("int[] payload is not an array of at most 256 integers");
             std::vector<int32_t> v;
             v.reserve(p.size());
-            for (const auto& e : p) v.push_back(static_cast<int32_t>(e.get<int64_t>()));
+            for (const auto& e : p)
+                v.push_back(static_cast<int32_t>(e.get<int64_t>()));
             out = std::move(v);
             return true;
         }
@@ -473,15 +499,18 @@ private:
             if (!elem([](const json& e) { return e.is_boolean(); }))
                 return ValueFail("bool[] payload is not an array of at most 256 bools");
             std::vector<bool> v;
-            for (const auto& e : p) v.push_back(e.get<bool>());
+            for (const auto& e : p)
+                v.push_back(e.get<bool>());
             out = std::move(v);
             return true;
         }
         case ValueType::FloatArray: {
-            if (!elem(isFloat)) return ValueFail("float[] payload is not an array of at most 256 finite floats");
+            if (!elem(isFloat))
+                return ValueFail("float[] payload is not an array of at most 256 finite floats");
             std::vector<float> v;
             v.reserve(p.size());
-            for (const auto& e : p) v.push_back(static_cast<float>(e.get<double>()));
+            for (const auto& e : p)
+                v.push_back(static_cast<float>(e.get<double>()));
             out = std::move(v);
             return true;
         }
@@ -489,7 +518,8 @@ private:
             if (!elem(isString)) return ValueFail("string[] payload is not an array of at most 256 texts");
             std::vector<std::string> v;
             v.reserve(p.size());
-            for (const auto& e : p) v.push_back(e.get<std::string>());
+            for (const auto& e : p)
+                v.push_back(e.get<std::string>());
             out = std::move(v);
             return true;
         }
@@ -517,17 +547,24 @@ private:
 };
 
 bool Read(Reader& r, msg::Hello& m) {
-    return r.Str("app", m.appId, wire::kMaxNameBytes, false) && r.Str("ver", m.version, wire::kMaxNameBytes, false) &&
+    return r.Str("app", m.appId, wire::kMaxNameBytes, false) &&
+           r.Str("ver", m.version, wire::kMaxNameBytes, false) &&
            r.Str("n", m.nick, wire::kMaxNickBytes, true);
 }
-bool Read(Reader&, msg::JoinRandom&) { return true; }
+bool Read(Reader&, msg::JoinRandom&) {
+    return true;
+}
 bool Read(Reader& r, msg::CreateRoom& m) {
     return r.Str("n", m.name, wire::kMaxNameBytes, true) && r.Bool("vis", m.options.visible) &&
            r.Bool("open", m.options.open) && r.Int("max", m.options.maxPlayers) &&
            (m.options.maxPlayers >= 0 || r.Fail("max players is negative"));
 }
-bool Read(Reader& r, msg::JoinRoom& m) { return r.Str("n", m.name, wire::kMaxNameBytes, false); }
-bool Read(Reader&, msg::LeaveRoom&) { return true; }
+bool Read(Reader& r, msg::JoinRoom& m) {
+    return r.Str("n", m.name, wire::kMaxNameBytes, false);
+}
+bool Read(Reader&, msg::LeaveRoom&) {
+    return true;
+}
 bool Read(Reader& r, msg::SetRoomProps& m) {
     return r.Props("p", m.props, wire::kMaxPropsPerWrite) && (!m.props.empty() || r.Fail("empty table"));
 }
@@ -548,10 +585,13 @@ bool Read(Reader& r, msg::SetRoomFlags& m) {
     }
     return m.open || m.visible || r.Fail("no flag to set");
 }
-bool Read(Reader& r, msg::SetMaster& m) { return r.Int("a", m.actor); }
+bool Read(Reader& r, msg::SetMaster& m) {
+    return r.Int("a", m.actor);
+}
 bool Read(Reader& r, msg::Call& m) {
     int32_t to = 0;
-    if (!(r.Int("v", m.view) && r.Str("n", m.name, wire::kMaxNameBytes, false) && r.Int("to", to))) return false;
+    if (!(r.Int("v", m.view) && r.Str("n", m.name, wire::kMaxNameBytes, false) && r.Int("to", to)))
+        return false;
     if (to < 0 || to > static_cast<int>(CallTarget::One)) return r.Fail("unknown call target");
     m.target = static_cast<CallTarget>(to);
     if (m.target == CallTarget::One && !r.Int("a", m.actor)) return false;
@@ -561,10 +601,16 @@ bool Read(Reader& r, msg::CreateObject& m) {
     return r.Int("v", m.view) && r.Str("n", m.templateName, wire::kMaxNameBytes, false) &&
            r.Vec3("pos", m.position) && r.Quat("rot", m.rotation) && r.Bool("room", m.roomObject);
 }
-bool Read(Reader& r, msg::LoadScene& m) { return r.Str("n", m.name, wire::kMaxNameBytes, false); }
-bool Read(Reader& r, msg::Ping& m) { return r.Int64("c", m.clientMs); }
+bool Read(Reader& r, msg::LoadScene& m) {
+    return r.Str("n", m.name, wire::kMaxNameBytes, false);
+}
+bool Read(Reader& r, msg::Ping& m) {
+    return r.Int64("c", m.clientMs);
+}
 
-bool Read(Reader& r, msg::Welcome& m) { return r.Int("st", m.serverTime) && r.Int("on", m.online); }
+bool Read(Reader& r, msg::Welcome& m) {
+    return r.Int("st", m.serverTime) && r.Int("on", m.online);
+}
 bool Read(Reader& r, msg::Failure& m) {
     int32_t code = 0, req = 0;
     if (!(r.Int("code", code) && r.Int("req", req) && r.Str("msg", m.message, 1024, true))) return false;
@@ -585,8 +631,8 @@ bool ReadPlayer(Reader& outer, const json& j, msg::PlayerState& p) {
 bool Read(Reader& r, msg::Joined& m) {
     if (!(r.Str("n", m.room.name, wire::kMaxNameBytes, false) && r.Bool("open", m.room.open) &&
           r.Bool("vis", m.room.visible) && r.Int("max", m.room.maxPlayers) && r.Int("m", m.room.master) &&
-          r.Str("sc", m.room.scene, wire::kMaxNameBytes, true) && r.Props("p", m.room.props, kMaxStoredProps) &&
-          r.Int("a", m.localActor) && r.Bool("c", m.created)))
+          r.Str("sc", m.room.scene, wire::kMaxNameBytes, true) &&
+          r.Props("p", m.room.props, kMaxStoredProps) && r.Int("a", m.localActor) && r.Bool("c", m.created)))
         return false;
     const json* pl = r.Field("pl");
     if (!pl) return false;
@@ -602,27 +648,36 @@ bool Read(Reader& r, msg::PlayerEntered& m) {
     const json* pl = r.Field("pl");
     return pl && ReadPlayer(r, *pl, m.player);
 }
-bool Read(Reader& r, msg::PlayerLeft& m) { return r.Int("a", m.actor); }
+bool Read(Reader& r, msg::PlayerLeft& m) {
+    return r.Int("a", m.actor);
+}
 bool Read(Reader& r, msg::RoomPropsChanged& m) {
     return r.Int("s", m.sender) && r.Props("p", m.props, wire::kMaxPropsPerWrite);
 }
 bool Read(Reader& r, msg::PlayerPropsChanged& m) {
     return r.Int("s", m.sender) && r.Int("a", m.actor) && r.Props("p", m.props, wire::kMaxPropsPerWrite);
 }
-bool Read(Reader& r, msg::RoomFlagsChanged& m) { return r.Bool("open", m.open) && r.Bool("vis", m.visible); }
-bool Read(Reader& r, msg::MasterSwitched& m) { return r.Int("a", m.actor); }
+bool Read(Reader& r, msg::RoomFlagsChanged& m) {
+    return r.Bool("open", m.open) && r.Bool("vis", m.visible);
+}
+bool Read(Reader& r, msg::MasterSwitched& m) {
+    return r.Int("a", m.actor);
+}
 bool Read(Reader& r, msg::CallReceived& m) {
     return r.Int("s", m.sender) && r.Int("v", m.view) && r.Str("n", m.name, wire::kMaxNameBytes, false) &&
            r.Args("args", m.args);
 }
 bool Read(Reader& r, msg::ObjectCreated& m) {
-    return r.Int("v", m.view) && r.Int("o", m.owner) && r.Str("n", m.templateName, wire::kMaxNameBytes, false) &&
-           r.Vec3("pos", m.position) && r.Quat("rot", m.rotation);
+    return r.Int("v", m.view) && r.Int("o", m.owner) &&
+           r.Str("n", m.templateName, wire::kMaxNameBytes, false) && r.Vec3("pos", m.position) &&
+           r.Quat("rot", m.rotation);
 }
 bool Read(Reader& r, msg::SceneLoaded& m) {
     return r.Int("s", m.sender) && r.Str("n", m.name, wire::kMaxNameBytes, false);
 }
-bool Read(Reader&, msg::LeftRoom&) { return true; }
+bool Read(Reader&, msg::LeftRoom&) {
+    return true;
+}
 bool Read(Reader& r, msg::Pong& m) {
     return r.Int64("c", m.clientMs) && r.Int("st", m.serverTime) && r.Int("on", m.online);
 }
@@ -649,7 +704,8 @@ Decoded<Variant> DecodeAny(std::span<const uint8_t> bytes, size_t maxBytes, int 
         return d;
     }
     if (bytes.size() > maxBytes) {
-        d.error = "packet of " + std::to_string(bytes.size()) + " bytes, more than " + std::to_string(maxBytes);
+        d.error =
+            "packet of " + std::to_string(bytes.size()) + " bytes, more than " + std::to_string(maxBytes);
         return d;
     }
     json root;
@@ -688,14 +744,15 @@ Decoded<Variant> DecodeAny(std::span<const uint8_t> bytes, size_t maxBytes, int 
 
 const char* MsgTypeName(MsgType type) {
     switch (type) {
-#define N(E)                                                                                                     \
-    case MsgType::E:                                                                                             \
+#define N(E)                                                                                                 \
+    case MsgType::E:                                                                                         \
         return #E;
-        N(Unknown) N(Hello) N(JoinRandom) N(CreateRoom) N(JoinRoom) N(LeaveRoom) N(SetRoomProps) N(SetPlayerProps)
-        N(SetRoomFlags) N(SetMaster) N(Call) N(CreateObject) N(LoadScene) N(Ping) N(Welcome) N(Failure)
-        N(Joined) N(PlayerEntered) N(PlayerLeft) N(RoomPropsChanged) N(PlayerPropsChanged)
-        N(RoomFlagsChanged) N(MasterSwitched) N(CallReceived) N(ObjectCreated) N(SceneLoaded) N(LeftRoom)
-        N(Pong)
+        N(Unknown)
+        N(Hello) N(JoinRandom) N(CreateRoom) N(JoinRoom) N(LeaveRoom) N(SetRoomProps) N(SetPlayerProps)
+            N(SetRoomFlags) N(SetMaster) N(Call) N(CreateObject) N(LoadScene) N(Ping) N(Welcome) N(Failure)
+                N(Joined) N(PlayerEntered) N(PlayerLeft) N(RoomPropsChanged) N(PlayerPropsChanged)
+                    N(RoomFlagsChanged) N(MasterSwitched) N(CallReceived) N(ObjectCreated) N(SceneLoaded)
+                        N(LeftRoom) N(Pong)
 #undef N
     }
     return "Unknown";
@@ -703,12 +760,13 @@ const char* MsgTypeName(MsgType type) {
 
 const char* ErrorName(ErrorCode code) {
     switch (code) {
-#define N(E)                                                                                                     \
-    case ErrorCode::E:                                                                                           \
+#define N(E)                                                                                                 \
+    case ErrorCode::E:                                                                                       \
         return #E;
-        N(BadMessage) N(NotWelcome) N(VersionMismatch) N(NotInRoom) N(AlreadyInRoom) N(NoMatchFound)
-        N(RoomNotFound) N(RoomFull) N(RoomClosed) N(NameTaken) N(TooManyRooms) N(NotAllowed) N(UnknownPlayer)
-        N(UnknownView) N(UnknownName) N(LimitReached) N(RateLimited)
+        N(BadMessage)
+        N(NotWelcome) N(VersionMismatch) N(NotInRoom) N(AlreadyInRoom) N(NoMatchFound) N(RoomNotFound)
+            N(RoomFull) N(RoomClosed) N(NameTaken) N(TooManyRooms) N(NotAllowed) N(UnknownPlayer)
+                N(UnknownView) N(UnknownName) N(LimitReached) N(RateLimited)
 #undef N
     }
     return "Unknown";
@@ -721,14 +779,28 @@ MsgType TypeOf(const ServerMessage& m) {
     return std::visit([](const auto& b) { return Tag<std::decay_t<decltype(b)>>::value; }, m);
 }
 
-Bytes Encode(const ClientMessage& m) { return EncodeAny(m); }
-Bytes Encode(const ServerMessage& m) { return EncodeAny(m); }
+Bytes Encode(const ClientMessage& m) {
+    return EncodeAny(m);
+}
+Bytes Encode(const ServerMessage& m) {
+    return EncodeAny(m);
+}
 
 Decoded<ClientMessage> DecodeClientMessage(std::span<const uint8_t> bytes) {
     return DecodeAny<ClientMessage>(bytes, wire::kMaxClientMessageBytes, wire::kMaxClientDepth);
 }
 Decoded<ServerMessage> DecodeServerMessage(std::span<const uint8_t> bytes) {
     return DecodeAny<ServerMessage>(bytes, wire::kMaxServerMessageBytes, wire::kMaxServerDepth);
+}
+
+std::string SafeText(std::string_view text, size_t maxBytes) {
+    std::string out;
+    out.reserve(std::min(text.size(), maxBytes));
+    for (char c : text.substr(0, maxBytes)) {
+        const auto u = static_cast<unsigned char>(c);
+        out += u >= 0x20 && u < 0x7F ? c : '?';
+    }
+    return out;
 }
 
 std::string CheckProperties(const Properties& props) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -22,7 +23,7 @@ constexpr int kChannelCount = 2;
 namespace wire {
 constexpr size_t kMaxClientMessageBytes = 8 * 1024;
 constexpr size_t kMaxServerMessageBytes = 4 * 1024 * 1024; // a join carries the whole room
-constexpr size_t kMaxNameBytes = 64;                        // room, template, scene and call names
+constexpr size_t kMaxNameBytes = 64;                       // room, template, scene and call names
 constexpr size_t kMaxNickBytes = 32;
 constexpr size_t kMaxKeyBytes = 32;
 constexpr size_t kMaxStringBytes = 512; // a string value or array element
@@ -74,22 +75,22 @@ enum class MsgType : uint8_t {
 const char* MsgTypeName(MsgType type);
 
 enum class ErrorCode : int32_t {
-    BadMessage = 1,   // did not decode, or broke a bound
-    NotWelcome,       // nothing but a hello before the handshake
-    VersionMismatch,  // app id or version differ from the server's
+    BadMessage = 1,  // did not decode, or broke a bound
+    NotWelcome,      // nothing but a hello before the handshake
+    VersionMismatch, // app id or version differ from the server's
     NotInRoom,
     AlreadyInRoom,
-    NoMatchFound,     // random join: no open, visible room with a free place
+    NoMatchFound, // random join: no open, visible room with a free place
     RoomNotFound,
     RoomFull,
     RoomClosed,
     NameTaken,
     TooManyRooms,
-    NotAllowed,       // the sender may not do this (not master, not the controller, not its player)
+    NotAllowed, // the sender may not do this (not master, not the controller, not its player)
     UnknownPlayer,
     UnknownView,
-    UnknownName,      // a template or scene the registry does not hold
-    LimitReached,     // too many properties, objects or actors
+    UnknownName,  // a template or scene the registry does not hold
+    LimitReached, // too many properties, objects or actors
     RateLimited,
 };
 const char* ErrorName(ErrorCode code);
@@ -176,7 +177,7 @@ struct RoomState {
 struct Joined {
     RoomState room;
     int32_t localActor = 0;
-    bool created = false; // this client made the room
+    bool created = false;             // this client made the room
     std::vector<PlayerState> players; // by actor number
 };
 struct PlayerEntered {
@@ -226,10 +227,9 @@ struct Pong {
 
 } // namespace msg
 
-using ClientMessage =
-    std::variant<msg::Hello, msg::JoinRandom, msg::CreateRoom, msg::JoinRoom, msg::LeaveRoom, msg::SetRoomProps,
-                 msg::SetPlayerProps, msg::SetRoomFlags, msg::SetMaster, msg::Call, msg::CreateObject,
-                 msg::LoadScene, msg::Ping>;
+using ClientMessage = std::variant<msg::Hello, msg::JoinRandom, msg::CreateRoom, msg::JoinRoom,
+                                   msg::LeaveRoom, msg::SetRoomProps, msg::SetPlayerProps, msg::SetRoomFlags,
+                                   msg::SetMaster, msg::Call, msg::CreateObject, msg::LoadScene, msg::Ping>;
 using ServerMessage =
     std::variant<msg::Welcome, msg::Failure, msg::Joined, msg::PlayerEntered, msg::PlayerLeft,
                  msg::RoomPropsChanged, msg::PlayerPropsChanged, msg::RoomFlagsChanged, msg::MasterSwitched,
@@ -242,14 +242,16 @@ using Bytes = std::vector<uint8_t>;
 Bytes Encode(const ClientMessage& m);
 Bytes Encode(const ServerMessage& m);
 
-template <typename M>
-struct Decoded {
+template <typename M> struct Decoded {
     std::optional<M> message;
     std::optional<MsgType> type; // known as soon as the type field reads, also when the rest fails
     std::string error;           // why it was refused
 };
 Decoded<ClientMessage> DecodeClientMessage(std::span<const uint8_t> bytes);
 Decoded<ServerMessage> DecodeServerMessage(std::span<const uint8_t> bytes);
+
+// Printable ASCII only, at most maxBytes: for echoing anything a peer sent into a log line or a reply.
+std::string SafeText(std::string_view text, size_t maxBytes = 200);
 
 // Checks a table a peer wants to write: key and value bounds. Empty string when fine.
 std::string CheckProperties(const Properties& props);

@@ -52,12 +52,12 @@ struct Server::Peer {
 
 namespace {
 
-// A peer's writes merged into a table must stay within the table's key bound.
-bool FitsTable(const Properties& table, const Properties& write, int maxKeys) {
-    size_t added = 0;
-    for (const auto& kv : write)
-        if (!table.count(kv.first)) ++added;
-    return table.size() + added <= static_cast<size_t>(maxKeys);
+// A peer's writes merged into a table must keep the table within its key and byte bounds.
+bool FitsTable(const Properties& table, const Properties& write, int maxKeys, size_t maxBytes) {
+    Properties merged = table;
+    for (const auto& [k, v] : write)
+        merged[k] = v;
+    return merged.size() <= static_cast<size_t>(maxKeys) && WireBytes(merged) <= maxBytes;
 }
 
 } // namespace
@@ -132,8 +132,8 @@ void Server::OnReceive(PeerId id, Channel ch, std::span<const uint8_t> bytes) {
 bool Server::TakeToken(Peer& p) {
     const int64_t now = clock_.NowMs();
     if (now > p.refilledAt) {
-        p.tokens = std::min(config_.messageBurst,
-                            p.tokens + static_cast<double>(now - p.refilledAt) * config_.messagesPerSecond / 1000.0);
+        p.tokens = std::min(config_.messageBurst, p.tokens + static_cast<double>(now - p.refilledAt) *
+                                                                 config_.messagesPerSecond / 1000.0);
         p.refilledAt = now;
     }
     if (p.tokens < 1.0) return false;
@@ -154,7 +154,8 @@ void Server::Handle(Peer& p, Channel, msg::Hello&& m) {
     }
     if (m.appId != config_.appId || m.version != config_.version) {
         Refuse(p, MsgType::Hello, ErrorCode::VersionMismatch,
-               "server runs " + config_.appId + " " + config_.version + ", client is " + m.appId + " " + m.version);
+               "server runs " + config_.appId + " " + config_.version + ", client is " + m.appId + " " +
+                   m.version);
         const PeerId id = p.id;
         peers_.erase(id); // p is gone from here on
         out_.Disconnect(id);
@@ -172,7 +173,8 @@ Server::Room* Server::Find(const std::string& name) {
 }
 
 void Server::Handle(Peer& p, Channel, msg::JoinRandom&&) {
-    if (p.room) return Refuse(p, MsgType::JoinRandom, ErrorCode::AlreadyInRoom, "already in room " + p.room->name);
+    if (p.room)
+        return Refuse(p, MsgType::JoinRandom, ErrorCode::AlreadyInRoom, "already in room " + p.room->name);
     for (Room* r : roomOrder_) {
         if (r->open && r->visible && static_cast<int>(r->members.size()) < r->maxPlayers &&
             r->nextActor <= kMaxActorNumber) {
@@ -184,7 +186,8 @@ void Server::Handle(Peer& p, Channel, msg::JoinRandom&&) {
 }
 
 void Server::Handle(Peer& p, Channel, msg::CreateRoom&& m) {
-    if (p.room) return Refuse(p, MsgType::CreateRoom, ErrorCode::AlreadyInRoom, "already in room " + p.room->name);
+    if (p.room)
+        return Refuse(p, MsgType::CreateRoom, ErrorCode::AlreadyInRoom, "already in room " + p.room->name);
     if (static_cast<int>(rooms_.size()) >= config_.maxRooms)
         return Refuse(p, MsgType::CreateRoom, ErrorCode::TooManyRooms,
                       "the server holds its maximum of " + std::to_string(config_.maxRooms) + " rooms");
@@ -193,10 +196,12 @@ void Server::Handle(Peer& p, Channel, msg::CreateRoom&& m) {
                       "rooms hold at most " + std::to_string(config_.maxPlayersPerRoom) + " players");
     std::string name = std::move(m.name);
     if (name.empty()) {
-        do name = "room-" + std::to_string(++roomSerial_);
+        do
+            name = "room-" + std::to_string(++roomSerial_);
         while (rooms_.count(name));
     }
-    if (rooms_.count(name)) return Refuse(p, MsgType::CreateRoom, ErrorCode::NameTaken, "room " + name + " exists");
+    if (rooms_.count(name))
+        return Refuse(p, MsgType::CreateRoom, ErrorCode::NameTaken, "room " + name + " exists");
     auto room = std::make_unique<Room>();
     room->name = name;
     room->open = m.options.open;
@@ -210,7 +215,8 @@ void Server::Handle(Peer& p, Channel, msg::CreateRoom&& m) {
 }
 
 void Server::Handle(Peer& p, Channel, msg::JoinRoom&& m) {
-    if (p.room) return Refuse(p, MsgType::JoinRoom, ErrorCode::AlreadyInRoom, "already in room " + p.room->name);
+    if (p.room)
+        return Refuse(p, MsgType::JoinRoom, ErrorCode::AlreadyInRoom, "already in room " + p.room->name);
     Room* r = Find(m.name);
     if (!r) return Refuse(p, MsgType::JoinRoom, ErrorCode::RoomNotFound, "no room named " + m.name);
     if (!r->open) return Refuse(p, MsgType::JoinRoom, ErrorCode::RoomClosed, "room " + m.name + " is closed");
@@ -227,10 +233,12 @@ void Server::Join(Peer& p, Room& r, bool created) {
     p.actor = actor;
 
     msg::Joined joined{r.State(), actor, created, {}};
-    for (const auto& [a, mem] : r.members) joined.players.push_back({a, mem.nick, mem.props});
+    for (const auto& [a, mem] : r.members)
+        joined.players.push_back({a, mem.nick, mem.props});
     Send(p.id, Channel::Reliable, joined);
     for (const auto& o : r.objects)
-        Send(p.id, Channel::Reliable, msg::ObjectCreated{o.view, o.owner, o.templateName, o.position, o.rotation});
+        Send(p.id, Channel::Reliable,
+             msg::ObjectCreated{o.view, o.owner, o.templateName, o.position, o.rotation});
     Broadcast(r, Channel::Reliable, msg::PlayerEntered{{actor, p.nick, {}}}, actor);
 }
 
@@ -267,11 +275,14 @@ void Server::Handle(Peer& p, Channel, msg::SetRoomProps&& m) {
     if (!p.room) return Refuse(p, MsgType::SetRoomProps, ErrorCode::NotInRoom, "not in a room");
     Room& r = *p.room;
     if (r.master != p.actor)
-        return Refuse(p, MsgType::SetRoomProps, ErrorCode::NotAllowed, "only the master client writes room properties");
-    if (!FitsTable(r.props, m.props, config_.maxPropsPerTable))
+        return Refuse(p, MsgType::SetRoomProps, ErrorCode::NotAllowed,
+                      "only the master client writes room properties");
+    if (!FitsTable(r.props, m.props, config_.maxPropsPerTable, config_.maxTableBytes))
         return Refuse(p, MsgType::SetRoomProps, ErrorCode::LimitReached,
-                      "a room holds at most " + std::to_string(config_.maxPropsPerTable) + " properties");
-    for (const auto& [k, v] : m.props) r.props[k] = v;
+                      "a room holds at most " + std::to_string(config_.maxPropsPerTable) + " properties of " +
+                          std::to_string(config_.maxTableBytes) + " bytes in all");
+    for (const auto& [k, v] : m.props)
+        r.props[k] = v;
     Broadcast(r, Channel::Reliable, msg::RoomPropsChanged{p.actor, std::move(m.props)});
 }
 
@@ -285,10 +296,12 @@ void Server::Handle(Peer& p, Channel, msg::SetPlayerProps&& m) {
     if (m.actor != p.actor && r.master != p.actor)
         return Refuse(p, MsgType::SetPlayerProps, ErrorCode::NotAllowed,
                       "a player writes only its own properties unless it is the master client");
-    if (!FitsTable(target->second.props, m.props, config_.maxPropsPerTable))
+    if (!FitsTable(target->second.props, m.props, config_.maxPropsPerTable, config_.maxTableBytes))
         return Refuse(p, MsgType::SetPlayerProps, ErrorCode::LimitReached,
-                      "a player holds at most " + std::to_string(config_.maxPropsPerTable) + " properties");
-    for (const auto& [k, v] : m.props) target->second.props[k] = v;
+                      "a player holds at most " + std::to_string(config_.maxPropsPerTable) +
+                          " properties of " + std::to_string(config_.maxTableBytes) + " bytes in all");
+    for (const auto& [k, v] : m.props)
+        target->second.props[k] = v;
     Broadcast(r, Channel::Reliable, msg::PlayerPropsChanged{p.actor, m.actor, std::move(m.props)});
 }
 
@@ -296,7 +309,8 @@ void Server::Handle(Peer& p, Channel, msg::SetRoomFlags&& m) {
     if (!p.room) return Refuse(p, MsgType::SetRoomFlags, ErrorCode::NotInRoom, "not in a room");
     Room& r = *p.room;
     if (r.master != p.actor)
-        return Refuse(p, MsgType::SetRoomFlags, ErrorCode::NotAllowed, "only the master client opens, closes or hides the room");
+        return Refuse(p, MsgType::SetRoomFlags, ErrorCode::NotAllowed,
+                      "only the master client opens, closes or hides the room");
     if (m.open) r.open = *m.open;
     if (m.visible) r.visible = *m.visible;
     Broadcast(r, Channel::Reliable, msg::RoomFlagsChanged{r.open, r.visible});
@@ -306,7 +320,8 @@ void Server::Handle(Peer& p, Channel, msg::SetMaster&& m) {
     if (!p.room) return Refuse(p, MsgType::SetMaster, ErrorCode::NotInRoom, "not in a room");
     Room& r = *p.room;
     if (r.master != p.actor)
-        return Refuse(p, MsgType::SetMaster, ErrorCode::NotAllowed, "only the master client hands the master role on");
+        return Refuse(p, MsgType::SetMaster, ErrorCode::NotAllowed,
+                      "only the master client hands the master role on");
     if (!r.members.count(m.actor))
         return Refuse(p, MsgType::SetMaster, ErrorCode::UnknownPlayer,
                       "no player " + std::to_string(m.actor) + " in the room");
@@ -326,12 +341,14 @@ void Server::Handle(Peer& p, Channel ch, msg::Call&& m) {
     } else {
         // A stream may overtake the creation of its object; only a reliable call is an error.
         if (ch == Channel::Unreliable) return;
-        return Refuse(p, MsgType::Call, ErrorCode::UnknownView, "no view " + std::to_string(m.view) + " in the room");
+        return Refuse(p, MsgType::Call, ErrorCode::UnknownView,
+                      "no view " + std::to_string(m.view) + " in the room");
     }
     if (controller != p.actor)
         return Refuse(p, MsgType::Call, ErrorCode::NotAllowed,
                       "call '" + m.name + "' on view " + std::to_string(m.view) + " comes from actor " +
-                          std::to_string(p.actor) + ", not from its controller " + std::to_string(controller));
+                          std::to_string(p.actor) + ", not from its controller " +
+                          std::to_string(controller));
     auto target = r.members.end();
     if (m.target == CallTarget::One) {
         target = r.members.find(m.actor);
@@ -352,13 +369,17 @@ void Server::Handle(Peer& p, Channel, msg::CreateObject&& m) {
     Room& r = *p.room;
     if (m.view / kViewsPerActor != p.actor || m.view % kViewsPerActor == 0)
         return Refuse(p, MsgType::CreateObject, ErrorCode::NotAllowed,
-                      "view " + std::to_string(m.view) + " lies outside actor " + std::to_string(p.actor) + "'s range");
+                      "view " + std::to_string(m.view) + " lies outside actor " + std::to_string(p.actor) +
+                          "'s range");
     if (r.FindObject(m.view))
-        return Refuse(p, MsgType::CreateObject, ErrorCode::NotAllowed, "view " + std::to_string(m.view) + " is in use");
+        return Refuse(p, MsgType::CreateObject, ErrorCode::NotAllowed,
+                      "view " + std::to_string(m.view) + " is in use");
     if (m.roomObject && r.master != p.actor)
-        return Refuse(p, MsgType::CreateObject, ErrorCode::NotAllowed, "only the master client creates room objects");
+        return Refuse(p, MsgType::CreateObject, ErrorCode::NotAllowed,
+                      "only the master client creates room objects");
     if (!config_.templates.empty() && !config_.templates.count(m.templateName))
-        return Refuse(p, MsgType::CreateObject, ErrorCode::UnknownName, "no template named '" + m.templateName + "'");
+        return Refuse(p, MsgType::CreateObject, ErrorCode::UnknownName,
+                      "no template named '" + m.templateName + "'");
     auto& member = r.members[p.actor];
     if (static_cast<int>(r.objects.size()) >= config_.maxObjectsPerRoom ||
         (!m.roomObject && member.objects >= config_.maxObjectsPerPlayer))
@@ -374,7 +395,8 @@ void Server::Handle(Peer& p, Channel, msg::LoadScene&& m) {
     if (!p.room) return Refuse(p, MsgType::LoadScene, ErrorCode::NotInRoom, "not in a room");
     Room& r = *p.room;
     if (r.master != p.actor)
-        return Refuse(p, MsgType::LoadScene, ErrorCode::NotAllowed, "only the master client loads a scene for the room");
+        return Refuse(p, MsgType::LoadScene, ErrorCode::NotAllowed,
+                      "only the master client loads a scene for the room");
     if (!config_.scenes.empty() && !config_.scenes.count(m.name))
         return Refuse(p, MsgType::LoadScene, ErrorCode::UnknownName, "no scene named '" + m.name + "'");
     r.scene = m.name;
@@ -387,13 +409,16 @@ void Server::Handle(Peer& p, Channel, msg::Ping&& m) {
 
 // ------------------------------------------------------------------ output
 
-void Server::Refuse(Peer& p, MsgType request, ErrorCode code, const std::string& why) {
+void Server::Refuse(Peer& p, MsgType request, ErrorCode code, const std::string& reason) {
     ++stats_.refused;
+    // Reasons quote names the peer chose: keep them one printable line that any client decodes.
+    const std::string why = SafeText(reason, 400);
     const bool ruleBreak = code != ErrorCode::NoMatchFound && code != ErrorCode::RoomNotFound &&
                            code != ErrorCode::RoomFull && code != ErrorCode::RoomClosed &&
                            code != ErrorCode::NameTaken && code != ErrorCode::TooManyRooms;
     if (ruleBreak)
-        Debug::Log("net: " + Who(p) + ": " + MsgTypeName(request) + " refused (" + ErrorName(code) + "): " + why);
+        Debug::Log("net: " + Who(p) + ": " + MsgTypeName(request) + " refused (" + ErrorName(code) +
+                   "): " + why);
     Send(p.id, Channel::Reliable, msg::Failure{code, request, why});
 }
 
@@ -403,7 +428,9 @@ std::string Server::Who(const Peer& p) const {
     return s;
 }
 
-void Server::Send(PeerId peer, Channel ch, const ServerMessage& m) { SendEncoded(peer, ch, Encode(m)); }
+void Server::Send(PeerId peer, Channel ch, const ServerMessage& m) {
+    SendEncoded(peer, ch, Encode(m));
+}
 
 void Server::SendEncoded(PeerId peer, Channel ch, const Bytes& bytes) {
     ++stats_.sent;
@@ -425,7 +452,8 @@ bool Server::Summarize(const std::string& name, RoomSummary& out) const {
         out.actors.push_back(kv.first);
         out.playerProps[kv.first] = kv.second.props;
     }
-    for (const auto& o : r.objects) out.views.push_back(o.view);
+    for (const auto& o : r.objects)
+        out.views.push_back(o.view);
     return true;
 }
 

@@ -31,10 +31,11 @@ struct ServerConfig {
     std::string appId = "tumblix";
     std::string version = "1";
     int maxRooms = 1000;
-    int maxPlayersPerRoom = 255;  // a room created with max players 0 gets this
-    int maxPropsPerTable = 64;    // keys a room or a player may hold
-    int maxObjectsPerPlayer = 256; // networked objects a player owns at once
-    int maxObjectsPerRoom = 4096;  // all networked objects of a room, room objects included
+    int maxPlayersPerRoom = 255;    // a room created with max players 0 gets this
+    int maxPropsPerTable = 64;      // keys a room or a player may hold
+    size_t maxTableBytes = 8192;    // wire size a room's or a player's table may reach, so a join stays small
+    int maxObjectsPerPlayer = 256;  // networked objects a player owns at once
+    int maxObjectsPerRoom = 4096;   // all networked objects of a room, room objects included
     double messagesPerSecond = 200; // sustained rate per peer
     double messageBurst = 400;      // messages a peer may send at once after being quiet
     int64_t helloTimeoutMs = 10000; // a peer that has not said hello by then is closed
@@ -104,7 +105,7 @@ private:
     void Leave(Peer& p);
     bool TakeToken(Peer& p);
     // A request the server turns down. Rule breaks are logged; ordinary answers ("no room free") are not.
-    void Refuse(Peer& p, MsgType request, ErrorCode code, const std::string& why);
+    void Refuse(Peer& p, MsgType request, ErrorCode code, const std::string& reason);
     void Send(PeerId peer, Channel ch, const ServerMessage& m);
     void SendEncoded(PeerId peer, Channel ch, const Bytes& bytes);
     // Encodes once for the whole room; `except` (an actor) is skipped.

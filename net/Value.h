@@ -28,19 +28,24 @@ enum class ValueType : uint8_t {
 };
 constexpr int kValueTypeCount = 9;
 
-inline ValueType TypeOf(const PropertyValue& v) { return static_cast<ValueType>(v.index()); }
+inline ValueType TypeOf(const PropertyValue& v) {
+    return static_cast<ValueType>(v.index());
+}
 const char* TypeName(ValueType type);
 
 // Keys sorted, so a table's text form and wire form are the same on every machine.
 using Properties = std::map<std::string, PropertyValue>;
+
+// About the bytes a value or a table takes on the wire; what the server bounds stored tables by.
+size_t WireBytes(const PropertyValue& value);
+size_t WireBytes(const Properties& props);
 
 // Readable forms for logs: `5`, `true`, `1.5`, `"text"`, `[1,2]`, `[(1,2,3)]`, `{"a":1,"b":true}`.
 std::string ToText(const PropertyValue& value);
 std::string ToText(const Properties& props);
 
 // Typed lookups: the value when the key exists with that type, else null.
-template <typename T>
-const T* Find(const Properties& props, const std::string& key) {
+template <typename T> const T* Find(const Properties& props, const std::string& key) {
     auto it = props.find(key);
     return it == props.end() ? nullptr : std::get_if<T>(&it->second);
 }

@@ -48,11 +48,13 @@ json ToJson(const PropertyValue& v) {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, std::vector<Vector3>>) {
                 json a = json::array();
-                for (const auto& p : x) a.push_back({p.x, p.y, p.z});
+                for (const auto& p : x)
+                    a.push_back({p.x, p.y, p.z});
                 return a;
             } else if constexpr (std::is_same_v<T, std::vector<bool>>) {
                 json a = json::array();
-                for (bool b : x) a.push_back(b);
+                for (bool b : x)
+                    a.push_back(b);
                 return a;
             } else {
                 return x;
@@ -63,7 +65,8 @@ json ToJson(const PropertyValue& v) {
 
 json ToJson(const Properties& props) {
     json o = json::object();
-    for (const auto& [k, v] : props) o[k] = ToJson(v);
+    for (const auto& [k, v] : props)
+        o[k] = ToJson(v);
     return o;
 }
 
@@ -78,10 +81,12 @@ std::optional<PropertyValue> FromJson(const json& j) {
         return PropertyValue{j.get<std::vector<int32_t>>()};
     if (all([](const json& e) { return e.is_boolean(); })) return PropertyValue{j.get<std::vector<bool>>()};
     if (all([](const json& e) { return e.is_number(); })) return PropertyValue{j.get<std::vector<float>>()};
-    if (all([](const json& e) { return e.is_string(); })) return PropertyValue{j.get<std::vector<std::string>>()};
+    if (all([](const json& e) { return e.is_string(); }))
+        return PropertyValue{j.get<std::vector<std::string>>()};
     if (all([](const json& e) { return e.is_array() && e.size() == 3; })) {
         std::vector<Vector3> v;
-        for (const auto& e : j) v.emplace_back(e[0].get<float>(), e[1].get<float>(), e[2].get<float>());
+        for (const auto& e : j)
+            v.emplace_back(e[0].get<float>(), e[1].get<float>(), e[2].get<float>());
         return PropertyValue{v};
     }
     return std::nullopt;
@@ -115,7 +120,9 @@ struct Printer : ClientEvents {
     bool failedJoin = false;
     bool disconnected = false;
 
-    void OnConnectedToMaster() override { Print({{"event", "connected"}, {"online", conn->PlayersOnline()}}); }
+    void OnConnectedToMaster() override {
+        Print({{"event", "connected"}, {"online", conn->PlayersOnline()}});
+    }
     void OnJoinRandomFailed(ErrorCode c, const std::string& m) override {
         failedJoin = true;
         Print({{"event", "join-random-failed"}, {"code", ErrorName(c)}, {"message", m}});
@@ -131,7 +138,8 @@ struct Printer : ClientEvents {
     }
     void OnJoinedRoom() override {
         json players = json::array();
-        for (const auto& p : conn->Players()) players.push_back(PlayerJson(p));
+        for (const auto& p : conn->Players())
+            players.push_back(PlayerJson(p));
         const RoomInfo& r = *conn->Room();
         Print({{"event", "joined"},
                {"room", r.name},
@@ -144,7 +152,9 @@ struct Printer : ClientEvents {
                {"props", ToJson(r.props)},
                {"players", players}});
     }
-    void OnPlayerEntered(const NetPlayer& p) override { Print({{"event", "player-entered"}, {"player", PlayerJson(p)}}); }
+    void OnPlayerEntered(const NetPlayer& p) override {
+        Print({{"event", "player-entered"}, {"player", PlayerJson(p)}});
+    }
     void OnPlayerLeft(const NetPlayer& p) override { Print({{"event", "player-left"}, {"actor", p.actor}}); }
     void OnRoomPropertiesChanged(const Properties& p) override {
         Print({{"event", "room-props"}, {"props", ToJson(p)}});
@@ -163,7 +173,8 @@ struct Printer : ClientEvents {
     }
     void OnCall(const NetCall& c) override {
         json args = json::array();
-        for (const auto& a : c.args) args.push_back(ToJson(a));
+        for (const auto& a : c.args)
+            args.push_back(ToJson(a));
         Print({{"event", "call"},
                {"sender", c.sender},
                {"view", c.view},
@@ -178,7 +189,9 @@ struct Printer : ClientEvents {
                {"template", o.templateName},
                {"position", {o.position.x, o.position.y, o.position.z}}});
     }
-    void OnObjectRemoved(const NetObjectInfo& o) override { Print({{"event", "object-removed"}, {"view", o.view}}); }
+    void OnObjectRemoved(const NetObjectInfo& o) override {
+        Print({{"event", "object-removed"}, {"view", o.view}});
+    }
     void OnSceneLoad(const std::string& s) override { Print({{"event", "scene"}, {"name", s}}); }
 };
 
@@ -198,7 +211,8 @@ std::vector<std::string> Split(const std::string& s, char sep, size_t maxParts) 
 // One step of the script. Returns true when done; false to be asked again next tick.
 class Script {
 public:
-    Script(ClientConnection& conn, Printer& printer, const MsClock& clock) : c_(conn), p_(printer), clock_(clock) {}
+    Script(ClientConnection& conn, Printer& printer, const MsClock& clock)
+        : c_(conn), p_(printer), clock_(clock) {}
 
     // Empty when fine, else why the command is bad.
     std::string Step(const std::string& cmd, bool first) {
@@ -260,7 +274,9 @@ public:
         if (verb == "call") {
             auto a = Split(arg, ':', 4);
             if (a.size() < 3) return "call:VIEW:NAME:TO[:JSON]";
-            CallTarget to = a[2] == "all" ? CallTarget::All : a[2] == "others" ? CallTarget::Others : CallTarget::One;
+            CallTarget to = a[2] == "all"      ? CallTarget::All
+                            : a[2] == "others" ? CallTarget::Others
+                                               : CallTarget::One;
             std::vector<PropertyValue> args;
             if (a.size() == 4) {
                 json j = json::parse(a[3], nullptr, false);
@@ -271,8 +287,8 @@ public:
                     args.push_back(*v);
                 }
             }
-            return c_.Call(std::atoi(a[0].c_str()), a[1], to, to == CallTarget::One ? std::atoi(a[2].c_str()) : 0,
-                           args)
+            return c_.Call(std::atoi(a[0].c_str()), a[1], to,
+                           to == CallTarget::One ? std::atoi(a[2].c_str()) : 0, args)
                        ? ""
                        : "not sent";
         }

@@ -12,7 +12,9 @@ namespace {
 
 std::atomic<bool> stopRequested{false};
 
-void OnSignal(int) { stopRequested = true; }
+void OnSignal(int) {
+    stopRequested = true;
+}
 
 } // namespace
 
@@ -48,7 +50,8 @@ int main(int argc, char** argv) {
     }
     Debug::Log("tumblix-server: listening on UDP port " + std::to_string(server.Port()) + ", at most " +
                std::to_string(maxRooms) + " rooms");
-    while (!stopRequested) server.Service(20);
+    while (!stopRequested)
+        server.Service(20);
     Debug::Log("tumblix-server: stopping; " + std::to_string(server.GetServer().PlayersOnline()) +
                " players online, " + std::to_string(server.GetServer().RoomCount()) + " rooms");
     server.Shutdown(500);

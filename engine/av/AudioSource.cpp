@@ -77,7 +77,7 @@ void AudioSource::Play() {
         return;
     }
     if (!clip_) return;
-    paused_ = false;
+    UnPause();
     Rebase();
     mainOn_ = true;
     mainStart_ = Playhead();
@@ -88,7 +88,7 @@ void AudioSource::Play() {
 void AudioSource::Stop() {
     mainOn_ = false;
     oneShots_.clear();
-    paused_ = false;
+    UnPause();
 }
 
 void AudioSource::Pause() {

@@ -220,7 +220,9 @@ GameObject& GameObject::Create(std::string name) {
     return scene->CreateObject(std::move(name));
 }
 
-GameObject* GameObject::Find(const std::string& name) {
+namespace {
+// Active, live objects of the loaded scenes in hierarchy order, until `visit` returns true.
+template <class F> GameObject* FirstActive(F&& visit) {
     for (Scene* s : SceneManager::LoadedScenes()) {
         std::vector<GameObject*> stack;
         auto roots = s->GetRootGameObjects();
@@ -228,30 +230,26 @@ GameObject* GameObject::Find(const std::string& name) {
         while (!stack.empty()) {
             GameObject* g = stack.back();
             stack.pop_back();
-            if (!g->activeInHierarchy()) continue;
-            if (g->name() == name && !g->destroyQueued_) return g;
-            const auto& ch = g->transform_.children();
+            if (!g->activeSelf() || g->destroyQueued()) continue;
+            if (visit(*g)) return g;
+            const auto& ch = g->transform().children();
             for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(&(*it)->gameObject());
         }
     }
     return nullptr;
 }
+} // namespace
+
+GameObject* GameObject::Find(const std::string& name) {
+    return FirstActive([&](GameObject& g) { return g.name() == name; });
+}
 
 std::vector<GameObject*> GameObject::FindGameObjectsWithTag(const std::string& tag) {
     std::vector<GameObject*> out;
-    for (Scene* s : SceneManager::LoadedScenes()) {
-        std::vector<GameObject*> stack;
-        auto roots = s->GetRootGameObjects();
-        for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(*it);
-        while (!stack.empty()) {
-            GameObject* g = stack.back();
-            stack.pop_back();
-            if (!g->activeInHierarchy()) continue;
-            if (g->tag_ == tag && !g->destroyQueued_) out.push_back(g);
-            const auto& ch = g->transform_.children();
-            for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(&(*it)->gameObject());
-        }
-    }
+    FirstActive([&](GameObject& g) {
+        if (g.CompareTag(tag)) out.push_back(&g);
+        return false;
+    });
     return out;
 }
 

@@ -17,7 +17,9 @@ namespace {
 // Degenerate sizes (a ball growing from scale 0) still need a valid shape.
 constexpr float kMinExtent = 1e-4f;
 
-float Abs(float v) { return std::max(std::fabs(v), kMinExtent); }
+float Abs(float v) {
+    return std::max(std::fabs(v), kMinExtent);
+}
 
 // Keeps the mesh it scales alive as long as any shape built from it.
 template <class Data> class OwnedScaledMesh final : public btScaledBvhTriangleMeshShape {
@@ -38,7 +40,9 @@ Collider::~Collider() {
         if (auto* w = PhysicsWorld::Existing()) w->Remove(*this, false);
 }
 
-void Collider::OnEnable() { PhysicsWorld::Get().Add(*this); }
+void Collider::OnEnable() {
+    PhysicsWorld::Get().Add(*this);
+}
 
 void Collider::OnDisable() {
     if (auto* w = PhysicsWorld::Existing()) w->Remove(*this, true);
@@ -71,7 +75,9 @@ void Collider::Invalidate() {
     if (body_) body_->shapeDirty_ = true;
 }
 
-Rigidbody* Collider::attachedRigidbody() const { return body_; }
+Rigidbody* Collider::attachedRigidbody() const {
+    return body_;
+}
 
 Vector3 Collider::worldCenter() const {
     const Transform& t = transform();
@@ -84,7 +90,8 @@ void BoxCollider::SetSize(const Vector3& s) {
 }
 
 std::unique_ptr<btCollisionShape> BoxCollider::BuildShape(const Vector3& scale) const {
-    btVector3 half(Abs(size_.x * scale.x) * 0.5f, Abs(size_.y * scale.y) * 0.5f, Abs(size_.z * scale.z) * 0.5f);
+    btVector3 half(Abs(size_.x * scale.x) * 0.5f, Abs(size_.y * scale.y) * 0.5f,
+                   Abs(size_.z * scale.z) * 0.5f);
     auto shape = std::make_unique<btBoxShape>(half);
     // The margin sits inside the box; thin boxes need a thinner one.
     float smallest = std::min({half.x(), half.y(), half.z()});
@@ -126,9 +133,12 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::BuildShape(const Vector3& sca
     float r = Abs(radius_ * across);
     float cylinder = std::max(0.0f, height_ * along - 2 * r);
     switch (direction_) {
-    case 0: return std::make_unique<btCapsuleShapeX>(r, cylinder);
-    case 2: return std::make_unique<btCapsuleShapeZ>(r, cylinder);
-    default: return std::make_unique<btCapsuleShape>(r, cylinder);
+    case 0:
+        return std::make_unique<btCapsuleShapeX>(r, cylinder);
+    case 2:
+        return std::make_unique<btCapsuleShapeZ>(r, cylinder);
+    default:
+        return std::make_unique<btCapsuleShape>(r, cylinder);
     }
 }
 
@@ -157,7 +167,8 @@ const std::vector<int>& MeshCollider::indices() const {
 
 bool MeshCollider::SetMesh(std::vector<Vector3> vertices, std::vector<int> indices) {
     if (indices.size() % 3 != 0) {
-        Debug::LogError("MeshCollider: index count " + std::to_string(indices.size()) + " is not a multiple of 3");
+        Debug::LogError("MeshCollider: index count " + std::to_string(indices.size()) +
+                        " is not a multiple of 3");
         return false;
     }
     for (int i : indices)
@@ -182,7 +193,8 @@ bool MeshCollider::SetMesh(std::vector<Vector3> vertices, std::vector<int> indic
 
 std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(const Vector3& scale) const {
     if (!data_ || !data_->bvh) return std::make_unique<btEmptyShape>();
-    return std::make_unique<OwnedScaledMesh<MeshData>>(data_, btVector3(Abs(scale.x), Abs(scale.y), Abs(scale.z)));
+    return std::make_unique<OwnedScaledMesh<MeshData>>(data_,
+                                                       btVector3(Abs(scale.x), Abs(scale.y), Abs(scale.z)));
 }
 
 } // namespace tumblix

@@ -40,6 +40,8 @@ public:
     Rigidbody* attachedRigidbody() const;
     // World point of the collider's centre.
     Vector3 worldCenter() const;
+    // Concave shapes never go into a dynamic body's compound.
+    virtual bool concave() const { return false; }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -48,8 +50,6 @@ public:
 protected:
     // Builds the shape for the object's world scale, centred on the origin.
     virtual std::unique_ptr<btCollisionShape> BuildShape(const Vector3& scale) const = 0;
-    // Concave shapes never go into a dynamic body's compound.
-    virtual bool concave() const { return false; }
     // Shape parameters changed: rebuilt before the next step or query.
     void Invalidate();
 
@@ -136,6 +136,8 @@ public:
 
 protected:
     std::unique_ptr<btCollisionShape> BuildShape(const Vector3& scale) const override;
+
+public:
     bool concave() const override { return true; }
 
 private:

@@ -18,11 +18,14 @@ namespace {
 // Rays and sweeps of unlimited length still need an end point Bullet can handle.
 constexpr float kMaxQueryDistance = 1e4f;
 
-PhysicsWorld& W() { return PhysicsWorld::Get(); }
+PhysicsWorld& W() {
+    return PhysicsWorld::Get();
+}
 
 bool ValidLayer(int layer, const char* what) {
     if (layer >= 0 && layer < 32) return true;
-    Debug::LogError(std::string("Physics.") + what + ": layer " + std::to_string(layer) + " is outside 0..31");
+    Debug::LogError(std::string("Physics.") + what + ": layer " + std::to_string(layer) +
+                    " is outside 0..31");
     return false;
 }
 
@@ -40,8 +43,10 @@ class HitSet {
 public:
     void Add(const RaycastHit& h) {
         auto [it, fresh] = index_.try_emplace(h.collider, hits_.size());
-        if (fresh) hits_.push_back(h);
-        else if (h.distance < hits_[it->second].distance) hits_[it->second] = h;
+        if (fresh)
+            hits_.push_back(h);
+        else if (h.distance < hits_[it->second].distance)
+            hits_[it->second] = h;
     }
     bool Has(const Collider* c) const { return index_.count(c) != 0; }
     std::vector<RaycastHit> Sorted() {
@@ -55,7 +60,9 @@ private:
     std::unordered_map<const Collider*, std::size_t> index_;
 };
 
-int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
+int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) {
+    return info ? info->m_triangleIndex : -1;
+}
 
 struct RayCollector : btCollisionWorld::RayResultCallback {
     const QueryOptions& options;
@@ -69,13 +76,15 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
         : options(o), triggers(W().HitTriggers(o)), closestOnly(closest), from(f), to(t), length(len) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return W().ObjectPasses(static_cast<const btCollisionObject*>(proxy->m_clientObject), options, triggers);
+        return W().ObjectPasses(static_cast<const btCollisionObject*>(proxy->m_clientObject), options,
+                                triggers);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         Collider* c = W().ColliderOf(r.m_collisionObject, ChildIndex(r.m_localShapeInfo));
         if (!c || !W().ColliderPasses(*c, options, triggers)) return m_closestHitFraction;
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         RaycastHit h;
         h.point = FromBt(from.lerp(to, r.m_hitFraction));
         h.normal = FromBt(n.safeNormalize());
@@ -99,7 +108,8 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
         : options(o), triggers(W().HitTriggers(o)), probe(p) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return W().ObjectPasses(static_cast<const btCollisionObject*>(proxy->m_clientObject), options, triggers);
+        return W().ObjectPasses(static_cast<const btCollisionObject*>(proxy->m_clientObject), options,
+                                triggers);
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                              const btCollisionObjectWrapper* w1, int, int index1) override {
@@ -132,7 +142,8 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
         : options(o), triggers(W().HitTriggers(o)), direction(dir), length(len), skip(initial) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return W().ObjectPasses(static_cast<const btCollisionObject*>(proxy->m_clientObject), options, triggers);
+        return W().ObjectPasses(static_cast<const btCollisionObject*>(proxy->m_clientObject), options,
+                                triggers);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         Collider* c = W().ColliderOf(r.m_hitCollisionObject, ChildIndex(r.m_localShapeInfo));
@@ -207,15 +218,19 @@ btTransform CapsulePose(const Vector3& p1, const Vector3& p2) {
         const btVector3 up(0, 1, 0);
         const btVector3 cross = up.cross(axis);
         const float d = up.dot(axis);
-        if (cross.length2() < 1e-12f) q = d > 0 ? btQuaternion::getIdentity() : btQuaternion(btVector3(1, 0, 0), SIMD_PI);
-        else q = btQuaternion(cross.normalized(), std::acos(std::clamp(d, -1.0f, 1.0f)));
+        if (cross.length2() < 1e-12f)
+            q = d > 0 ? btQuaternion::getIdentity() : btQuaternion(btVector3(1, 0, 0), SIMD_PI);
+        else
+            q = btQuaternion(cross.normalized(), std::acos(std::clamp(d, -1.0f, 1.0f)));
     }
     return btTransform(q, (a + b) * 0.5f);
 }
 
 } // namespace
 
-Transform* RaycastHit::transform() const { return collider ? &collider->transform() : nullptr; }
+Transform* RaycastHit::transform() const {
+    return collider ? &collider->transform() : nullptr;
+}
 
 GameObject* Collision::gameObject() const {
     if (rigidbody) return &rigidbody->gameObject();
@@ -227,15 +242,20 @@ Transform* Collision::transform() const {
     return g ? &g->transform() : nullptr;
 }
 
-Vector3 Physics::gravity() { return W().gravity; }
-
-void Physics::SetGravity(const Vector3& g) {
-    W().gravity = g;
-    W().bt().setGravity(ToBt(g));
+Vector3 Physics::gravity() {
+    return W().gravity;
 }
 
-bool Physics::queriesHitTriggers() { return W().queriesHitTriggers; }
-void Physics::SetQueriesHitTriggers(bool hit) { W().queriesHitTriggers = hit; }
+void Physics::SetGravity(const Vector3& g) {
+    W().SetGravity(g);
+}
+
+bool Physics::queriesHitTriggers() {
+    return W().queriesHitTriggers;
+}
+void Physics::SetQueriesHitTriggers(bool hit) {
+    W().queriesHitTriggers = hit;
+}
 
 void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
     if (!ValidLayer(a, "IgnoreLayerCollision") || !ValidLayer(b, "IgnoreLayerCollision")) return;
@@ -273,8 +293,8 @@ bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float max
     return Raycast(origin, direction, hit, maxDistance, options);
 }
 
-std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                            const QueryOptions& options) {
+std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction,
+                                            float maxDistance, const QueryOptions& options) {
     btVector3 unit;
     float length;
     if (!Direction(direction, maxDistance, unit, length) || length <= 0) return {};
@@ -298,11 +318,13 @@ std::vector<RaycastHit> Physics::SphereCastAll(const Vector3& origin, float radi
     if (!(radius > 0)) return RaycastAll(origin, direction, maxDistance, options);
     W().Sync();
     btSphereShape sphere(radius);
-    return Sweep(sphere, btTransform(btQuaternion::getIdentity(), ToBt(origin)), direction, maxDistance, options);
+    return Sweep(sphere, btTransform(btQuaternion::getIdentity(), ToBt(origin)), direction, maxDistance,
+                 options);
 }
 
 int Physics::SphereCastNonAlloc(const Vector3& origin, float radius, const Vector3& direction,
-                                std::span<RaycastHit> results, float maxDistance, const QueryOptions& options) {
+                                std::span<RaycastHit> results, float maxDistance,
+                                const QueryOptions& options) {
     auto hits = SphereCastAll(origin, radius, direction, maxDistance, options);
     const std::size_t n = std::min(hits.size(), results.size());
     std::copy_n(hits.begin(), n, results.begin());
@@ -341,7 +363,8 @@ std::vector<RaycastHit> Physics::ConvexCastAll(const btConvexShape& shape, const
     return Sweep(shape, ToBt(position, rotation), direction, maxDistance, options);
 }
 
-std::vector<Collider*> Physics::OverlapSphere(const Vector3& center, float radius, const QueryOptions& options) {
+std::vector<Collider*> Physics::OverlapSphere(const Vector3& center, float radius,
+                                              const QueryOptions& options) {
     btSphereShape sphere(std::max(radius, 1e-4f));
     return Distinct(Contacts(sphere, btTransform(btQuaternion::getIdentity(), ToBt(center)), options));
 }
@@ -363,13 +386,29 @@ std::vector<ShapeContact> Physics::ShapeContacts(const btConvexShape& shape, con
     return Contacts(shape, ToBt(position, rotation), options);
 }
 
-void Physics::Simulate() { W().Step(); }
-void Physics::SyncTransforms() { W().Sync(); }
-btDiscreteDynamicsWorld& Physics::world() { return W().bt(); }
-Collider* Physics::ColliderOf(const btCollisionObject* o, int childIndex) { return W().ColliderOf(o, childIndex); }
-Rigidbody* Physics::RigidbodyOf(const btCollisionObject* o) { return W().RigidbodyOf(o); }
-CallbackList<>& Physics::onBeforeStep() { return W().beforeStep; }
-CallbackList<>& Physics::onAfterStep() { return W().afterStep; }
-std::int64_t Physics::stepCount() { return W().steps; }
+void Physics::Simulate() {
+    W().Step();
+}
+void Physics::SyncTransforms() {
+    W().Sync();
+}
+btDiscreteDynamicsWorld& Physics::world() {
+    return W().bt();
+}
+Collider* Physics::ColliderOf(const btCollisionObject* o, int childIndex) {
+    return W().ColliderOf(o, childIndex);
+}
+Rigidbody* Physics::RigidbodyOf(const btCollisionObject* o) {
+    return W().RigidbodyOf(o);
+}
+CallbackList<>& Physics::onBeforeStep() {
+    return W().beforeStep;
+}
+CallbackList<>& Physics::onAfterStep() {
+    return W().afterStep;
+}
+std::int64_t Physics::stepCount() {
+    return W().steps;
+}
 
 } // namespace tumblix

@@ -51,8 +51,8 @@ struct ContactPoint {
 
 // A contact as the receiver sees it; every pointer is live for the duration of the callback.
 struct Collision {
-    Collider* collider = nullptr;   // the other collider
-    Rigidbody* rigidbody = nullptr; // the other collider's body, or none
+    Collider* collider = nullptr;      // the other collider
+    Rigidbody* rigidbody = nullptr;    // the other collider's body, or none
     Vector3 relativeVelocity{0, 0, 0}; // the other's velocity minus the receiver's, before the step
     Vector3 impulse{0, 0, 0};          // total impulse applied to the receiver in the step
     std::vector<ContactPoint> contacts;
@@ -112,27 +112,31 @@ public:
                         const QueryOptions& options = {});
     // One hit per collider, sorted by distance.
     static std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
-                                              float maxDistance = kInfinity, const QueryOptions& options = {});
+                                              float maxDistance = kInfinity,
+                                              const QueryOptions& options = {});
 
     // Sweeps. Every variant reports colliders the shape overlaps at the start at distance 0, with point zero
     // and the normal opposite the direction; the others at the distance the shape travels before touching.
     static bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
                            float maxDistance = kInfinity, const QueryOptions& options = {});
-    static std::vector<RaycastHit> SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
-                                                 float maxDistance = kInfinity, const QueryOptions& options = {});
+    static std::vector<RaycastHit> SphereCastAll(const Vector3& origin, float radius,
+                                                 const Vector3& direction, float maxDistance = kInfinity,
+                                                 const QueryOptions& options = {});
     // The closest results.size() hits, sorted by distance; returns how many were written.
     static int SphereCastNonAlloc(const Vector3& origin, float radius, const Vector3& direction,
                                   std::span<RaycastHit> results, float maxDistance = kInfinity,
                                   const QueryOptions& options = {});
     // A capsule given by the centres of its two end spheres.
-    static bool CapsuleCast(const Vector3& point1, const Vector3& point2, float radius, const Vector3& direction,
-                            RaycastHit& hit, float maxDistance = kInfinity, const QueryOptions& options = {});
+    static bool CapsuleCast(const Vector3& point1, const Vector3& point2, float radius,
+                            const Vector3& direction, RaycastHit& hit, float maxDistance = kInfinity,
+                            const QueryOptions& options = {});
     static std::vector<RaycastHit> CapsuleCastAll(const Vector3& point1, const Vector3& point2, float radius,
                                                   const Vector3& direction, float maxDistance = kInfinity,
                                                   const QueryOptions& options = {});
     static std::vector<RaycastHit> BoxCastAll(const Vector3& center, const Vector3& halfExtents,
                                               const Vector3& direction, const Quaternion& orientation,
-                                              float maxDistance = kInfinity, const QueryOptions& options = {});
+                                              float maxDistance = kInfinity,
+                                              const QueryOptions& options = {});
     // Any convex shape at a pose (for motors with shapes of their own).
     static std::vector<RaycastHit> ConvexCastAll(const btConvexShape& shape, const Vector3& position,
                                                  const Quaternion& rotation, const Vector3& direction,

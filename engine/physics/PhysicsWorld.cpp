@@ -11,6 +11,7 @@
 #include "engine/physics/Rigidbody.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tumblix {
 
@@ -28,7 +29,9 @@ btScalar AverageRestitution(const btCollisionObject* a, const btCollisionObject*
     return (a->getRestitution() + b->getRestitution()) * 0.5f;
 }
 
-btTransform ObjectPose(const Transform& t) { return ToBt(t.position(), t.rotation()); }
+btTransform ObjectPose(const Transform& t) {
+    return ToBt(t.position(), t.rotation());
+}
 
 btTransform ColliderPose(const Collider& c) {
     const Transform& t = c.transform();
@@ -37,18 +40,30 @@ btTransform ColliderPose(const Collider& c) {
 
 bool IsCompoundChild(const Collider& c) {
     const Rigidbody* b = c.attachedRigidbody();
-    return b && !c.isTrigger() && !(dynamic_cast<const MeshCollider*>(&c) && !b->isKinematic());
+    return b && !c.isTrigger() && !(c.concave() && !b->isKinematic());
 }
 
 int Depth(const Transform& t) {
     int d = 0;
-    for (const Transform* p = t.parent(); p; p = p->parent()) ++d;
+    for (const Transform* p = t.parent(); p; p = p->parent())
+        ++d;
     return d;
 }
 
 bool SamePose(const btTransform& a, const btTransform& b) {
     return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
            std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1) < 1e-7f;
+}
+
+// A NaN pose would corrupt the broadphase tree for every object.
+bool Finite(const btTransform& t, const GameObject& g) {
+    const btVector3& o = t.getOrigin();
+    const btQuaternion q = t.getRotation();
+    const bool ok = std::isfinite(o.x()) && std::isfinite(o.y()) && std::isfinite(o.z()) &&
+                    std::isfinite(q.x()) && std::isfinite(q.y()) && std::isfinite(q.z()) &&
+                    std::isfinite(q.w());
+    if (!ok) Debug::LogError("Physics: " + g.name() + " has a non-finite pose; physics keeps its last one");
+    return ok;
 }
 
 void AddBody(btDiscreteDynamicsWorld& w, btRigidBody& b) {
@@ -89,7 +104,9 @@ PhysicsWorld& PhysicsWorld::Get() {
     return *gWorld;
 }
 
-PhysicsWorld* PhysicsWorld::Existing() { return gWorld; }
+PhysicsWorld* PhysicsWorld::Existing() {
+    return gWorld;
+}
 
 PhysicsWorld::PhysicsWorld() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
@@ -97,7 +114,7 @@ PhysicsWorld::PhysicsWorld() {
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                        config_.get());
+                                                       config_.get());
     world_->setGravity(ToBt(gravity));
     // Only active objects move by themselves; everything moved by code gets its box updated explicitly.
     world_->setForceUpdateAllAabbs(false);
@@ -110,11 +127,18 @@ PhysicsWorld::PhysicsWorld() {
     Engine::onReset().Add([this] { OnReset(); });
 }
 
+void PhysicsWorld::SetGravity(const Vector3& g) {
+    gravity = g;
+    world_->setGravity(ToBt(g));
+    // Bullet only tells awake bodies; a sleeper would wake up under the old gravity.
+    for (Rigidbody* b : bodies_)
+        b->SetUseGravity(b->useGravity_);
+}
+
 void PhysicsWorld::OnReset() {
     // Objects are destroyed after this: no exits for them, and the next run starts from the defaults.
     pairs_.clear();
-    gravity = Vector3(0, -9.81f, 0);
-    world_->setGravity(ToBt(gravity));
+    SetGravity(Vector3(0, -9.81f, 0));
     queriesHitTriggers = true;
     if (std::any_of(layerCollides.begin(), layerCollides.end(), [](std::uint32_t m) { return m != ~0u; }))
         refilterAll_ = true;
@@ -186,12 +210,14 @@ void PhysicsWorld::Remove(Collider& c, bool deliverExits) {
         if (!o || !o->registered_ || !self) continue;
         // The side going away gets nothing; the other side sees it leave.
         std::vector<GameObject*> targets{&o->gameObject()};
-        if (o->body_ && &o->body_->gameObject() != &o->gameObject()) targets.push_back(&o->body_->gameObject());
+        if (o->body_ && &o->body_->gameObject() != &o->gameObject())
+            targets.push_back(&o->body_->gameObject());
         for (GameObject* go : targets) {
             Ref<GameObject> g(go);
             if (!g || !go->activeInHierarchy()) continue;
             std::vector<Ref<Component>> comps;
-            for (auto& comp : go->components()) comps.emplace_back(comp.get());
+            for (auto& comp : go->components())
+                comps.emplace_back(comp.get());
             for (auto& ref : comps) {
                 Component* comp = ref.get();
                 if (!comp || !self || !other || !comp->isActiveAndEnabled()) continue;
@@ -289,7 +315,8 @@ void PhysicsWorld::EnsureOwnObject(Collider& c) {
     const bool kinematic = c.body_ != nullptr;
     int flags = kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     if (c.isTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    if (c.own_ && c.own_->getCollisionFlags() == flags && c.own_->getCollisionShape() == c.shape_.get()) return;
+    if (c.own_ && c.own_->getCollisionFlags() == flags && c.own_->getCollisionShape() == c.shape_.get())
+        return;
     if (!c.own_) {
         btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, c.shape_.get());
         c.own_ = std::make_unique<btRigidBody>(info);
@@ -342,7 +369,8 @@ void PhysicsWorld::Rebind() {
 void PhysicsWorld::Sync() {
     if (refilterAll_) {
         refilterAll_ = false;
-        for (Rigidbody* b : bodies_) Readd(*b->body_);
+        for (Rigidbody* b : bodies_)
+            Readd(*b->body_);
         for (Collider* c : colliders_)
             if (c->own_) Readd(*c->own_);
     }
@@ -361,7 +389,8 @@ void PhysicsWorld::Sync() {
         c->shapeDirty_ = false;
         if (c->own_) {
             if (c->own_->getBroadphaseHandle())
-                world_->getPairCache()->cleanProxyFromPairs(c->own_->getBroadphaseHandle(), dispatcher_.get());
+                world_->getPairCache()->cleanProxyFromPairs(c->own_->getBroadphaseHandle(),
+                                                            dispatcher_.get());
             c->own_->setCollisionShape(c->shape_.get());
             c->syncedVersion_ = ~0ull;
         }
@@ -372,8 +401,10 @@ void PhysicsWorld::Sync() {
     retired.clear();
 
     for (Collider* c : colliders_) {
-        if (IsCompoundChild(*c)) DropOwnObject(*c);
-        else EnsureOwnObject(*c);
+        if (IsCompoundChild(*c))
+            DropOwnObject(*c);
+        else
+            EnsureOwnObject(*c);
     }
     PushPoses();
 }
@@ -390,6 +421,12 @@ void PhysicsWorld::PushPoses() {
         }
         const std::uint64_t v = t.version();
         const bool moved = v != b->syncedVersion_;
+        if (moved && !Finite(ObjectPose(t), b->gameObject())) {
+            b->syncedVersion_ = v;
+            b->movePosition_.reset();
+            b->moveRotation_.reset();
+            continue;
+        }
         if (b->isKinematic_) {
             btTransform current = body.getWorldTransform();
             if (moved) {
@@ -441,12 +478,12 @@ void PhysicsWorld::PushPoses() {
                 Readd(o);
             }
             const btTransform pose = ColliderPose(*c);
-            if (SamePose(pose, o.getWorldTransform())) continue;
+            if (SamePose(pose, o.getWorldTransform()) || !Finite(pose, c->gameObject())) continue;
             o.setWorldTransform(pose);
             o.setInterpolationWorldTransform(pose);
             if (o.getBroadphaseHandle()) world_->updateSingleAabb(&o);
-        } else if (Rigidbody* b = c->body_; b && b->compound_ && c->childIndex_ >= 0 &&
-                                             &c->gameObject() != &b->gameObject()) {
+        } else if (Rigidbody* b = c->body_;
+                   b && b->compound_ && c->childIndex_ >= 0 && &c->gameObject() != &b->gameObject()) {
             // A child object moved relative to its body.
             const btTransform rel = ObjectPose(b->transform()).inverse() * ColliderPose(*c);
             if (!SamePose(rel, b->compound_->getChildTransform(c->childIndex_))) {
@@ -458,6 +495,15 @@ void PhysicsWorld::PushPoses() {
 }
 
 void PhysicsWorld::Step() {
+    if (stepping_) {
+        Debug::LogError("Physics: a step was asked for from inside a step; ignored");
+        return;
+    }
+    stepping_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{stepping_};
     Sync();
     Lifecycle::GuardCall([this] { beforeStep.Invoke(); });
     world_->stepSimulation(Time::kFixedDeltaTime, 0, Time::kFixedDeltaTime);
@@ -470,16 +516,20 @@ void PhysicsWorld::Step() {
 void PhysicsWorld::ReadBack() {
     if (!bodiesSorted_) {
         // Parents first, so a nested body's pose is written last and stays exact.
-        for (Rigidbody* b : bodies_) b->depth_ = Depth(b->transform());
+        for (Rigidbody* b : bodies_)
+            b->depth_ = Depth(b->transform());
         std::stable_sort(bodies_.begin(), bodies_.end(),
                          [](const Rigidbody* x, const Rigidbody* y) { return x->depth_ < y->depth_; });
         bodiesSorted_ = true;
     }
-    std::vector<Rigidbody*> written;
+    std::vector<Rigidbody*>& written = written_;
+    written.clear();
     for (Rigidbody* b : bodies_) {
         btRigidBody& body = *b->body_;
         if (!body.getBroadphaseHandle()) continue;
-        const bool moved = b->isKinematic_ ? (b->movePosition_ || b->moveRotation_) : body.isActive();
+        // A resting body under a moving one was dragged along by the parent's write: put it back.
+        const bool moved = b->isKinematic_ ? (b->movePosition_ || b->moveRotation_)
+                                           : body.isActive() || b->transform().version() != b->syncedVersion_;
         b->movePosition_.reset();
         b->moveRotation_.reset();
         if (!moved) continue;
@@ -487,7 +537,13 @@ void PhysicsWorld::ReadBack() {
         b->transform().SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
         written.push_back(b);
     }
-    for (Rigidbody* b : written) b->syncedVersion_ = b->transform().version();
+    for (Rigidbody* b : written) {
+        b->syncedVersion_ = b->transform().version();
+        // Shapes riding on the body's own object moved with it: nothing to push or rescale next time.
+        for (Collider* c : b->colliders_)
+            if (&c->gameObject() == &b->gameObject() && IsCompoundChild(*c))
+                c->syncedVersion_ = b->syncedVersion_;
+    }
 }
 
 Rigidbody* PhysicsWorld::RigidbodyOf(const btCollisionObject* o) const {
@@ -516,7 +572,8 @@ bool PhysicsWorld::HitTriggers(const QueryOptions& o) const {
            (o.triggers == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
 }
 
-bool PhysicsWorld::ObjectPasses(const btCollisionObject* o, const QueryOptions& options, bool hitTriggers) const {
+bool PhysicsWorld::ObjectPasses(const btCollisionObject* o, const QueryOptions& options,
+                                bool hitTriggers) const {
     if (o->getUserIndex() == kColliderObject) {
         auto* c = static_cast<const Collider*>(o->getUserPointer());
         return ColliderPasses(*c, options, hitTriggers);
@@ -538,30 +595,34 @@ bool PhysicsWorld::ColliderPasses(const Collider& c, const QueryOptions& options
 }
 
 void PhysicsWorld::CollectEvents() {
-    std::unordered_map<PairKey, Pair, PairHash> current;
+    // The previous step's pairs become this step's reference; the map keeps its buckets.
+    std::swap(previous_, pairs_);
+    pairs_.clear();
     const int manifolds = dispatcher_->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
         const int n = m->getNumContacts();
         if (n == 0) continue;
-        const btCollisionObject* o0 = m->getBody0();
-        const btCollisionObject* o1 = m->getBody1();
         const btManifoldPoint& first = m->getContactPoint(0);
-        Collider* c0 = ColliderOf(o0, first.m_index0);
-        Collider* c1 = ColliderOf(o1, first.m_index1);
+        Collider* c0 = ColliderOf(m->getBody0(), first.m_index0);
+        Collider* c1 = ColliderOf(m->getBody1(), first.m_index1);
         if (!c0 || !c1 || c0 == c1 || !c0->registered_ || !c1->registered_) continue;
         const bool trigger = c0->isTrigger_ || c1->isTrigger_;
         float closest = first.getDistance();
-        for (int k = 1; k < n; ++k) closest = std::min(closest, m->getContactPoint(k).getDistance());
+        for (int k = 1; k < n; ++k)
+            closest = std::min(closest, m->getContactPoint(k).getDistance());
         if (closest > (trigger ? 0.0f : kContactOffset)) continue;
         if (!LayersCollide(c0->gameObject().layer(), c1->gameObject().layer())) continue;
         // Sides in creation order, so callbacks run in the same order every run.
         const bool swap = c1->GetInstanceID() < c0->GetInstanceID();
         const PairKey key{swap ? c1 : c0, swap ? c0 : c1};
-        Pair& p = current[key];
-        p.a = const_cast<Collider*>(key.a);
-        p.b = const_cast<Collider*>(key.b);
-        p.trigger = trigger;
+        auto [it, fresh] = pairs_.try_emplace(key);
+        Pair& p = it->second;
+        if (fresh) {
+            p.a = const_cast<Collider*>(key.a);
+            p.b = const_cast<Collider*>(key.b);
+            p.trigger = trigger;
+        }
         if (trigger) continue;
         const float sign = swap ? -1.0f : 1.0f;
         for (int k = 0; k < n; ++k) {
@@ -577,87 +638,94 @@ void PhysicsWorld::CollectEvents() {
         }
     }
 
-    enum Kind { kEnter, kStay, kExit };
-    struct Event {
-        Kind kind;
-        Pair pair;
-        std::int64_t order[2];
+    events_.clear();
+    auto push = [&](EventKind k, Pair* p) {
+        events_.push_back(Event{k, p, p->a ? p->a->GetInstanceID() : 0, p->b ? p->b->GetInstanceID() : 0});
     };
-    std::vector<Event> events;
-    auto push = [&](Kind k, Pair p) {
-        std::int64_t ia = p.a ? p.a->GetInstanceID() : 0, ib = p.b ? p.b->GetInstanceID() : 0;
-        events.push_back(Event{k, std::move(p), {std::min(ia, ib), std::max(ia, ib)}});
-    };
-    for (auto& [key, p] : current) {
-        auto it = pairs_.find(key);
-        if (it != pairs_.end() && it->second.trigger != p.trigger) {
-            push(kExit, it->second);
-            it = pairs_.end();
+    gone_.clear();
+    for (auto& [key, p] : previous_)
+        if (auto it = pairs_.find(key); it == pairs_.end() || it->second.trigger != p.trigger) {
+            p.impulse = Vector3(0, 0, 0);
+            p.contacts.clear();
+            gone_.push_back(std::move(p));
         }
-        push(it == pairs_.end() ? kEnter : kStay, p);
+    for (Pair& p : gone_)
+        push(kExit, &p);
+    for (auto& [key, p] : pairs_) {
+        auto it = previous_.find(key);
+        push(it == previous_.end() || it->second.trigger != p.trigger ? kEnter : kStay, &p);
     }
-    for (auto& [key, p] : pairs_)
-        if (!current.count(key)) {
-            Pair gone = p;
-            gone.impulse = Vector3(0, 0, 0);
-            gone.contacts.clear();
-            push(kExit, std::move(gone));
-        }
-    pairs_ = std::move(current);
+    previous_.clear();
     // Deterministic order: enters, stays, exits, each by the pair's instance ids.
-    std::sort(events.begin(), events.end(), [](const Event& x, const Event& y) {
+    std::sort(events_.begin(), events_.end(), [](const Event& x, const Event& y) {
         if (x.kind != y.kind) return x.kind < y.kind;
-        return std::tie(x.order[0], x.order[1]) < std::tie(y.order[0], y.order[1]);
+        return std::tie(x.ida, x.idb) < std::tie(y.ida, y.idb);
     });
 
-    for (Event& e : events) {
-        for (int side = 0; side < 2; ++side) {
-            Ref<Collider> selfRef = side == 0 ? e.pair.a : e.pair.b;
-            Ref<Collider> otherRef = side == 0 ? e.pair.b : e.pair.a;
-            Collider* self = selfRef.get();
-            Collider* other = otherRef.get();
-            // Both must still take part in physics (a callback may have disabled or destroyed either).
-            if (!self || !other || !self->registered_ || !other->registered_) break;
-            Collision col;
-            if (!e.pair.trigger) {
-                const float sign = side == 0 ? 1.0f : -1.0f;
-                col.collider = other;
-                col.rigidbody = other->body_;
-                Vector3 vs = self->body_ ? self->body_->preVelocity_ : Vector3(0, 0, 0);
-                Vector3 vo = other->body_ ? other->body_->preVelocity_ : Vector3(0, 0, 0);
-                col.relativeVelocity = vo - vs;
-                col.impulse = e.pair.impulse * sign;
-                col.contacts = e.pair.contacts;
-                for (auto& cp : col.contacts) {
-                    cp.normal *= sign;
-                    cp.thisCollider = self;
-                    cp.otherCollider = other;
+    // Callbacks may remove colliders (and so pairs): deliver from copies of what each event needs.
+    std::vector<Delivery> deliveries;
+    deliveries.reserve(events_.size());
+    for (const Event& e : events_)
+        deliveries.push_back(Delivery{e.kind, e.pair->trigger, e.pair->a, e.pair->b, e.pair->impulse,
+                                      e.kind == kExit ? std::vector<ContactPoint>{} : e.pair->contacts});
+    for (Delivery& d : deliveries)
+        Deliver(d);
+}
+
+void PhysicsWorld::Deliver(Delivery& d) {
+    for (int side = 0; side < 2; ++side) {
+        Ref<Collider> selfRef = side == 0 ? d.a : d.b;
+        Ref<Collider> otherRef = side == 0 ? d.b : d.a;
+        Collider* self = selfRef.get();
+        Collider* other = otherRef.get();
+        // Both must still take part in physics (a callback may have disabled or destroyed either).
+        if (!self || !other || !self->registered_ || !other->registered_) return;
+        Collision& col = collision_;
+        if (!d.trigger) {
+            const float sign = side == 0 ? 1.0f : -1.0f;
+            col.collider = other;
+            col.rigidbody = other->body_;
+            Vector3 vs = self->body_ ? self->body_->preVelocity_ : Vector3(0, 0, 0);
+            Vector3 vo = other->body_ ? other->body_->preVelocity_ : Vector3(0, 0, 0);
+            col.relativeVelocity = vo - vs;
+            col.impulse = d.impulse * sign;
+            col.contacts = d.contacts;
+            for (auto& cp : col.contacts) {
+                cp.normal *= sign;
+                cp.thisCollider = self;
+                cp.otherCollider = other;
+            }
+        }
+        GameObject* targets[2] = {&self->gameObject(), nullptr};
+        if (self->body_ && &self->body_->gameObject() != targets[0]) targets[1] = &self->body_->gameObject();
+        comps_.clear();
+        for (GameObject* go : targets)
+            if (go && go->activeInHierarchy())
+                for (auto& comp : go->components())
+                    comps_.emplace_back(comp.get());
+        const std::size_t count = comps_.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            Component* comp = comps_[i].get();
+            if (!comp || !comp->isActiveAndEnabled()) continue;
+            if (!selfRef || !otherRef || !self->registered_ || !other->registered_) return;
+            Lifecycle::GuardCall([&] {
+                if (d.trigger) {
+                    if (d.kind == kEnter)
+                        comp->OnTriggerEnter(other);
+                    else if (d.kind == kStay)
+                        comp->OnTriggerStay(other);
+                    else
+                        comp->OnTriggerExit(other);
+                } else {
+                    col.rigidbody = other->body_;
+                    if (d.kind == kEnter)
+                        comp->OnCollisionEnter(col);
+                    else if (d.kind == kStay)
+                        comp->OnCollisionStay(col);
+                    else
+                        comp->OnCollisionExit(col);
                 }
-            }
-            std::vector<GameObject*> targets{&self->gameObject()};
-            if (self->body_ && &self->body_->gameObject() != &self->gameObject())
-                targets.push_back(&self->body_->gameObject());
-            std::vector<Ref<Component>> comps;
-            for (GameObject* go : targets)
-                if (go->activeInHierarchy())
-                    for (auto& comp : go->components()) comps.emplace_back(comp.get());
-            for (auto& ref : comps) {
-                Component* comp = ref.get();
-                if (!comp || !comp->isActiveAndEnabled()) continue;
-                if (!selfRef || !otherRef || !self->registered_ || !other->registered_) break;
-                Lifecycle::GuardCall([&] {
-                    if (e.pair.trigger) {
-                        if (e.kind == kEnter) comp->OnTriggerEnter(other);
-                        else if (e.kind == kStay) comp->OnTriggerStay(other);
-                        else comp->OnTriggerExit(other);
-                    } else {
-                        col.rigidbody = other->body_;
-                        if (e.kind == kEnter) comp->OnCollisionEnter(col);
-                        else if (e.kind == kStay) comp->OnCollisionStay(col);
-                        else comp->OnCollisionExit(col);
-                    }
-                });
-            }
+            });
         }
     }
 }

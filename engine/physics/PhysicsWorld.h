@@ -15,14 +15,25 @@
 
 namespace tumblix {
 
+class Component;
 class Collider;
 class Rigidbody;
 
-inline btVector3 ToBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
-inline Vector3 FromBt(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
-inline btQuaternion ToBt(const Quaternion& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-inline Quaternion FromBt(const btQuaternion& q) { return Quat(q.x(), q.y(), q.z(), q.w()); }
-inline btTransform ToBt(const Vector3& p, const Quaternion& q) { return btTransform(ToBt(q), ToBt(p)); }
+inline btVector3 ToBt(const Vector3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
+inline Vector3 FromBt(const btVector3& v) {
+    return Vector3(v.x(), v.y(), v.z());
+}
+inline btQuaternion ToBt(const Quaternion& q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline Quaternion FromBt(const btQuaternion& q) {
+    return Quat(q.x(), q.y(), q.z(), q.w());
+}
+inline btTransform ToBt(const Vector3& p, const Quaternion& q) {
+    return btTransform(ToBt(q), ToBt(p));
+}
 
 class PhysicsWorld {
 public:
@@ -56,6 +67,7 @@ public:
 
     // Settings.
     Vector3 gravity{0, -9.81f, 0};
+    void SetGravity(const Vector3& g);
     bool queriesHitTriggers = true;
     std::array<std::uint32_t, 32> layerCollides{};
     void SetLayerCollision(int a, int b, bool collide);
@@ -110,7 +122,31 @@ private:
     bool rebind_ = false;
     bool refilterAll_ = false;
     bool bodiesSorted_ = false;
+    enum EventKind { kEnter, kStay, kExit };
+    struct Event {
+        EventKind kind;
+        Pair* pair;
+        std::int64_t ida, idb;
+    };
+    struct Delivery {
+        EventKind kind;
+        bool trigger;
+        Ref<Collider> a, b;
+        Vector3 impulse;
+        std::vector<ContactPoint> contacts;
+    };
+    void Deliver(Delivery& d);
+
+    // Pairs touching after the last step, keyed by their colliders in creation order.
     std::unordered_map<PairKey, Pair, PairHash> pairs_;
+    // Scratch kept between steps so a step allocates little.
+    std::unordered_map<PairKey, Pair, PairHash> previous_;
+    std::vector<Pair> gone_;
+    std::vector<Event> events_;
+    std::vector<Ref<Component>> comps_;
+    std::vector<Rigidbody*> written_;
+    Collision collision_;
+    bool stepping_ = false;
 };
 
 } // namespace tumblix

@@ -22,6 +22,17 @@ float DampingFor(float drag) {
     const float dt = Time::kFixedDeltaTime;
     return std::clamp(1.0f - std::pow(1.0f + drag * dt, -1.0f / dt), 0.0f, 1.0f);
 }
+bool Finite(const Vector3& v, const char* what) {
+    if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return true;
+    Debug::LogError(std::string("Rigidbody.") + what + ": non-finite value ignored");
+    return false;
+}
+
+bool Finite(const Quaternion& q, const char* what) {
+    if (std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w)) return true;
+    Debug::LogError(std::string("Rigidbody.") + what + ": non-finite value ignored");
+    return false;
+}
 } // namespace
 
 Rigidbody::Rigidbody() {
@@ -39,36 +50,44 @@ Rigidbody::~Rigidbody() {
         if (auto* w = PhysicsWorld::Existing()) w->Remove(*this);
 }
 
-void Rigidbody::OnEnable() { PhysicsWorld::Get().Add(*this); }
+void Rigidbody::OnEnable() {
+    PhysicsWorld::Get().Add(*this);
+}
 
 void Rigidbody::OnDisable() {
     if (auto* w = PhysicsWorld::Existing()) w->Remove(*this);
 }
 
-bool Rigidbody::inWorld() const { return registered_ && body_->getBroadphaseHandle() != nullptr; }
+bool Rigidbody::inWorld() const {
+    return registered_ && body_->getBroadphaseHandle() != nullptr;
+}
 
-bool Rigidbody::synced() const { return inWorld() && transform().version() == syncedVersion_; }
+bool Rigidbody::synced() const {
+    return inWorld() && transform().version() == syncedVersion_;
+}
 
 void Rigidbody::ApplyMassProps() {
     if (isKinematic_) {
         body_->setCollisionFlags(body_->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         body_->setMassProps(0, btVector3(0, 0, 0));
-        body_->setActivationState(DISABLE_DEACTIVATION);
     } else {
         body_->setCollisionFlags(body_->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
         btVector3 inertia(0, 0, 0);
         const btCollisionShape* shape = body_->getCollisionShape();
         auto* compound = dynamic_cast<const btCompoundShape*>(shape);
-        if (!shape || (compound && compound->getNumChildShapes() == 0)) inertia.setValue(0.1f, 0.1f, 0.1f);
-        else shape->calculateLocalInertia(mass_, inertia);
+        if (!shape || (compound && compound->getNumChildShapes() == 0))
+            inertia.setValue(0.1f, 0.1f, 0.1f);
+        else
+            shape->calculateLocalInertia(mass_, inertia);
         body_->setMassProps(mass_, inertia);
-        body_->forceActivationState(ACTIVE_TAG);
     }
     body_->updateInertiaTensor();
     ApplyFactors();
 }
 
-void Rigidbody::ApplyDamping() { body_->setDamping(DampingFor(drag_), DampingFor(angularDrag_)); }
+void Rigidbody::ApplyDamping() {
+    body_->setDamping(DampingFor(drag_), DampingFor(angularDrag_));
+}
 
 void Rigidbody::ApplyFactors() {
     auto bit = [&](int b) { return (constraints_ & b) ? 0.0f : 1.0f; };
@@ -92,6 +111,13 @@ void Rigidbody::SetKinematic(bool kinematic) {
     body_->setAngularVelocity(btVector3(0, 0, 0));
     body_->clearForces();
     ApplyMassProps();
+    // Kinematic bodies move by code and must never be put to sleep; a new dynamic one starts awake.
+    if (kinematic)
+        body_->forceActivationState(DISABLE_DEACTIVATION);
+    else {
+        body_->forceActivationState(ACTIVE_TAG);
+        body_->activate(true);
+    }
     // Pair filtering and concave children depend on the flag.
     shapeDirty_ = true;
     if (auto* w = PhysicsWorld::Existing()) {
@@ -128,17 +154,23 @@ void Rigidbody::SetFreezeRotation(bool freeze) {
     SetConstraints(freeze ? constraints_ | kFreezeRotation : constraints_ & ~kFreezeRotation);
 }
 
-Vector3 Rigidbody::velocity() const { return FromBt(body_->getLinearVelocity()); }
+Vector3 Rigidbody::velocity() const {
+    return FromBt(body_->getLinearVelocity());
+}
 
 void Rigidbody::SetVelocity(const Vector3& v) {
+    if (!Finite(v, "velocity")) return;
     if (isKinematic_) return;
     body_->setLinearVelocity(ToBt(v));
     body_->activate(true);
 }
 
-Vector3 Rigidbody::angularVelocity() const { return FromBt(body_->getAngularVelocity()); }
+Vector3 Rigidbody::angularVelocity() const {
+    return FromBt(body_->getAngularVelocity());
+}
 
 void Rigidbody::SetAngularVelocity(const Vector3& w) {
+    if (!Finite(w, "angularVelocity")) return;
     if (isKinematic_) return;
     body_->setAngularVelocity(ToBt(w));
     body_->activate(true);
@@ -149,12 +181,19 @@ Vector3 Rigidbody::GetPointVelocity(const Vector3& p) const {
 }
 
 void Rigidbody::AddForce(const Vector3& f, ForceMode mode) {
+    if (!Finite(f, "AddForce")) return;
     if (isKinematic_) return;
     const btVector3 v = ToBt(f);
     switch (mode) {
-    case ForceMode::Force: body_->applyCentralForce(v); break;
-    case ForceMode::Acceleration: body_->applyCentralForce(v * mass_); break;
-    case ForceMode::Impulse: body_->applyCentralImpulse(v); break;
+    case ForceMode::Force:
+        body_->applyCentralForce(v);
+        break;
+    case ForceMode::Acceleration:
+        body_->applyCentralForce(v * mass_);
+        break;
+    case ForceMode::Impulse:
+        body_->applyCentralImpulse(v);
+        break;
     case ForceMode::VelocityChange:
         body_->setLinearVelocity(body_->getLinearVelocity() + v * body_->getLinearFactor());
         break;
@@ -162,29 +201,47 @@ void Rigidbody::AddForce(const Vector3& f, ForceMode mode) {
     body_->activate(true);
 }
 
-void Rigidbody::AddRelativeForce(const Vector3& f, ForceMode mode) { AddForce(rotation() * f, mode); }
+void Rigidbody::AddRelativeForce(const Vector3& f, ForceMode mode) {
+    AddForce(rotation() * f, mode);
+}
 
 void Rigidbody::AddForceAtPosition(const Vector3& f, const Vector3& p, ForceMode mode) {
+    if (!Finite(f, "AddForceAtPosition") || !Finite(p, "AddForceAtPosition")) return;
     if (isKinematic_) return;
     const btVector3 rel = ToBt(p) - body_->getWorldTransform().getOrigin();
     const btVector3 v = ToBt(f);
     switch (mode) {
-    case ForceMode::Force: body_->applyForce(v, rel); break;
-    case ForceMode::Acceleration: body_->applyForce(v * mass_, rel); break;
-    case ForceMode::Impulse: body_->applyImpulse(v, rel); break;
-    case ForceMode::VelocityChange: body_->applyImpulse(v * mass_, rel); break;
+    case ForceMode::Force:
+        body_->applyForce(v, rel);
+        break;
+    case ForceMode::Acceleration:
+        body_->applyForce(v * mass_, rel);
+        break;
+    case ForceMode::Impulse:
+        body_->applyImpulse(v, rel);
+        break;
+    case ForceMode::VelocityChange:
+        body_->applyImpulse(v * mass_, rel);
+        break;
     }
     body_->activate(true);
 }
 
 void Rigidbody::AddTorque(const Vector3& t, ForceMode mode) {
+    if (!Finite(t, "AddTorque")) return;
     if (isKinematic_) return;
     const btVector3 v = ToBt(t);
     const btMatrix3x3 inertia = body_->getInvInertiaTensorWorld().inverse();
     switch (mode) {
-    case ForceMode::Force: body_->applyTorque(v); break;
-    case ForceMode::Acceleration: body_->applyTorque(inertia * v); break;
-    case ForceMode::Impulse: body_->applyTorqueImpulse(v); break;
+    case ForceMode::Force:
+        body_->applyTorque(v);
+        break;
+    case ForceMode::Acceleration:
+        body_->applyTorque(inertia * v);
+        break;
+    case ForceMode::Impulse:
+        body_->applyTorqueImpulse(v);
+        break;
     case ForceMode::VelocityChange:
         body_->setAngularVelocity(body_->getAngularVelocity() + v * body_->getAngularFactor());
         break;
@@ -201,6 +258,7 @@ Quaternion Rigidbody::rotation() const {
 }
 
 void Rigidbody::SetPosition(const Vector3& p) {
+    if (!Finite(p, "position")) return;
     Quaternion r = rotation();
     transform().SetPosition(p);
     movePosition_.reset();
@@ -214,6 +272,7 @@ void Rigidbody::SetPosition(const Vector3& p) {
 }
 
 void Rigidbody::SetRotation(const Quaternion& q) {
+    if (!Finite(q, "rotation")) return;
     Vector3 p = position();
     transform().SetRotation(q);
     moveRotation_.reset();
@@ -227,6 +286,7 @@ void Rigidbody::SetRotation(const Quaternion& q) {
 }
 
 void Rigidbody::MovePosition(const Vector3& p) {
+    if (!Finite(p, "MovePosition")) return;
     if (!inWorld()) {
         transform().SetPosition(p);
         return;
@@ -235,6 +295,7 @@ void Rigidbody::MovePosition(const Vector3& p) {
 }
 
 void Rigidbody::MoveRotation(const Quaternion& q) {
+    if (!Finite(q, "MoveRotation")) return;
     if (!inWorld()) {
         transform().SetRotation(q);
         return;
@@ -243,6 +304,7 @@ void Rigidbody::MoveRotation(const Quaternion& q) {
 }
 
 void Rigidbody::MoveKinematic(const Vector3& p, const Quaternion& q) {
+    if (!Finite(p, "MoveKinematic") || !Finite(q, "MoveKinematic")) return;
     transform().SetPositionAndRotation(p, q);
     movePosition_.reset();
     moveRotation_.reset();
@@ -261,7 +323,9 @@ void Rigidbody::MoveKinematic(const Vector3& p, const Quaternion& q) {
     syncedVersion_ = transform().version();
 }
 
-bool Rigidbody::IsSleeping() const { return body_->getActivationState() == ISLAND_SLEEPING; }
+bool Rigidbody::IsSleeping() const {
+    return body_->getActivationState() == ISLAND_SLEEPING;
+}
 
 void Rigidbody::Sleep() {
     if (isKinematic_) return;

@@ -16,9 +16,13 @@ namespace {
 constexpr size_t kServerMaxPacket = 64 * 1024;
 constexpr size_t kServerMaxWaitingData = 1024 * 1024;
 
-uint32_t Flags(Channel ch) { return ch == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0; }
+uint32_t Flags(Channel ch) {
+    return ch == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
+}
 
-PeerId IdOf(const ENetPeer* peer) { return static_cast<PeerId>(reinterpret_cast<uintptr_t>(peer->data)); }
+PeerId IdOf(const ENetPeer* peer) {
+    return static_cast<PeerId>(reinterpret_cast<uintptr_t>(peer->data));
+}
 
 } // namespace
 
@@ -48,7 +52,8 @@ bool EnetServer::Start(std::string* error) {
     if (!EnetReady()) return fail("ENet did not initialise");
     ENetAddress address{};
     address.host = ENET_HOST_ANY;
-    if (!settings_.bindAddress.empty() && enet_address_set_host_ip(&address, settings_.bindAddress.c_str()) != 0)
+    if (!settings_.bindAddress.empty() &&
+        enet_address_set_host_ip(&address, settings_.bindAddress.c_str()) != 0)
         return fail("bad bind address " + settings_.bindAddress);
     address.port = settings_.port;
     host_ = enet_host_create(&address, settings_.maxPeers, kChannelCount, 0, 0);
@@ -112,7 +117,8 @@ void EnetServer::Shutdown(int timeoutMs) {
     SteadyMsClock clock;
     const int64_t until = clock.NowMs() + timeoutMs;
     while (clock.NowMs() < until) {
-        if (enet_host_service(host_, &ev, 10) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+        if (enet_host_service(host_, &ev, 10) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(ev.packet);
         bool connected = false;
         for (size_t i = 0; i < host_->peerCount; ++i)
             if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) connected = true;
@@ -176,7 +182,8 @@ EnetClientLink::~EnetClientLink() {
 void EnetClientLink::Send(Channel channel, std::span<const uint8_t> bytes) {
     if (state_ != LinkState::Connected || closing_) return;
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), Flags(channel));
-    if (packet && enet_peer_send(peer_, static_cast<enet_uint8>(channel), packet) != 0) enet_packet_destroy(packet);
+    if (packet && enet_peer_send(peer_, static_cast<enet_uint8>(channel), packet) != 0)
+        enet_packet_destroy(packet);
 }
 
 void EnetClientLink::Service() {

@@ -6,7 +6,9 @@
 
 namespace tumblix {
 
-NetworkView* NetworkBehaviour::networkView() const { return GetComponent<NetworkView>(); }
+NetworkView* NetworkBehaviour::networkView() const {
+    return GetComponent<NetworkView>();
+}
 
 std::string NetworkBehaviour::InvokeRpc(const std::string& name, const std::vector<PropertyValue>& args,
                                         const RpcInfo& info) {
@@ -15,7 +17,11 @@ std::string NetworkBehaviour::InvokeRpc(const std::string& name, const std::vect
     return it->second(args, info);
 }
 
-void NetworkCallbacksBehaviour::OnEnable() { NetworkService::AddCallbackTarget(this); }
-void NetworkCallbacksBehaviour::OnDisable() { NetworkService::RemoveCallbackTarget(this); }
+void NetworkCallbacksBehaviour::OnEnable() {
+    NetworkService::AddCallbackTarget(this);
+}
+void NetworkCallbacksBehaviour::OnDisable() {
+    NetworkService::RemoveCallbackTarget(this);
+}
 
 } // namespace tumblix

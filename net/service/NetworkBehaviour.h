@@ -43,7 +43,8 @@ public:
 
     bool HasRpc(const std::string& name) const { return rpcs_.count(name) != 0; }
     // Runs the handler; an empty result, or why the arguments did not fit it.
-    std::string InvokeRpc(const std::string& name, const std::vector<PropertyValue>& args, const RpcInfo& info);
+    std::string InvokeRpc(const std::string& name, const std::vector<PropertyValue>& args,
+                          const RpcInfo& info);
 
 protected:
     // Registers `method` as the handler of calls named `name`. Its parameters are property value types,
@@ -55,7 +56,8 @@ protected:
         static_assert(std::is_base_of_v<NetworkBehaviour, T>);
         T* self = static_cast<T*>(this);
         rpcs_[name] = [self, method](const std::vector<PropertyValue>& args, const RpcInfo& info) {
-            return Call<T, Tuple, withInfo>(self, method, args, info, std::make_index_sequence<n - (withInfo ? 1 : 0)>{});
+            return Call<T, Tuple, withInfo>(self, method, args, info,
+                                            std::make_index_sequence<n - (withInfo ? 1 : 0)>{});
         };
     }
 
@@ -66,7 +68,8 @@ private:
         static_assert((detail::kIsValue<detail::Plain<std::tuple_element_t<I, Tuple>>> && ...),
                       "remote-call parameters must be property value types");
         if (args.size() != sizeof...(I))
-            return "expects " + std::to_string(sizeof...(I)) + " arguments, got " + std::to_string(args.size());
+            return "expects " + std::to_string(sizeof...(I)) + " arguments, got " +
+                   std::to_string(args.size());
         if (!(std::holds_alternative<detail::Plain<std::tuple_element_t<I, Tuple>>>(args[I]) && ...))
             return "argument types do not match the handler";
         if constexpr (WithInfo)

@@ -46,7 +46,8 @@ struct State final : ClientEvents {
         }
     }
 
-    GameObject* Build(const std::string& name, int32_t view, int32_t owner, const Vector3& pos, const Quaternion& rot) {
+    GameObject* Build(const std::string& name, int32_t view, int32_t owner, const Vector3& pos,
+                      const Quaternion& rot) {
         spawn = {view, owner};
         GameObject* go = Templates::Instantiate(name, pos, rot);
         const bool taken = !spawn;
@@ -178,7 +179,9 @@ void Hook() {
     });
 }
 
-ClientConnection* Conn() { return S().conn.get(); }
+ClientConnection* Conn() {
+    return S().conn.get();
+}
 
 bool Welcomed(const char* what) {
     if (Conn() && Conn()->IsConnected()) return true;
@@ -198,7 +201,9 @@ void NetworkService::Configure(NetworkSettings settings, LinkFactory factory, co
     s.clock = clock;
 }
 
-const NetworkSettings& NetworkService::Settings() { return S().settings; }
+const NetworkSettings& NetworkService::Settings() {
+    return S().settings;
+}
 
 bool NetworkService::ConnectUsingSettings() {
     Hook();
@@ -230,11 +235,19 @@ void NetworkService::Disconnect() {
     if (Conn()) Conn()->Disconnect();
 }
 
-bool NetworkService::IsConnected() { return Conn() && Conn()->IsConnected(); }
-bool NetworkService::InRoom() { return Conn() && Conn()->InRoom(); }
-bool NetworkService::IsMasterClient() { return Conn() && Conn()->IsMaster(); }
+bool NetworkService::IsConnected() {
+    return Conn() && Conn()->IsConnected();
+}
+bool NetworkService::InRoom() {
+    return Conn() && Conn()->InRoom();
+}
+bool NetworkService::IsMasterClient() {
+    return Conn() && Conn()->IsMaster();
+}
 
-const std::string& NetworkService::NickName() { return S().nick; }
+const std::string& NetworkService::NickName() {
+    return S().nick;
+}
 void NetworkService::SetNickName(std::string nick) {
     S().nick = std::move(nick);
     if (Conn()) Conn()->Settings().nick = S().nick;
@@ -249,7 +262,9 @@ NetPlayer NetworkService::LocalPlayer() {
     return p;
 }
 
-std::vector<NetPlayer> NetworkService::PlayerList() { return Conn() ? Conn()->Players() : std::vector<NetPlayer>{}; }
+std::vector<NetPlayer> NetworkService::PlayerList() {
+    return Conn() ? Conn()->Players() : std::vector<NetPlayer>{};
+}
 
 std::optional<NetPlayer> NetworkService::FindPlayer(int32_t actor) {
     if (Conn())
@@ -257,19 +272,27 @@ std::optional<NetPlayer> NetworkService::FindPlayer(int32_t actor) {
     return std::nullopt;
 }
 
-const RoomInfo* NetworkService::CurrentRoom() { return Conn() ? Conn()->Room() : nullptr; }
-int NetworkService::CountOfPlayersOnline() { return Conn() ? Conn()->PlayersOnline() : 0; }
+const RoomInfo* NetworkService::CurrentRoom() {
+    return Conn() ? Conn()->Room() : nullptr;
+}
+int NetworkService::CountOfPlayersOnline() {
+    return Conn() ? Conn()->PlayersOnline() : 0;
+}
 int32_t NetworkService::ServerTimestamp() {
     return Conn() ? Conn()->ServerTimestamp() : WrapTimestamp(S().Clock().NowMs());
 }
 
 // ------------------------------------------------------------------ rooms
 
-bool NetworkService::JoinRandomRoom() { return Welcomed("JoinRandomRoom") && Conn()->JoinRandomRoom(); }
+bool NetworkService::JoinRandomRoom() {
+    return Welcomed("JoinRandomRoom") && Conn()->JoinRandomRoom();
+}
 bool NetworkService::CreateRoom(const std::string& name, const msg::RoomOptions& options) {
     return Welcomed("CreateRoom") && Conn()->CreateRoom(name, options);
 }
-bool NetworkService::JoinRoom(const std::string& name) { return Welcomed("JoinRoom") && Conn()->JoinRoom(name); }
+bool NetworkService::JoinRoom(const std::string& name) {
+    return Welcomed("JoinRoom") && Conn()->JoinRoom(name);
+}
 
 bool NetworkService::LeaveRoom() {
     if (!Welcomed("LeaveRoom") || !Conn()->LeaveRoom()) return false;
@@ -286,11 +309,15 @@ bool NetworkService::SetPlayerProperties(int32_t actor, const Properties& props)
 bool NetworkService::SetLocalPlayerProperties(const Properties& props) {
     return Welcomed("SetPlayerProperties") && Conn()->SetPlayerProperties(Conn()->LocalActor(), props);
 }
-bool NetworkService::SetRoomOpen(bool open) { return Welcomed("SetRoomOpen") && Conn()->SetRoomOpen(open); }
+bool NetworkService::SetRoomOpen(bool open) {
+    return Welcomed("SetRoomOpen") && Conn()->SetRoomOpen(open);
+}
 bool NetworkService::SetRoomVisible(bool visible) {
     return Welcomed("SetRoomVisible") && Conn()->SetRoomVisible(visible);
 }
-bool NetworkService::SetMasterClient(int32_t actor) { return Welcomed("SetMasterClient") && Conn()->SetMaster(actor); }
+bool NetworkService::SetMasterClient(int32_t actor) {
+    return Welcomed("SetMasterClient") && Conn()->SetMaster(actor);
+}
 
 // ------------------------------------------------------------------ objects and scenes
 
@@ -332,8 +359,12 @@ void NetworkService::LoadLevel(const std::string& sceneName) {
     SceneManager::LoadScene(sceneName);
 }
 
-void NetworkService::SetAutomaticallySyncScene(bool sync) { S().syncScene = sync; }
-bool NetworkService::AutomaticallySyncScene() { return S().syncScene; }
+void NetworkService::SetAutomaticallySyncScene(bool sync) {
+    S().syncScene = sync;
+}
+bool NetworkService::AutomaticallySyncScene() {
+    return S().syncScene;
+}
 
 // ------------------------------------------------------------------ callbacks, views, dispatch
 
@@ -343,7 +374,9 @@ void NetworkService::AddCallbackTarget(NetworkCallbacks* target) {
     if (target && std::find(t.begin(), t.end(), target) == t.end()) t.push_back(target);
 }
 
-void NetworkService::RemoveCallbackTarget(NetworkCallbacks* target) { std::erase(S().targets, target); }
+void NetworkService::RemoveCallbackTarget(NetworkCallbacks* target) {
+    std::erase(S().targets, target);
+}
 
 NetworkView* NetworkService::FindView(int32_t viewId) {
     auto& views = S().views;
@@ -381,7 +414,9 @@ void NetworkService::Dispatch() {
     if (Conn()) Conn()->Service();
 }
 
-ClientConnection* NetworkService::Connection() { return Conn(); }
+ClientConnection* NetworkService::Connection() {
+    return Conn();
+}
 
 void NetworkService::Reset() {
     State& s = S();

@@ -28,8 +28,8 @@ void NetworkView::SetViewID(int32_t id) {
         return;
     }
     if (id <= 0 || id >= kViewsPerActor) {
-        Debug::LogError("net: a view placed in a scene takes an id from 1 to " + std::to_string(kViewsPerActor - 1) +
-                        ", not " + std::to_string(id));
+        Debug::LogError("net: a view placed in a scene takes an id from 1 to " +
+                        std::to_string(kViewsPerActor - 1) + ", not " + std::to_string(id));
         return;
     }
     if (viewId_ != 0) NetworkService::Unregister(*this);
@@ -58,10 +58,12 @@ std::optional<NetPlayer> NetworkView::Owner() const {
     return NetworkService::FindPlayer(owner_);
 }
 
-std::optional<NetPlayer> NetworkView::Controller() const { return NetworkService::FindPlayer(ControllerActorNr()); }
+std::optional<NetPlayer> NetworkView::Controller() const {
+    return NetworkService::FindPlayer(ControllerActorNr());
+}
 
-void NetworkView::Send(const std::string& name, CallTarget target, int32_t actor, std::vector<PropertyValue> args,
-                       Channel channel) {
+void NetworkView::Send(const std::string& name, CallTarget target, int32_t actor,
+                       std::vector<PropertyValue> args, Channel channel) {
     ClientConnection* conn = NetworkService::Connection();
     if (viewId_ == 0) {
         Debug::LogError("net: call '" + name + "' on '" + gameObject().name() + "', whose view has no id");
@@ -77,8 +79,10 @@ void NetworkView::Send(const std::string& name, CallTarget target, int32_t actor
 void NetworkView::Dispatch(const NetCall& call) {
     RpcInfo info;
     info.viewId = viewId_;
-    if (auto sender = NetworkService::FindPlayer(call.sender)) info.sender = *sender;
-    else info.sender.actor = call.sender;
+    if (auto sender = NetworkService::FindPlayer(call.sender))
+        info.sender = *sender;
+    else
+        info.sender.actor = call.sender;
     bool found = false;
     // Switched-off components get their calls too, as the game relies on.
     for (const auto& c : gameObject().components()) {
@@ -91,7 +95,8 @@ void NetworkView::Dispatch(const NetCall& call) {
             Debug::LogError("net: call '" + call.name + "' on '" + gameObject().name() + "' not run: " + why);
     }
     if (!found)
-        Debug::LogError("net: no component of '" + gameObject().name() + "' handles the call '" + call.name + "'");
+        Debug::LogError("net: no component of '" + gameObject().name() + "' handles the call '" + call.name +
+                        "'");
 }
 
 } // namespace tumblix

@@ -14,13 +14,27 @@ namespace tumblix {
 enum class RpcTarget { All, Others };
 
 namespace detail {
-inline PropertyValue ToValue(int32_t v) { return v; }
-inline PropertyValue ToValue(bool v) { return v; }
-inline PropertyValue ToValue(float v) { return v; }
-inline PropertyValue ToValue(double v) { return static_cast<float>(v); }
-inline PropertyValue ToValue(const char* v) { return std::string(v); }
-inline PropertyValue ToValue(std::string v) { return v; }
-template <class T> PropertyValue ToValue(std::vector<T> v) { return v; }
+inline PropertyValue ToValue(int32_t v) {
+    return v;
+}
+inline PropertyValue ToValue(bool v) {
+    return v;
+}
+inline PropertyValue ToValue(float v) {
+    return v;
+}
+inline PropertyValue ToValue(double v) {
+    return static_cast<float>(v);
+}
+inline PropertyValue ToValue(const char* v) {
+    return std::string(v);
+}
+inline PropertyValue ToValue(std::string v) {
+    return v;
+}
+template <class T> PropertyValue ToValue(std::vector<T> v) {
+    return v;
+}
 } // namespace detail
 
 class NetworkView : public Component {
@@ -33,11 +47,11 @@ public:
     // For views placed in scenes, 1 to 99999, the same on every client; the master controls them.
     void SetViewID(int32_t id);
     int32_t OwnerActorNr() const { return owner_; }
-    bool IsRoomView() const { return owner_ == 0; }     // a room object or a view placed in a scene
+    bool IsRoomView() const { return owner_ == 0; } // a room object or a view placed in a scene
     bool IsSceneView() const { return viewId_ > 0 && viewId_ < kViewsPerActor; }
     bool IsSpawned() const { return spawned_; } // built by the service from a template
-    int32_t ControllerActorNr() const;                   // the owner; the master for room and scene views
-    bool IsMine() const;                                 // this client controls the view
+    int32_t ControllerActorNr() const;          // the owner; the master for room and scene views
+    bool IsMine() const;                        // this client controls the view
     std::optional<NetPlayer> Owner() const;
     std::optional<NetPlayer> Controller() const;
 
@@ -47,7 +61,8 @@ public:
              {detail::ToValue(std::forward<A>(args))...}, Channel::Reliable);
     }
     template <class... A> void RPC(const std::string& name, const NetPlayer& player, A&&... args) {
-        Send(name, CallTarget::One, player.actor, {detail::ToValue(std::forward<A>(args))...}, Channel::Reliable);
+        Send(name, CallTarget::One, player.actor, {detail::ToValue(std::forward<A>(args))...},
+             Channel::Reliable);
     }
     // On the unreliable channel: for streams where only the newest matters.
     template <class... A> void RpcUnreliable(const std::string& name, RpcTarget target, A&&... args) {

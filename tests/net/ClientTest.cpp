@@ -59,7 +59,8 @@ TEST_F(ClientTest, RequestsThatCannotBeSentSayWhy) {
     EXPECT_EQ(b.conn.CreateObject("SceneProp/Ball", {}, kIdentity, true), 0); // not master
     EXPECT_FALSE(b.conn.LoadScene("PlayScene"));
     Properties big;
-    for (int i = 0; i < 20; ++i) big["k" + std::to_string(i)] = std::vector<std::string>(30, std::string(20, 'x'));
+    for (int i = 0; i < 20; ++i)
+        big["k" + std::to_string(i)] = std::vector<std::string>(30, std::string(20, 'x'));
     EXPECT_FALSE(b.conn.SetPlayerProperties(2, big)); // over the message size
 }
 

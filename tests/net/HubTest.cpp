@@ -26,7 +26,8 @@ TEST_F(LossyHubTest, ReliableCallsArriveOnceEachInOrder) {
     }
     Run(2000);
     ASSERT_EQ(b.events.calls.size(), 300u);
-    for (int i = 0; i < 300; ++i) EXPECT_EQ(std::get<int32_t>(b.events.calls[i].args[0]), i);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(std::get<int32_t>(b.events.calls[i].args[0]), i);
     EXPECT_GT(hub.GetStats().lost, 0u);
     EXPECT_GT(hub.GetStats().duplicated, 0u);
     EXPECT_GT(hub.GetStats().retransmitted, 0u);
@@ -51,7 +52,8 @@ TEST_F(LossyHubTest, UnreliableStreamDropsLostAndStaleNeverRepeats) {
     EXPECT_LT(calls.size(), 300u);
     for (size_t i = 1; i < calls.size(); ++i)
         EXPECT_LT(std::get<int32_t>(calls[i - 1].args[0]), std::get<int32_t>(calls[i].args[0]));
-    for (const auto& c : calls) EXPECT_EQ(c.channel, Channel::Unreliable);
+    for (const auto& c : calls)
+        EXPECT_EQ(c.channel, Channel::Unreliable);
 }
 
 TEST_F(LossyHubTest, ServerClosingALinkDeliversWhatItSentFirst) {

@@ -15,8 +15,10 @@ namespace tumblix {
 inline void PrintTo(const Server::RoomSummary& s, std::ostream* os) {
     *os << s.name << " master " << s.master << " open " << s.open << " visible " << s.visible << " scene '"
         << s.scene << "' props " << ToText(s.props) << " views";
-    for (int32_t v : s.views) *os << ' ' << v;
-    for (const auto& [a, p] : s.playerProps) *os << " player " << a << ' ' << ToText(p);
+    for (int32_t v : s.views)
+        *os << ' ' << v;
+    for (const auto& [a, p] : s.playerProps)
+        *os << " player " << a << ' ' << ToText(p);
 }
 } // namespace tumblix
 
@@ -30,10 +32,16 @@ struct Recorder : ClientEvents {
 
     void Add(std::string s) { lines.push_back(std::move(s)); }
     void OnConnectedToMaster() override { Add("connected"); }
-    void OnJoinRandomFailed(ErrorCode c, const std::string&) override { Add(std::string("random failed ") + ErrorName(c)); }
+    void OnJoinRandomFailed(ErrorCode c, const std::string&) override {
+        Add(std::string("random failed ") + ErrorName(c));
+    }
     void OnCreatedRoom() override { Add("created"); }
-    void OnCreateRoomFailed(ErrorCode c, const std::string&) override { Add(std::string("create failed ") + ErrorName(c)); }
-    void OnJoinRoomFailed(ErrorCode c, const std::string&) override { Add(std::string("join failed ") + ErrorName(c)); }
+    void OnCreateRoomFailed(ErrorCode c, const std::string&) override {
+        Add(std::string("create failed ") + ErrorName(c));
+    }
+    void OnJoinRoomFailed(ErrorCode c, const std::string&) override {
+        Add(std::string("join failed ") + ErrorName(c));
+    }
     void OnJoinedRoom() override { Add("joined"); }
     void OnPlayerEntered(const NetPlayer& p) override { Add("entered " + std::to_string(p.actor)); }
     void OnPlayerLeft(const NetPlayer& p) override { Add("left " + std::to_string(p.actor)); }
@@ -70,7 +78,8 @@ struct Recorder : ClientEvents {
 struct TestClient {
     Recorder events;
     ClientConnection conn;
-    TestClient(const MsClock& clock, std::string nick) : conn(ClientSettings{"tumblix", "1", std::move(nick)}, clock) {
+    TestClient(const MsClock& clock, std::string nick)
+        : conn(ClientSettings{"tumblix", "1", std::move(nick)}, clock) {
         conn.SetEvents(&events);
     }
 };
@@ -87,7 +96,8 @@ protected:
     }
     void Run(int64_t ms = 50) {
         hub.Advance(ms, [this] {
-            for (auto& c : clients) c->conn.Service();
+            for (auto& c : clients)
+                c->conn.Service();
         });
     }
     // A connected client in a room: the first creates `room`, the others join it by name.

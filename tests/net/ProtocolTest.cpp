@@ -1,4 +1,5 @@
-// Wire round trips of every message and exact value types; decoding refusals are covered with the server rules.
+// Wire round trips of every message and exact value types; decoding refusals are covered with the server
+// rules.
 #include "net/Protocol.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,7 @@ Properties EveryType() {
             {"empty", std::vector<Vector3>{}}};
 }
 
-template <typename M, typename Decode>
-void ExpectRoundTrip(const M& m, Decode decode) {
+template <typename M, typename Decode> void ExpectRoundTrip(const M& m, Decode decode) {
     const Bytes once = Encode(m);
     auto d = decode(once);
     ASSERT_TRUE(d.message) << d.error;
@@ -33,7 +33,8 @@ void ExpectRoundTrip(const M& m, Decode decode) {
 
 TEST(Protocol, EveryClientMessageRoundTrips) {
     std::vector<PropertyValue> args;
-    for (const auto& kv : EveryType()) args.push_back(kv.second);
+    for (const auto& kv : EveryType())
+        args.push_back(kv.second);
     const ClientMessage all[] = {
         msg::Hello{"tumblix", "1", "Nick"},
         msg::JoinRandom{},
@@ -56,7 +57,8 @@ TEST(Protocol, EveryClientMessageRoundTrips) {
 }
 
 TEST(Protocol, EveryServerMessageRoundTrips) {
-    msg::Joined joined{{"R", true, false, 8, 1, "PlayScene", EveryType()}, 2, true, {{1, "a", {}}, {2, "b", EveryType()}}};
+    msg::Joined joined{
+        {"R", true, false, 8, 1, "PlayScene", EveryType()}, 2, true, {{1, "a", {}}, {2, "b", EveryType()}}};
     const ServerMessage all[] = {
         msg::Welcome{INT32_MIN, 19},
         msg::Failure{ErrorCode::RoomFull, MsgType::JoinRoom, "room R is full"},
@@ -85,7 +87,8 @@ TEST(Protocol, ValuesKeepTheirExactType) {
     const Properties& p = std::get<msg::SetRoomProps>(*d.message).props;
     EXPECT_EQ(p, EveryType());
     // An int that happens to be whole is still an int, a whole float still a float.
-    auto ints = DecodeClientMessage(Encode(ClientMessage{msg::SetRoomProps{{{"x", 2.0f}, {"y", int32_t(2)}}}}));
+    auto ints =
+        DecodeClientMessage(Encode(ClientMessage{msg::SetRoomProps{{{"x", 2.0f}, {"y", int32_t(2)}}}}));
     ASSERT_TRUE(ints.message);
     const Properties& q = std::get<msg::SetRoomProps>(*ints.message).props;
     EXPECT_EQ(TypeOf(q.at("x")), ValueType::Float);
@@ -101,7 +104,8 @@ TEST(Protocol, RefusalsNameTheTypeWhenItReads) {
     EXPECT_FALSE(noName.message);
     EXPECT_EQ(noName.type, MsgType::JoinRoom);
     EXPECT_EQ(noName.error, "missing field 'n'");
-    auto invalidUtf8 = DecodeClientMessage(nlohmann::json::to_msgpack({{"t", int(MsgType::JoinRoom)}, {"n", "\xC0\xAF"}}));
+    auto invalidUtf8 =
+        DecodeClientMessage(nlohmann::json::to_msgpack({{"t", int(MsgType::JoinRoom)}, {"n", "\xC0\xAF"}}));
     EXPECT_FALSE(invalidUtf8.message);
     auto unknown = DecodeClientMessage(nlohmann::json::to_msgpack({{"t", 200}}));
     EXPECT_FALSE(unknown.message);
@@ -109,7 +113,8 @@ TEST(Protocol, RefusalsNameTheTypeWhenItReads) {
 }
 
 TEST(Protocol, TextFormsForLogs) {
-    EXPECT_EQ(ToText(Properties{{"SHOW1", int32_t(2)}, {"a", std::string("x\"y")}, {"v", std::vector<Vector3>{{1, 2, 3}}}}),
+    EXPECT_EQ(ToText(Properties{
+                  {"SHOW1", int32_t(2)}, {"a", std::string("x\"y")}, {"v", std::vector<Vector3>{{1, 2, 3}}}}),
               "{\"SHOW1\":2,\"a\":\"x\\\"y\",\"v\":[(1,2,3)]}");
     EXPECT_EQ(ToText(PropertyValue{std::vector<bool>{true, false}}), "[true,false]");
 }

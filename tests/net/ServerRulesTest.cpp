@@ -1,4 +1,5 @@
-// Forged and oversized messages: the sender is told why, the server logs a line, and the room stays as it was.
+// Forged and oversized messages: the sender is told why, the server logs a line, and the room stays as it
+// was.
 #include "NetTestKit.h"
 
 #include "engine/core/Log.h"
@@ -18,10 +19,13 @@ ServerConfig RulesConfig() {
     c.scenes = {"MainMenu", "PlayScene"};
     c.maxObjectsPerPlayer = 1;
     c.maxPropsPerTable = 4;
+    c.maxTableBytes = 2000;
     return c;
 }
 
-Bytes Pack(const nlohmann::json& j) { return nlohmann::json::to_msgpack(j); }
+Bytes Pack(const nlohmann::json& j) {
+    return nlohmann::json::to_msgpack(j);
+}
 
 // Actor 1 is the master with an avatar (view 100001) and a ball (100002); actor 2 owns an avatar (200001),
 // its one object allowed, and three of its four properties.
@@ -34,64 +38,128 @@ struct Forgery {
 
 const std::vector<Forgery>& Forgeries() {
     static const std::vector<Forgery> cases = {
-        {"RoomPropsFromNonMaster", 2, [](auto& c) { c.SendRaw(msg::SetRoomProps{{{"StartTime", int32_t(1)}}}); },
+        {"RoomPropsFromNonMaster", 2,
+         [](auto& c) {
+             c.SendRaw(msg::SetRoomProps{{{"StartTime", int32_t(1)}}});
+         },
          ErrorCode::NotAllowed},
-        {"CloseRoomFromNonMaster", 2, [](auto& c) { c.SendRaw(msg::SetRoomFlags{false, std::nullopt}); },
+        {"CloseRoomFromNonMaster", 2,
+         [](auto& c) {
+             c.SendRaw(msg::SetRoomFlags{false, std::nullopt});
+         },
          ErrorCode::NotAllowed},
-        {"SceneLoadFromNonMaster", 2, [](auto& c) { c.SendRaw(msg::LoadScene{"PlayScene"}); }, ErrorCode::NotAllowed},
+        {"SceneLoadFromNonMaster", 2, [](auto& c) { c.SendRaw(msg::LoadScene{"PlayScene"}); },
+         ErrorCode::NotAllowed},
         {"RoomObjectFromNonMaster", 2,
-         [](auto& c) { c.SendRaw(msg::CreateObject{200002, "SceneProp/Ball", {}, kIdentity, true}); },
+         [](auto& c) {
+             c.SendRaw(msg::CreateObject{200002, "SceneProp/Ball", {}, kIdentity, true});
+         },
          ErrorCode::NotAllowed},
-        {"MasterSwitchFromNonMaster", 2, [](auto& c) { c.SendRaw(msg::SetMaster{2}); }, ErrorCode::NotAllowed},
-        {"OtherPlayersProps", 2, [](auto& c) { c.SendRaw(msg::SetPlayerProps{3, {{"SP", true}}}); },
+        {"MasterSwitchFromNonMaster", 2, [](auto& c) { c.SendRaw(msg::SetMaster{2}); },
+         ErrorCode::NotAllowed},
+        {"OtherPlayersProps", 2,
+         [](auto& c) {
+             c.SendRaw(msg::SetPlayerProps{3, {{"SP", true}}});
+         },
          ErrorCode::NotAllowed},
         {"CallOnSomeoneElsesAvatar", 2,
-         [](auto& c) { c.SendRaw(msg::Call{100001, "DisableCharacter", CallTarget::All, 0, {false}}); },
+         [](auto& c) {
+             c.SendRaw(msg::Call{100001, "DisableCharacter", CallTarget::All, 0, {false}});
+         },
          ErrorCode::NotAllowed},
         {"VerdictFromNonMaster", 2,
-         [](auto& c) { c.SendRaw(msg::Call{5, "GameWon", CallTarget::One, 2, {}}); }, ErrorCode::NotAllowed},
+         [](auto& c) {
+             c.SendRaw(msg::Call{5, "GameWon", CallTarget::One, 2, {}});
+         },
+         ErrorCode::NotAllowed},
         {"CallOnRoomObjectFromNonMaster", 3,
-         [](auto& c) { c.SendRaw(msg::Call{100002, "Shoot", CallTarget::All, 0, {}}); }, ErrorCode::NotAllowed},
+         [](auto& c) {
+             c.SendRaw(msg::Call{100002, "Shoot", CallTarget::All, 0, {}});
+         },
+         ErrorCode::NotAllowed},
         {"ViewIdInAnotherActorsRange", 2,
-         [](auto& c) { c.SendRaw(msg::CreateObject{100009, "Character", {}, kIdentity, false}); },
+         [](auto& c) {
+             c.SendRaw(msg::CreateObject{100009, "Character", {}, kIdentity, false});
+         },
          ErrorCode::NotAllowed},
-        {"ViewIdInUse", 2, [](auto& c) { c.SendRaw(msg::CreateObject{200001, "Character", {}, kIdentity, false}); },
+        {"ViewIdInUse", 2,
+         [](auto& c) {
+             c.SendRaw(msg::CreateObject{200001, "Character", {}, kIdentity, false});
+         },
          ErrorCode::NotAllowed},
-        {"CallOnUnknownView", 2, [](auto& c) { c.SendRaw(msg::Call{999999, "X", CallTarget::All, 0, {}}); },
+        {"CallOnUnknownView", 2,
+         [](auto& c) {
+             c.SendRaw(msg::Call{999999, "X", CallTarget::All, 0, {}});
+         },
          ErrorCode::UnknownView},
-        {"CallToUnknownPlayer", 2, [](auto& c) { c.SendRaw(msg::Call{200001, "X", CallTarget::One, 9, {}}); },
+        {"CallToUnknownPlayer", 2,
+         [](auto& c) {
+             c.SendRaw(msg::Call{200001, "X", CallTarget::One, 9, {}});
+         },
          ErrorCode::UnknownPlayer},
         {"TemplateNotInRegistry", 2,
-         [](auto& c) { c.SendRaw(msg::CreateObject{200002, "../../etc/passwd", {}, kIdentity, false}); },
+         [](auto& c) {
+             c.SendRaw(msg::CreateObject{200002, "../../etc/passwd", {}, kIdentity, false});
+         },
          ErrorCode::UnknownName},
-        {"SceneNotInRegistry", 1, [](auto& c) { c.SendRaw(msg::LoadScene{"/tmp/evil"}); }, ErrorCode::UnknownName},
+        {"SceneNotInRegistry", 1, [](auto& c) { c.SendRaw(msg::LoadScene{"/tmp/evil"}); },
+         ErrorCode::UnknownName},
         {"TooManyObjects", 2,
-         [](auto& c) { c.SendRaw(msg::CreateObject{200002, "Character", {}, kIdentity, false}); },
+         [](auto& c) {
+             c.SendRaw(msg::CreateObject{200002, "Character", {}, kIdentity, false});
+         },
          ErrorCode::LimitReached},
         {"TooManyKeysInOneWrite", 2,
          [](auto& c) {
              Properties p;
-             for (int i = 0; i < 33; ++i) p["k" + std::to_string(i)] = int32_t(i);
+             for (int i = 0; i < 33; ++i)
+                 p["k" + std::to_string(i)] = int32_t(i);
              c.SendRaw(msg::SetPlayerProps{2, p});
          },
          ErrorCode::BadMessage},
         {"TooManyKeysInATable", 2,
-         [](auto& c) { c.SendRaw(msg::SetPlayerProps{2, {{"C4", int32_t(0)}, {"C5", int32_t(0)}}}); },
+         [](auto& c) {
+             c.SendRaw(msg::SetPlayerProps{2, {{"C4", int32_t(0)}, {"C5", int32_t(0)}}});
+         },
          ErrorCode::LimitReached},
-        {"KeyTooLong", 2, [](auto& c) { c.SendRaw(msg::SetPlayerProps{2, {{std::string(33, 'k'), true}}}); },
+        {"TableTooLarge", 2,
+         [](auto& c) {
+             c.SendRaw(msg::SetPlayerProps{2, {{"C1", std::vector<std::string>(4, std::string(500, 'x'))}}});
+         },
+         ErrorCode::LimitReached},
+        {"KeyTooLong", 2,
+         [](auto& c) {
+             c.SendRaw(msg::SetPlayerProps{2, {{std::string(33, 'k'), true}}});
+         },
          ErrorCode::BadMessage},
-        {"StringTooLong", 2, [](auto& c) { c.SendRaw(msg::SetPlayerProps{2, {{"n", std::string(513, 'x')}}}); },
+        {"KeyNotText", 2, // the refusal must not quote it back undecodable
+         [](auto& c) {
+             c.SendBytes(
+                 Pack({{"t", int(MsgType::SetPlayerProps)}, {"a", 2}, {"p", {{"\xff\nk", {1, true}}}}}));
+         },
+         ErrorCode::BadMessage},
+        {"StringTooLong", 2,
+         [](auto& c) {
+             c.SendRaw(msg::SetPlayerProps{2, {{"n", std::string(513, 'x')}}});
+         },
          ErrorCode::BadMessage},
         {"ArrayTooLong", 2,
-         [](auto& c) { c.SendRaw(msg::Call{200001, "Sync", CallTarget::All, 0, {std::vector<Vector3>(257)}}); },
+         [](auto& c) {
+             c.SendRaw(msg::Call{200001, "Sync", CallTarget::All, 0, {std::vector<Vector3>(257)}});
+         },
          ErrorCode::BadMessage},
         {"TooManyArguments", 2,
          [](auto& c) {
-             c.SendRaw(msg::Call{200001, "X", CallTarget::All, 0, std::vector<PropertyValue>(17, int32_t(0))});
+             c.SendRaw(
+                 msg::Call{200001, "X", CallTarget::All, 0, std::vector<PropertyValue>(17, int32_t(0))});
          },
          ErrorCode::BadMessage},
         {"PacketTooLarge", 2, [](auto& c) { c.SendBytes(Bytes(9000, 0x90)); }, ErrorCode::BadMessage},
-        {"Garbage", 2, [](auto& c) { c.SendBytes(Bytes{0xc1, 0xff, 0x00, 0x13}); }, ErrorCode::BadMessage},
+        {"Garbage", 2,
+         [](auto& c) {
+             c.SendBytes(Bytes{0xc1, 0xff, 0x00, 0x13});
+         },
+         ErrorCode::BadMessage},
         {"Truncated", 2,
          [](auto& c) {
              Bytes b = Encode(ClientMessage{msg::SetPlayerProps{2, {{"SP", true}}}});
@@ -113,12 +181,14 @@ const std::vector<Forgery>& Forgeries() {
          ErrorCode::BadMessage},
         {"WrongValueType", 2,
          [](auto& c) {
-             c.SendBytes(Pack({{"t", int(MsgType::SetPlayerProps)}, {"a", 2}, {"p", {{"SP", {0, "not an int"}}}}}));
+             c.SendBytes(
+                 Pack({{"t", int(MsgType::SetPlayerProps)}, {"a", 2}, {"p", {{"SP", {0, "not an int"}}}}}));
          },
          ErrorCode::BadMessage},
         {"IntOutOfRange", 2,
          [](auto& c) {
-             c.SendBytes(Pack({{"t", int(MsgType::SetPlayerProps)}, {"a", 2}, {"p", {{"SP", {0, 1LL << 40}}}}}));
+             c.SendBytes(
+                 Pack({{"t", int(MsgType::SetPlayerProps)}, {"a", 2}, {"p", {{"SP", {0, 1LL << 40}}}}}));
          },
          ErrorCode::BadMessage},
         {"NonFinitePosition", 2,
@@ -131,7 +201,11 @@ const std::vector<Forgery>& Forgeries() {
                                {"room", false}}));
          },
          ErrorCode::BadMessage},
-        {"SecondHello", 2, [](auto& c) { c.SendRaw(msg::Hello{"tumblix", "1", "again"}); }, ErrorCode::NotAllowed},
+        {"SecondHello", 2,
+         [](auto& c) {
+             c.SendRaw(msg::Hello{"tumblix", "1", "again"});
+         },
+         ErrorCode::NotAllowed},
     };
     return cases;
 }
@@ -154,7 +228,8 @@ TEST_P(ServerRulesTest, ForgedMessageIsRefusedAndChangesNothing) {
     Run();
     const Server::RoomSummary before = Room();
     TestClient* by[] = {nullptr, &a, &b, &c};
-    for (TestClient* t : {&a, &b, &c}) t->events.lines.clear();
+    for (TestClient* t : {&a, &b, &c})
+        t->events.lines.clear();
     const std::string expectedLog = "refused (" + std::string(ErrorName(f.code)) + ")";
 
     LogCapture log;
@@ -168,7 +243,8 @@ TEST_P(ServerRulesTest, ForgedMessageIsRefusedAndChangesNothing) {
     EXPECT_EQ(Room(), before);
     for (TestClient* t : {&a, &b, &c}) {
         if (t == &offender) continue;
-        EXPECT_TRUE(t->events.lines.empty()) << t->conn.Settings().nick << " heard " << t->events.lines.front();
+        EXPECT_TRUE(t->events.lines.empty())
+            << t->conn.Settings().nick << " heard " << t->events.lines.front();
     }
     // The offender stays connected and in the room, and may go on honestly.
     EXPECT_TRUE(offender.conn.InRoom());
@@ -214,7 +290,8 @@ TEST_F(ServerHandshakeTest, FloodIsCutToTheRateAndNoticedOncePerSecond) {
     Run();
     const auto& cfg = hub.GetServer().Config();
     LogCapture log;
-    for (int i = 0; i < 2000; ++i) a.conn.Call(view, "Spam", CallTarget::Others, 0, {int32_t(i)});
+    for (int i = 0; i < 2000; ++i)
+        a.conn.Call(view, "Spam", CallTarget::Others, 0, {int32_t(i)});
     Run(10);
     // The burst passes; the rest is dropped, with one notice and one log line.
     EXPECT_NEAR(static_cast<double>(b.events.calls.size()), cfg.messageBurst, 5);

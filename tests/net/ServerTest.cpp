@@ -96,9 +96,9 @@ TEST_F(ServerTest, PropertyWritesReachEveryoneInOrderWriterIncluded) {
     // The writer's own copy changes only when its notice arrives.
     EXPECT_EQ(a.conn.Room()->props.count("StartTime"), 0u);
     Run();
-    const std::vector<std::string> expected = {
-        "room {\"StartTime\":5}", "room {\"SHOW1\":2,\"StartTime\":6}", "player 2 {\"SP\":true}",
-        "player 2 {\"C1\":3,\"Pos\":[(1,2,3)]}"};
+    const std::vector<std::string> expected = {"room {\"StartTime\":5}", "room {\"SHOW1\":2,\"StartTime\":6}",
+                                               "player 2 {\"SP\":true}",
+                                               "player 2 {\"C1\":3,\"Pos\":[(1,2,3)]}"};
     EXPECT_EQ(a.events.lines, expected);
     EXPECT_EQ(b.events.lines, expected);
     EXPECT_EQ(*Find<int32_t>(b.conn.Room()->props, "StartTime"), 6);
@@ -129,7 +129,8 @@ TEST_F(ServerTest, CallsReachAllOthersOrOneWithTheTrueSender) {
     Run();
     auto names = [](const TestClient& t) {
         std::vector<std::string> out;
-        for (const auto& call : t.events.calls) out.push_back(call.name + "@" + std::to_string(call.sender));
+        for (const auto& call : t.events.calls)
+            out.push_back(call.name + "@" + std::to_string(call.sender));
         return out;
     };
     EXPECT_THAT(names(a), ElementsAre("DisableCharacter@2", "RpcLoseBalance@2"));

@@ -18,7 +18,8 @@ protected:
 
     TestClient& Connected(const std::string& nick) {
         TestClient& c = Add(nick, kBad);
-        for (int i = 0; i < 100 && !c.conn.IsConnected(); ++i) Run(20);
+        for (int i = 0; i < 100 && !c.conn.IsConnected(); ++i)
+            Run(20);
         EXPECT_TRUE(c.conn.IsConnected()) << nick;
         return c;
     }
@@ -27,7 +28,8 @@ protected:
             c.conn.CreateRoom(room, {true, true, 8});
         else
             c.conn.JoinRoom(room);
-        for (int i = 0; i < 200 && !c.conn.InRoom(); ++i) Run(20);
+        for (int i = 0; i < 200 && !c.conn.InRoom(); ++i)
+            Run(20);
         ASSERT_TRUE(c.conn.InRoom()) << c.conn.Settings().nick;
     }
 };
@@ -44,12 +46,15 @@ TEST_F(SoakTest, ReliableStateConvergesUnderLossAndDuplication) {
     // Traffic: every player writes its own properties and calls on its avatar; the master writes the room,
     // hands out start slots and makes room objects.
     for (auto& members : rooms)
-        for (TestClient* c : members) c->conn.CreateObject("Character", {}, kIdentity, false);
+        for (TestClient* c : members)
+            c->conn.CreateObject("Character", {}, kIdentity, false);
     for (int round = 0; round < 40; ++round) {
         for (auto& members : rooms) {
             TestClient& master = *members[0];
-            master.conn.SetRoomProperties({{"ShowPl", int32_t(round)}, {"StartTime", master.conn.ServerTimestamp()}});
-            if (round % 10 == 0) master.conn.CreateObject("SceneProp/Ball", {0, float(round), 0}, kIdentity, true);
+            master.conn.SetRoomProperties(
+                {{"ShowPl", int32_t(round)}, {"StartTime", master.conn.ServerTimestamp()}});
+            if (round % 10 == 0)
+                master.conn.CreateObject("SceneProp/Ball", {0, float(round), 0}, kIdentity, true);
             for (size_t k = 0; k < members.size(); ++k) {
                 TestClient& c = *members[k];
                 const int32_t me = c.conn.LocalActor();
@@ -92,13 +97,16 @@ TEST_F(SoakTest, ReliableStateConvergesUnderLossAndDuplication) {
             }
             EXPECT_EQ(actors, truth.actors);
             std::set<int32_t> seen;
-            for (const auto& kv : c->conn.Objects()) seen.insert(kv.first);
+            for (const auto& kv : c->conn.Objects())
+                seen.insert(kv.first);
             EXPECT_EQ(seen, views);
             // Per sender, the reliable calls form one unbroken run: nothing lost, nothing twice.
             std::map<int32_t, std::vector<int32_t>> bySender;
-            for (const auto& call : c->events.calls) bySender[call.sender].push_back(std::get<int32_t>(call.args[0]));
+            for (const auto& call : c->events.calls)
+                bySender[call.sender].push_back(std::get<int32_t>(call.args[0]));
             for (const auto& [sender, ns] : bySender)
-                for (size_t i = 1; i < ns.size(); ++i) ASSERT_EQ(ns[i], ns[i - 1] + 1) << "from " << sender;
+                for (size_t i = 1; i < ns.size(); ++i)
+                    ASSERT_EQ(ns[i], ns[i - 1] + 1) << "from " << sender;
         }
     }
 }

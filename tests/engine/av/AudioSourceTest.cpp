@@ -76,6 +76,21 @@ TEST_F(AudioSourceTest, LoopPitchPauseAndStop) {
     s.Stop();
     EXPECT_FALSE(s.isPlaying());
     EXPECT_EQ(s.time(), 0.0f);
+
+    // Time spent paused is not played: a one-shot keeps what it had left.
+    s.SetPitch(1);
+    s.PlayOneShot(MakeAudioClip("coin", 1.0f));
+    Engine::StepFrames(5, 0.1);
+    s.Pause();
+    Engine::StepFrames(30, 0.1);
+    s.Play();
+    Engine::StepFrames(3, 0.1);
+    ASSERT_TRUE(s.isPlaying());
+    s.SetLoop(false);
+    s.SetClip(nullptr); // only the one-shot is left
+    EXPECT_TRUE(s.isPlaying());
+    Engine::StepFrames(3, 0.1);
+    EXPECT_FALSE(s.isPlaying());
 }
 
 TEST_F(AudioSourceTest, PlayOnAwakeAndDisabledSources) {

@@ -68,10 +68,8 @@ TEST_F(CollisionTest, OnlyPairsWithADynamicBodyReportContacts) {
         BodyKind a, b;
         bool reported;
     } cases[] = {
-        {BodyKind::Static, BodyKind::Kinematic, false},
-        {BodyKind::Kinematic, BodyKind::Kinematic, false},
-        {BodyKind::Kinematic, BodyKind::Dynamic, true},
-        {BodyKind::Static, BodyKind::Dynamic, true},
+        {BodyKind::Static, BodyKind::Kinematic, false}, {BodyKind::Kinematic, BodyKind::Kinematic, false},
+        {BodyKind::Kinematic, BodyKind::Dynamic, true}, {BodyKind::Static, BodyKind::Dynamic, true},
         {BodyKind::Dynamic, BodyKind::Dynamic, true},
     };
     for (const auto& c : cases) {

@@ -18,7 +18,8 @@ protected:
     // Runs exactly n physics steps (one per frame of 0.02 s).
     void StepPhysics(int n) {
         const auto target = Physics::stepCount() + n;
-        while (Physics::stepCount() < target) Engine::Step(Time::kFixedDeltaTime);
+        while (Physics::stepCount() < target)
+            Engine::Step(Time::kFixedDeltaTime);
     }
 
     static GameObject& Box(const std::string& name, const Vector3& pos, const Vector3& size,

@@ -27,7 +27,7 @@ TEST_F(QueriesTest, RaycastFindsTheClosestAndRaycastAllEveryColliderInOrder) {
     EXPECT_NEAR(all[1].distance, 5.5f, 1e-3f);
 
     EXPECT_FALSE(Physics::Raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 2.0f)); // too short
-    EXPECT_FALSE(Physics::Raycast(Vector3(0, 0, 3), Vector3(0, 0, 1), 0.3f));  // starts inside
+    EXPECT_FALSE(Physics::Raycast(Vector3(0, 0, 3), Vector3(0, 0, 1), 0.3f)); // starts inside
     EXPECT_FALSE(Physics::Raycast(Vector3(0, 0, 0), Vector3(0, 0, 0)));       // no direction
 }
 
@@ -70,11 +70,13 @@ TEST_F(QueriesTest, SphereCastReportsInitialOverlapsAtZeroAndHonoursIgnoreTrigge
 }
 
 TEST_F(QueriesTest, SphereCastNonAllocKeepsTheClosestThatFit) {
-    for (int i = 0; i < 40; ++i) Box("Slab", Vector3(0, 0, 2.0f + i), Vector3(2, 2, 0.2f));
+    for (int i = 0; i < 40; ++i)
+        Box("Slab", Vector3(0, 0, 2.0f + i), Vector3(2, 2, 0.2f));
     std::array<RaycastHit, 32> buffer;
     int n = Physics::SphereCastNonAlloc(Vector3(0, 0, 0), 0.25f, Vector3(0, 0, 1), buffer, 100);
     ASSERT_EQ(n, 32);
-    for (int i = 1; i < n; ++i) EXPECT_LT(buffer[i - 1].distance, buffer[i].distance);
+    for (int i = 1; i < n; ++i)
+        EXPECT_LT(buffer[i - 1].distance, buffer[i].distance);
     EXPECT_NEAR(buffer[31].distance, 2.0f + 31 - 0.1f - 0.25f, 0.01f);
 }
 
@@ -86,14 +88,15 @@ TEST_F(QueriesTest, CapsuleSweepHitsTheGroundWithAnUpNormal) {
     QueryOptions opt;
     opt.ignore = me.GetComponent<Collider>();
     RaycastHit hit;
-    ASSERT_TRUE(Physics::CapsuleCast(Vector3(0, 2.5f, 0), Vector3(0, 3.5f, 0), 0.5f, Vector3(0, -1, 0), hit, 10,
-                                     opt));
+    ASSERT_TRUE(Physics::CapsuleCast(Vector3(0, 2.5f, 0), Vector3(0, 3.5f, 0), 0.5f, Vector3(0, -1, 0), hit,
+                                     10, opt));
     EXPECT_EQ(hit.collider->gameObject().name(), "Ground");
     EXPECT_NEAR(hit.distance, 2.0f, 0.01f);
     EXPECT_NEAR(hit.normal.y, 1.0f, 1e-3f);
     // Lying along x, swept sideways into a post.
     Box("Post", Vector3(0, 1, 4), Vector3(0.5f, 2, 0.5f));
-    auto hits = Physics::CapsuleCastAll(Vector3(-1, 0.4f, 0), Vector3(1, 0.4f, 0), 0.5f, Vector3(0, 0, 1), 10, opt);
+    auto hits =
+        Physics::CapsuleCastAll(Vector3(-1, 0.4f, 0), Vector3(1, 0.4f, 0), 0.5f, Vector3(0, 0, 1), 10, opt);
     ASSERT_EQ(hits.size(), 2u); // the ground it sinks into, at 0, then the post
     EXPECT_EQ(hits[0].distance, 0.0f);
     EXPECT_NEAR(hits[1].distance, 3.25f, 0.01f);

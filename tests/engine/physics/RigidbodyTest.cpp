@@ -1,4 +1,5 @@
 // Rigid bodies in a real world: read-back, code moves, kinematic moves and switches, forces, scale.
+#include "engine/physics/Primitives.h"
 #include "tests/engine/physics/PhysicsFixture.h"
 
 #include <cmath>
@@ -144,6 +145,83 @@ TEST_F(RigidbodyTest, ChildCollidersMoveWithTheirBody) {
     EXPECT_EQ(hit.rigidbody, &rb);
     EXPECT_EQ(&hit.collider->gameObject(), &root.transform().GetChild(1)->gameObject());
     EXPECT_EQ(rb.colliders().size(), 2u);
+}
+
+TEST_F(RigidbodyTest, NestedDynamicBodiesEachFollowTheirOwnBody) {
+    // A ragdoll keeps its bodies in a hierarchy: writing the parent's pose must not drag the child.
+    Ground();
+    GameObject& pelvis = Ball("Pelvis", Vector3(0, 2, 0), 0.3f);
+    GameObject& thigh = pelvis.CreateChild("Thigh");
+    thigh.transform().SetLocalPosition(Vector3(0, 1, 2));
+    thigh.AddComponent<SphereCollider>(0.3f);
+    auto& rb = thigh.AddComponent<Rigidbody>();
+    pelvis.GetComponent<Rigidbody>()->SetVelocity(Vector3(3, 0, 0));
+    StepPhysics(250); // long enough for the thigh to fall asleep while the pelvis rolls on
+    EXPECT_NEAR(pelvis.transform().position().y, 0.3f, 0.03f);
+    EXPECT_NEAR(thigh.transform().position().y, 0.3f, 0.03f);
+    EXPECT_GT(pelvis.transform().position().x, 3.0f);
+    EXPECT_NEAR(thigh.transform().position().x, 0.0f, 0.03f); // it fell straight, whatever the parent did
+    EXPECT_NEAR(glm::length(rb.position() - thigh.transform().position()), 0.0f, 1e-4f);
+}
+
+TEST_F(RigidbodyTest, ASleepingBodyWakesUpUnderTheGravityOfNow) {
+    Ground();
+    GameObject& box = Box("Box", Vector3(0, 0.5f, 0), Vector3(1, 1, 1), BodyKind::Dynamic);
+    auto& rb = *box.GetComponent<Rigidbody>();
+    rb.Sleep();
+    EXPECT_TRUE(rb.IsSleeping());
+    Physics::SetGravity(Vector3(0, 9.81f, 0));
+    StepPhysics(5);
+    EXPECT_NEAR(box.transform().position().y, 0.5f, 1e-4f); // asleep: untouched
+    rb.WakeUp();
+    StepPhysics(25);
+    EXPECT_GT(box.transform().position().y, 1.5f);
+}
+
+TEST_F(RigidbodyTest, DroppedPrimitivesWithADefaultBodyLandOnTheirColliders) {
+    Ground();
+    struct Case {
+        PrimitiveType type;
+        float restHeight;
+    } cases[] = {{PrimitiveType::Sphere, 0.5f},
+                 {PrimitiveType::Capsule, 1.0f},
+                 {PrimitiveType::Cylinder, 1.0f},
+                 {PrimitiveType::Cube, 0.5f}};
+    std::vector<GameObject*> shapes;
+    for (const auto& c : cases) {
+        GameObject& g = CreatePrimitive(c.type);
+        g.transform().SetPosition(Vector3(3.0f * static_cast<float>(shapes.size()), 3, 0));
+        auto& rb = g.AddComponent<Rigidbody>();
+        rb.SetConstraints(kFreezeRotation); // keep the capsules standing
+        shapes.push_back(&g);
+    }
+    StepPhysics(150);
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        EXPECT_EQ(shapes[i]->name(), PrimitiveName(cases[i].type));
+        EXPECT_NEAR(shapes[i]->transform().position().y, cases[i].restHeight, 0.05f) << shapes[i]->name();
+    }
+}
+
+TEST_F(RigidbodyTest, NonFiniteInputIsRefusedAndTheWorldGoesOn) {
+    LogCapture capture;
+    Ground();
+    GameObject& box = Box("Box", Vector3(0, 2, 0), Vector3(1, 1, 1), BodyKind::Dynamic);
+    auto& rb = *box.GetComponent<Rigidbody>();
+    const float nan = std::nanf("");
+    rb.SetVelocity(Vector3(nan, 0, 0));
+    rb.AddForce(Vector3(0, nan, 0));
+    rb.SetPosition(Vector3(nan, 0, 0));
+    EXPECT_EQ(capture.Count(LogLevel::Error), 3);
+    GameObject& wall = Box("Wall", Vector3(5, 0, 0), Vector3(1, 1, 1));
+    StepPhysics(1);
+    wall.transform().SetPosition(Vector3(nan, 0, 0)); // a code move physics cannot take
+    StepPhysics(100);
+    EXPECT_TRUE(capture.Contains("non-finite pose"));
+    EXPECT_NEAR(box.transform().position().y, 0.5f, 0.05f);
+    RaycastHit hit; // the wall stays where it was
+    ASSERT_TRUE(Physics::Raycast(Vector3(2, 0.3f, 0), Vector3(1, 0, 0), hit));
+    EXPECT_EQ(hit.collider, wall.GetComponent<Collider>());
+    EXPECT_NEAR(hit.distance, 2.5f, 1e-3f);
 }
 
 } // namespace

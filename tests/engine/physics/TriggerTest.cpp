@@ -20,7 +20,8 @@ struct Recorder : Component {
     void OnTriggerExit(Collider* other) override { events.push_back("Exit:" + other->gameObject().name()); }
 };
 
-// Sweeps its object along +x at 5 units/s the way its kind is moved: by code, by a kinematic move, or by velocity.
+// Sweeps its object along +x at 5 units/s the way its kind is moved: by code, by a kinematic move, or by
+// velocity.
 struct Mover : Component {
     BodyKind kind;
     explicit Mover(BodyKind k) : kind(k) {}
@@ -29,8 +30,10 @@ struct Mover : Component {
     }
     void FixedUpdate() override {
         Vector3 next = transform().position() + Vector3(5, 0, 0) * Time::deltaTime();
-        if (kind == BodyKind::Static) transform().SetPosition(next);
-        else if (kind == BodyKind::Kinematic) GetComponent<Rigidbody>()->MovePosition(next);
+        if (kind == BodyKind::Static)
+            transform().SetPosition(next);
+        else if (kind == BodyKind::Kinematic)
+            GetComponent<Rigidbody>()->MovePosition(next);
     }
 };
 

@@ -21,9 +21,13 @@ namespace {
 
 class EnetTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    virtual ServerConfig Config() {
         ServerConfig config;
         config.scenes = {"PlayScene", "MainMenu"};
+        return config;
+    }
+    void SetUp() override {
+        ServerConfig config = Config();
         server = std::make_unique<EnetServer>(config, EnetServer::Settings{"127.0.0.1", 0, 64}, clock);
         std::string error;
         ASSERT_TRUE(server->Start(&error)) << error;
@@ -41,7 +45,8 @@ protected:
         const int64_t until = clock.NowMs() + timeoutMs;
         while (clock.NowMs() < until) {
             server->Service(1);
-            for (auto& c : clients) c->conn.Service();
+            for (auto& c : clients)
+                c->conn.Service();
             if (done()) return true;
         }
         return false;
@@ -91,10 +96,12 @@ TEST_F(EnetTest, RoomLifeOverLoopback) {
     const int32_t ball = a.conn.CreateObject("SceneProp/Ball", {0, 2, 0}, kIdentity, true);
     b.conn.Call(avatar, "DisableCharacter", CallTarget::All, 0, {true});
     b.conn.Call(avatar, "RpcSyncRigidbodyVelocities", CallTarget::Others, 0,
-                {std::vector<Vector3>(12, Vector3(1, 2, 3)), std::vector<Vector3>(12), 0.5f}, Channel::Unreliable);
+                {std::vector<Vector3>(12, Vector3(1, 2, 3)), std::vector<Vector3>(12), 0.5f},
+                Channel::Unreliable);
     a.conn.Call(3, "PassedShow", CallTarget::One, 2, {});
     a.conn.LoadScene("PlayScene");
-    ASSERT_TRUE(Until([&] { return b.events.Heard("call PassedShow from 1") && b.events.Heard("scene PlayScene"); }));
+    ASSERT_TRUE(
+        Until([&] { return b.events.Heard("call PassedShow from 1") && b.events.Heard("scene PlayScene"); }));
     ASSERT_TRUE(Until([&] { return a.events.Heard("call DisableCharacter from 2"); }));
     EXPECT_TRUE(b.events.Heard("call DisableCharacter from 2"));
 
@@ -123,7 +130,8 @@ TEST_F(EnetTest, ForgedAndOversizedMessagesAreRefusedOverTheWire) {
     b.conn.SendBytes(Bytes(20000, 0xc1)); // above the decoder's bound: refused with an answer
     b.conn.SendRaw(msg::LoadScene{"../etc"});
     ASSERT_TRUE(Until([&] { return b.events.refusals.size() >= 3; }));
-    EXPECT_THAT(b.events.refusals, ElementsAre(ErrorCode::NotAllowed, ErrorCode::BadMessage, ErrorCode::NotAllowed));
+    EXPECT_THAT(b.events.refusals,
+                ElementsAre(ErrorCode::NotAllowed, ErrorCode::BadMessage, ErrorCode::NotAllowed));
     EXPECT_TRUE(log.Contains("SetRoomProps refused (NotAllowed)"));
     EXPECT_TRUE(a.conn.Room()->props.empty());
     b.conn.SetPlayerProperties(2, {{"ok", true}});
@@ -141,7 +149,8 @@ TEST_F(EnetTest, StrangersDatagramsDoNoHarm) {
     std::mt19937 rng(5);
     for (int i = 0; i < 2000; ++i) {
         std::vector<uint8_t> junk(std::uniform_int_distribution<int>(0, 1400)(rng));
-        for (auto& byte : junk) byte = static_cast<uint8_t>(rng());
+        for (auto& byte : junk)
+            byte = static_cast<uint8_t>(rng());
         ::sendto(sock, junk.data(), junk.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
         if (i % 100 == 0) server->Service(0);
     }
@@ -154,6 +163,47 @@ TEST_F(EnetTest, StrangersDatagramsDoNoHarm) {
     EXPECT_EQ(b.conn.Room()->name, "Room_ID_a");
     a.conn.SetRoomProperties({{"alive", true}});
     EXPECT_TRUE(Until([&] { return b.events.Heard("room {\"alive\":true}"); }));
+}
+
+TEST_F(EnetTest, FullAndClosedRoomsOverTheWire) {
+    TestClient& a = Add("a");
+    ASSERT_TRUE(Until([&] { return a.conn.IsConnected(); }));
+    a.conn.CreateRoom("Pair", {true, true, 2});
+    ASSERT_TRUE(Until([&] { return a.conn.InRoom(); }));
+    TestClient& b = Joined("b");
+    EXPECT_EQ(b.conn.Room()->name, "Pair");
+    TestClient& c = Add("c");
+    ASSERT_TRUE(Until([&] { return c.conn.IsConnected(); }));
+    c.conn.JoinRoom("Pair");
+    ASSERT_TRUE(Until([&] { return c.events.Heard("join failed RoomFull"); }));
+    b.conn.LeaveRoom();
+    a.conn.SetRoomOpen(false);
+    ASSERT_TRUE(Until([&] { return b.events.Heard("left room") && !a.conn.Room()->open; }));
+    c.conn.JoinRoom("Pair");
+    ASSERT_TRUE(Until([&] { return c.events.Heard("join failed RoomClosed"); }));
+    c.conn.JoinRandomRoom();
+    EXPECT_TRUE(Until([&] { return c.events.Heard("random failed NoMatchFound"); }));
+}
+
+class EnetWrapTest : public EnetTest {
+protected:
+    ServerConfig Config() override {
+        ServerConfig config;
+        config.timestampOriginMs = int64_t(INT32_MAX) - 150 - clock.NowMs(); // wraps 150 ms from now
+        return config;
+    }
+};
+
+TEST_F(EnetWrapTest, ClientClockFollowsTheServerAcrossTheWrap) {
+    TestClient& a = Add("a");
+    ASSERT_TRUE(Until([&] { return a.conn.IsConnected(); }));
+    const int32_t before = a.conn.ServerTimestamp();
+    const int64_t start = clock.NowMs();
+    EXPECT_GT(before, INT32_MAX - 200);
+    Until([&] { return clock.NowMs() - start >= 300; }, 1000);
+    const int32_t after = a.conn.ServerTimestamp();
+    EXPECT_LT(after, 0);
+    EXPECT_NEAR(TimestampDiff(after, before), clock.NowMs() - start, 50);
 }
 
 TEST_F(EnetTest, WrongVersionIsToldAndClosed) {

@@ -13,7 +13,9 @@ struct Listener : NetworkCallbacksBehaviour {
     void OnJoinRandomFailed(ErrorCode c, const std::string&) override {
         lines.push_back(std::string("random failed ") + ErrorName(c));
     }
-    void OnCreatedRoom() override { lines.push_back("created master=" + std::to_string(NetworkService::IsMasterClient())); }
+    void OnCreatedRoom() override {
+        lines.push_back("created master=" + std::to_string(NetworkService::IsMasterClient()));
+    }
     void OnJoinedRoom() override { lines.push_back("joined " + NetworkService::CurrentRoom()->name); }
     void OnPlayerEnteredRoom(const NetPlayer& p) override { lines.push_back("entered " + p.nick); }
     void OnPlayerLeftRoom(const NetPlayer& p) override { lines.push_back("left " + p.nick); }
@@ -23,7 +25,9 @@ struct Listener : NetworkCallbacksBehaviour {
     }
     void OnMasterClientSwitched(const NetPlayer& p) override { lines.push_back("master " + p.nick); }
     void OnLeftRoom() override { lines.push_back("left room"); }
-    void OnDisconnected(DisconnectCause c) override { lines.push_back(std::string("disconnected ") + CauseName(c)); }
+    void OnDisconnected(DisconnectCause c) override {
+        lines.push_back(std::string("disconnected ") + CauseName(c));
+    }
 };
 
 class NetworkServiceTest : public ServiceTest {};

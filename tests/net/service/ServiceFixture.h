@@ -30,8 +30,8 @@ struct Avatar : NetworkBehaviour {
                         std::to_string(info.sender.actor));
     }
     void Sync(std::vector<Vector3> velocities, std::vector<Vector3> angular, float blend) {
-        heard.push_back("Sync " + std::to_string(velocities.size()) + " " + std::to_string(angular.size()) + " " +
-                        std::to_string(blend));
+        heard.push_back("Sync " + std::to_string(velocities.size()) + " " + std::to_string(angular.size()) +
+                        " " + std::to_string(blend));
     }
     void Boom() { throw std::runtime_error("handler failed"); }
 };
@@ -67,7 +67,8 @@ protected:
             root.AddComponent<MeshSwitch>().SetEnabled(false);
         });
         SceneManager::LoadScene("Lobby");
-        NetworkService::Configure({}, [this](const NetworkSettings&) { return hub->Connect(); }, &hub->Clock());
+        NetworkService::Configure(
+            {}, [this](const NetworkSettings&) { return hub->Connect(); }, &hub->Clock());
     }
     void TearDown() override {
         EngineTest::TearDown(); // resets the service too
@@ -85,7 +86,8 @@ protected:
     void Frames(int n = 5) {
         for (int i = 0; i < n; ++i) {
             hub->Advance(20, [this] {
-                for (auto& p : peers) p->conn.Service();
+                for (auto& p : peers)
+                    p->conn.Service();
             });
             Engine::Step(0.02);
         }

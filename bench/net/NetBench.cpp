@@ -1,0 +1,297 @@
+// Relayed remote calls per second in 8-player rooms over loopback ENet, against a raw ENet echo on the same
+// machine; prints the ratio. Also the server's own relay cost in-process, without sockets.
+#include "engine/core/Log.h"
+#include "net/Client.h"
+#include "net/Server.h"
+#include "net/enet/Enet.h"
+
+#include <benchmark/benchmark.h>
+#include <enet/enet.h>
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <thread>
+#include <unistd.h>
+
+using namespace tumblix;
+
+namespace {
+
+constexpr int kPlayers = 8;
+constexpr int kBurst = 16; // calls each player sends before waiting for the room to hear them all
+
+ServerConfig Unlimited() {
+    ServerConfig c;
+    c.messagesPerSecond = 1e9;
+    c.messageBurst = 1e9;
+    return c;
+}
+
+struct Counter : ClientEvents {
+    uint64_t calls = 0;
+    void OnCall(const NetCall&) override { ++calls; }
+};
+
+// The server in a thread of its own, as in production; clients in the benchmark's thread.
+class ServerThread {
+public:
+    ServerThread() : server_(Unlimited(), {"127.0.0.1", 0, 256}, clock_) {
+        std::string error;
+        if (!server_.Start(&error)) std::fprintf(stderr, "bench: %s\n", error.c_str());
+        port_ = server_.Port();
+        thread_ = std::thread([this] {
+            while (!stop_)
+                server_.Service(1);
+            server_.Shutdown(100);
+        });
+    }
+    ~ServerThread() {
+        stop_ = true;
+        thread_.join();
+    }
+    uint16_t Port() const { return port_; }
+
+private:
+    SteadyMsClock clock_;
+    EnetServer server_;
+    uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+void BM_RelayedCalls8PlayerRooms(benchmark::State& state) {
+    Debug::SetSink([](LogLevel, const std::string&) {});
+    const int rooms = static_cast<int>(state.range(0));
+    ServerThread server;
+    SteadyMsClock clock;
+    struct Player {
+        Counter events;
+        std::unique_ptr<ClientConnection> conn;
+        int32_t view = 0;
+    };
+    std::vector<Player> players(rooms * kPlayers);
+    auto serviceAll = [&] {
+        for (auto& p : players)
+            p.conn->Service();
+    };
+    auto until = [&](auto done) {
+        const int64_t deadline = clock.NowMs() + 10000;
+        while (!done() && clock.NowMs() < deadline)
+            serviceAll();
+        return done();
+    };
+    for (size_t i = 0; i < players.size(); ++i) {
+        players[i].conn = std::make_unique<ClientConnection>(ClientSettings{"tumblix", "1", "b"}, clock);
+        players[i].conn->SetEvents(&players[i].events);
+        players[i].conn->Connect(std::make_unique<EnetClientLink>("127.0.0.1", server.Port()));
+    }
+    if (!until([&] {
+            for (auto& p : players)
+                if (!p.conn->IsConnected()) return false;
+            return true;
+        })) {
+        state.SkipWithError("clients did not connect");
+        return;
+    }
+    for (size_t i = 0; i < players.size(); ++i) {
+        const std::string room = "bench-" + std::to_string(i / kPlayers);
+        if (i % kPlayers == 0) {
+            players[i].conn->CreateRoom(room, {true, true, kPlayers});
+            until([&] { return players[i].conn->InRoom(); });
+        } else {
+            players[i].conn->JoinRoom(room);
+        }
+    }
+    until([&] {
+        for (auto& p : players)
+            if (!p.conn->InRoom() || p.conn->Room()->playerCount != kPlayers) return false;
+        return true;
+    });
+    for (auto& p : players)
+        p.view = p.conn->CreateObject("Character", {}, kIdentity, false);
+    until([&] {
+        for (auto& p : players)
+            if (p.conn->Objects().size() != kPlayers) return false;
+        return true;
+    });
+
+    const std::vector<PropertyValue> args{std::vector<Vector3>(12, Vector3(1, 2, 3)), 0.5f};
+    uint64_t relayed = 0;
+    for (auto _ : state) {
+        uint64_t expected = 0;
+        for (auto& p : players)
+            expected += p.events.calls;
+        for (auto& p : players)
+            for (int k = 0; k < kBurst; ++k)
+                p.conn->Call(p.view, "Sync", CallTarget::Others, 0, args);
+        expected += players.size() * kBurst * (kPlayers - 1);
+        if (!until([&] {
+                uint64_t got = 0;
+                for (auto& p : players)
+                    got += p.events.calls;
+                return got >= expected;
+            })) {
+            state.SkipWithError("calls were lost");
+            return;
+        }
+        relayed += players.size() * kBurst * (kPlayers - 1);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(relayed));
+    state.counters["rooms"] = rooms;
+}
+BENCHMARK(BM_RelayedCalls8PlayerRooms)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same clients and bursts, but the server only bounces each packet back to its sender untouched.
+void BM_RawEnetEcho(benchmark::State& state) {
+    const int clients = static_cast<int>(state.range(0)) * kPlayers;
+    EnetReady();
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = 0;
+    ENetHost* host = enet_host_create(&address, 256, kChannelCount, 0, 0);
+    if (!host) {
+        state.SkipWithError("cannot bind");
+        return;
+    }
+    const uint16_t port = host->address.port;
+    std::atomic<bool> stop{false};
+    std::thread echo([&] {
+        ENetEvent ev;
+        while (!stop) {
+            if (enet_host_service(host, &ev, 1) <= 0) continue;
+            do {
+                if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                    // A fresh packet, as the relay makes one per receiver.
+                    ENetPacket* back =
+                        enet_packet_create(ev.packet->data, ev.packet->dataLength, ENET_PACKET_FLAG_RELIABLE);
+                    enet_peer_send(ev.peer, ev.channelID, back);
+                    enet_packet_destroy(ev.packet);
+                }
+            } while (enet_host_check_events(host, &ev) > 0);
+            enet_host_flush(host);
+        }
+    });
+
+    std::vector<ENetHost*> hosts(clients);
+    std::vector<ENetPeer*> peers(clients);
+    std::vector<uint64_t> got(clients, 0);
+    auto pump = [&] {
+        ENetEvent ev;
+        for (int i = 0; i < clients; ++i) {
+            while (enet_host_service(hosts[i], &ev, 0) > 0)
+                if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                    ++got[i];
+                    enet_packet_destroy(ev.packet);
+                }
+            enet_host_flush(hosts[i]);
+        }
+    };
+    for (int i = 0; i < clients; ++i) {
+        hosts[i] = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+        ENetAddress to{};
+        enet_address_set_host_ip(&to, "127.0.0.1");
+        to.port = port;
+        peers[i] = enet_host_connect(hosts[i], &to, kChannelCount, 0);
+    }
+    SteadyMsClock clock;
+    const int64_t deadline = clock.NowMs() + 5000;
+    auto connected = [&] {
+        for (auto* p : peers)
+            if (p->state != ENET_PEER_STATE_CONNECTED) return false;
+        return true;
+    };
+    while (!connected() && clock.NowMs() < deadline)
+        pump();
+    // A payload the size of an encoded relayed call.
+    const Bytes payload = Encode(ServerMessage{
+        msg::CallReceived{1, 100001, "Sync", {std::vector<Vector3>(12, Vector3(1, 2, 3)), 0.5f}}});
+    uint64_t echoed = 0;
+    for (auto _ : state) {
+        uint64_t expected = 0;
+        for (auto g : got)
+            expected += g;
+        const int perClient = kBurst;
+        for (int i = 0; i < clients; ++i)
+            for (int k = 0; k < perClient; ++k)
+                enet_peer_send(peers[i], 0,
+                               enet_packet_create(payload.data(), payload.size(), ENET_PACKET_FLAG_RELIABLE));
+        expected += static_cast<uint64_t>(clients) * perClient;
+        const int64_t until = clock.NowMs() + 10000;
+        for (;;) {
+            pump();
+            uint64_t sum = 0;
+            for (auto g : got)
+                sum += g;
+            if (sum >= expected || clock.NowMs() > until) break;
+        }
+        echoed += static_cast<uint64_t>(clients) * perClient;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(echoed));
+    for (auto* h : hosts)
+        enet_host_destroy(h);
+    stop = true;
+    echo.join();
+    enet_host_destroy(host);
+}
+BENCHMARK(BM_RawEnetEcho)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The server's decode, check and relay alone: one player of an 8-player room calls to the others.
+void BM_ServerRelayInProcess(benchmark::State& state) {
+    Debug::SetSink([](LogLevel, const std::string&) {});
+    struct Null : ServerOutput {
+        uint64_t sent = 0;
+        void Send(PeerId, Channel, std::span<const uint8_t>) override { ++sent; }
+        void Disconnect(PeerId) override {}
+    } out;
+    ManualMsClock clock;
+    Server server(Unlimited(), clock, out);
+    for (PeerId p = 1; p <= kPlayers; ++p) {
+        server.OnConnect(p);
+        auto hello = Encode(ClientMessage{msg::Hello{"tumblix", "1", "p"}});
+        server.OnReceive(p, Channel::Reliable, hello);
+        auto enter =
+            Encode(p == 1 ? ClientMessage{msg::CreateRoom{"R", {}}} : ClientMessage{msg::JoinRoom{"R"}});
+        server.OnReceive(p, Channel::Reliable, enter);
+    }
+    auto create = Encode(ClientMessage{msg::CreateObject{100001, "Character", {}, kIdentity, false}});
+    server.OnReceive(1, Channel::Reliable, create);
+    const Bytes call = Encode(ClientMessage{msg::Call{
+        100001, "Sync", CallTarget::Others, 0, {std::vector<Vector3>(12, Vector3(1, 2, 3)), 0.5f}}});
+    const uint64_t before = out.sent;
+    for (auto _ : state)
+        server.OnReceive(1, Channel::Reliable, call);
+    state.SetItemsProcessed(static_cast<int64_t>(out.sent - before));
+}
+BENCHMARK(BM_ServerRelayInProcess);
+
+// Keeps each run's rate so the ratio can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs) {
+            auto it = r.counters.find("items_per_second");
+            if (it != r.counters.end()) rates[r.benchmark_name()] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> rates;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* rooms : {"1", "4"}) {
+        auto relay = reporter.rates.find(std::string("BM_RelayedCalls8PlayerRooms/") + rooms + "/real_time");
+        auto echo = reporter.rates.find(std::string("BM_RawEnetEcho/") + rooms + "/real_time");
+        if (relay == reporter.rates.end() || echo == reporter.rates.end()) continue;
+        std::printf("%s room(s) of 8: relayed %.0f messages/s, raw ENet echo %.0f/s, ratio %.2f\n", rooms,
+                    relay->second, echo->second, relay->second / echo->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,58 @@
+// What a UI object shows: a colour, and whether pointers that land on it hit it. Images and labels build on
+// it.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/math/Types.h"
+
+#include <string>
+
+namespace tumblix {
+
+class Graphic : public Component {
+public:
+    const Color& color() const { return color_; }
+    void SetColor(const Color& c) { color_ = c; }
+    bool raycastTarget() const { return raycastTarget_; }
+    void SetRaycastTarget(bool on) { raycastTarget_ = on; }
+    // Active, enabled, a raycast target, and no canvas group above blocks raycasts.
+    bool Hittable() const;
+
+private:
+    Color color_{1, 1, 1, 1};
+    bool raycastTarget_ = true;
+};
+
+class Image : public Graphic {
+public:
+    // The sprite's resource id; empty shows the colour alone.
+    const std::string& sprite() const { return sprite_; }
+    void SetSprite(std::string id) { sprite_ = std::move(id); }
+    float fillAmount() const { return fillAmount_; }
+    void SetFillAmount(float amount); // clamped to 0..1
+
+private:
+    std::string sprite_;
+    float fillAmount_ = 1;
+};
+
+class Text : public Graphic {
+public:
+    const std::string& text() const { return text_; }
+    void SetText(std::string text) { text_ = std::move(text); }
+    float fontSize() const { return fontSize_; }
+    void SetFontSize(float size) { fontSize_ = size; }
+
+private:
+    std::string text_;
+    float fontSize_ = 14;
+};
+
+// A label that takes markup ("<b>3</b>/5"); text() keeps it as set, GetParsedText() shows what reads on
+// screen.
+class RichText : public Text {
+public:
+    std::string GetParsedText() const;
+};
+
+} // namespace tumblix

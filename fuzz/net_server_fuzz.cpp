@@ -1,0 +1,84 @@
+// Feeds random packets from a few peers to the room server's decoding and dispatch. The server must not
+// crash, and everything it sends must decode.
+#include "net/Server.h"
+
+#include "engine/core/Log.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace tumblix;
+
+namespace {
+
+struct CheckedOutput final : ServerOutput {
+    void Send(PeerId, Channel, std::span<const uint8_t> bytes) override {
+        auto d = DecodeServerMessage(bytes);
+        if (!d.message) {
+            std::fprintf(stderr, "server sent a message that does not decode: %s\n", d.error.c_str());
+            std::abort();
+        }
+    }
+    void Disconnect(PeerId) override {}
+};
+
+void Say(Server& s, PeerId peer, const ClientMessage& m) {
+    Bytes b = Encode(m);
+    s.OnReceive(peer, Channel::Reliable, b);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool quiet = [] {
+        Debug::SetSink([](LogLevel, const std::string&) {});
+        return true;
+    }();
+    (void)quiet;
+
+    ManualMsClock clock;
+    CheckedOutput out;
+    ServerConfig config;
+    config.templates = {"Character", "SceneProp/Ball"};
+    config.maxObjectsPerPlayer = 4;
+    config.maxObjectsPerRoom = 16;
+    Server server(config, clock, out);
+
+    // Three peers in one room with objects, a fourth outside it.
+    constexpr PeerId kPeers = 4;
+    for (PeerId p = 1; p <= kPeers; ++p) {
+        server.OnConnect(p);
+        Say(server, p, msg::Hello{"tumblix", "1", "p" + std::to_string(p)});
+    }
+    Say(server, 1, msg::CreateRoom{"R", {true, true, 8}});
+    Say(server, 2, msg::JoinRoom{"R"});
+    Say(server, 3, msg::JoinRandom{});
+    Say(server, 1, msg::CreateObject{100001, "SceneProp/Ball", {}, kIdentity, true});
+    Say(server, 2, msg::CreateObject{200001, "Character", {}, kIdentity, false});
+
+    // Records: op, peer, two length bytes, payload.
+    PeerId nextPeer = kPeers + 1;
+    size_t at = 0;
+    while (at + 4 <= size) {
+        const uint8_t op = data[at] & 3;
+        const PeerId peer = 1 + data[at + 1] % kPeers;
+        const size_t len = std::min<size_t>(data[at + 2] | (data[at + 3] << 8), size - at - 4);
+        const std::span<const uint8_t> payload(data + at + 4, len);
+        at += 4 + len;
+        switch (op) {
+        case 0:
+        case 1:
+            server.OnReceive(peer, op == 0 ? Channel::Reliable : Channel::Unreliable, payload);
+            break;
+        case 2: // a peer drops and a stranger comes
+            server.OnDisconnect(peer);
+            server.OnConnect(nextPeer++);
+            break;
+        case 3:
+            clock.Advance(static_cast<int64_t>(len) * 37);
+            server.Tick();
+            break;
+        }
+    }
+    return 0;
+}
