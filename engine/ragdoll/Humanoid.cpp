@@ -17,7 +17,7 @@ namespace {
 
 enum class Shape { Box, Sphere, Capsule };
 
-struct BoneSpec {
+struct BoneDef {
     const char* name;
     int parent;
     Vector3 rest;   // from the parent bone
@@ -30,7 +30,7 @@ struct BoneSpec {
 
 // Left is -x. Joint limits are about the bone's own axes, in degrees.
 // clang-format off
-const BoneSpec kBones[kHumanBoneCount] = {
+const BoneDef kBones[kHumanBoneCount] = {
     // name, parent, rest, centre, shape, size, kg, joint limits
     {"Hips", -1, {0, 0.95f, 0}, {0, 0, 0}, Shape::Box, {0.3f, 0.2f, 0.2f}, 10,
      {}},
@@ -78,7 +78,7 @@ Humanoid BuildHumanoid(GameObject& root, const HumanoidOptions& options) {
     animated.animator = &animator;
     std::array<GameObject*, kHumanBoneCount> bones{};
     for (int i = 0; i < kHumanBoneCount; ++i) {
-        const BoneSpec& s = kBones[i];
+        const BoneDef& s = kBones[i];
         GameObject& parent = s.parent < 0 ? body : *bones[static_cast<std::size_t>(s.parent)];
         GameObject& bone = parent.CreateChild(s.name);
         bone.transform().SetLocalPosition(s.rest);
@@ -94,7 +94,7 @@ Humanoid BuildHumanoid(GameObject& root, const HumanoidOptions& options) {
     auto& ragdoll = rag.AddComponent<RagdollController>();
     h.ragdoll = &ragdoll;
     for (int i = 0; i < kHumanBoneCount; ++i) {
-        const BoneSpec& s = kBones[i];
+        const BoneDef& s = kBones[i];
         const Transform& bone = bones[static_cast<std::size_t>(i)]->transform();
         GameObject& m = rag.CreateChild(s.name);
         m.SetLayer(options.ragdollLayer);
