@@ -29,104 +29,38 @@ struct BoneSpec {
 };
 
 // Left is -x. Joint limits are about the bone's own axes, in degrees.
+// clang-format off
 const BoneSpec kBones[kHumanBoneCount] = {
-    {"Hips", -1, {0, 0.95f, 0}, {0, 0, 0}, Shape::Box, {0.3f, 0.2f, 0.2f}, 10, {}},
-    {"Spine",
-     0,
-     {0, 0.12f, 0},
-     {0, 0.17f, 0},
-     Shape::Box,
-     {0.3f, 0.32f, 0.2f},
-     12,
+    // name, parent, rest, centre, shape, size, kg, joint limits
+    {"Hips", -1, {0, 0.95f, 0}, {0, 0, 0}, Shape::Box, {0.3f, 0.2f, 0.2f}, 10,
+     {}},
+    {"Spine", 0, {0, 0.12f, 0}, {0, 0.17f, 0}, Shape::Box, {0.3f, 0.32f, 0.2f}, 12,
      {{-25, -30, -25}, {45, 30, 25}}},
-    {"Head",
-     1,
-     {0, 0.40f, 0},
-     {0, 0.13f, 0},
-     Shape::Sphere,
-     {0.12f, 0, 0},
-     4,
+    {"Head", 1, {0, 0.40f, 0}, {0, 0.13f, 0}, Shape::Sphere, {0.12f, 0, 0}, 4,
      {{-40, -60, -30}, {50, 60, 30}}},
-    {"UpperArm.L",
-     1,
-     {-0.25f, 0.30f, 0},
-     {0, -0.15f, 0},
-     Shape::Capsule,
-     {0.05f, 0.30f, 0},
-     2,
+    {"UpperArm.L", 1, {-0.25f, 0.30f, 0}, {0, -0.15f, 0}, Shape::Capsule, {0.05f, 0.30f, 0}, 2,
      {{-150, -80, -150}, {60, 80, 20}}},
-    {"LowerArm.L",
-     3,
-     {0, -0.30f, 0},
-     {0, -0.14f, 0},
-     Shape::Capsule,
-     {0.045f, 0.28f, 0},
-     1.5f,
+    {"LowerArm.L", 3, {0, -0.30f, 0}, {0, -0.14f, 0}, Shape::Capsule, {0.045f, 0.28f, 0}, 1.5f,
      {{-145, -70, -5}, {5, 70, 5}}},
-    {"UpperArm.R",
-     1,
-     {0.25f, 0.30f, 0},
-     {0, -0.15f, 0},
-     Shape::Capsule,
-     {0.05f, 0.30f, 0},
-     2,
+    {"UpperArm.R", 1, {0.25f, 0.30f, 0}, {0, -0.15f, 0}, Shape::Capsule, {0.05f, 0.30f, 0}, 2,
      {{-150, -80, -20}, {60, 80, 150}}},
-    {"LowerArm.R",
-     5,
-     {0, -0.30f, 0},
-     {0, -0.14f, 0},
-     Shape::Capsule,
-     {0.045f, 0.28f, 0},
-     1.5f,
+    {"LowerArm.R", 5, {0, -0.30f, 0}, {0, -0.14f, 0}, Shape::Capsule, {0.045f, 0.28f, 0}, 1.5f,
      {{-145, -70, -5}, {5, 70, 5}}},
-    {"UpperLeg.L",
-     0,
-     {-0.1f, -0.06f, 0},
-     {0, -0.21f, 0},
-     Shape::Capsule,
-     {0.07f, 0.42f, 0},
-     6,
+    {"UpperLeg.L", 0, {-0.1f, -0.06f, 0}, {0, -0.21f, 0}, Shape::Capsule, {0.07f, 0.42f, 0}, 6,
      {{-120, -40, -50}, {40, 40, 15}}},
-    {"LowerLeg.L",
-     7,
-     {0, -0.42f, 0},
-     {0, -0.22f, 0},
-     Shape::Capsule,
-     {0.055f, 0.44f, 0},
-     4,
+    {"LowerLeg.L", 7, {0, -0.42f, 0}, {0, -0.22f, 0}, Shape::Capsule, {0.055f, 0.44f, 0}, 4,
      {{-5, -10, -5}, {145, 10, 5}}},
-    {"UpperLeg.R",
-     0,
-     {0.1f, -0.06f, 0},
-     {0, -0.21f, 0},
-     Shape::Capsule,
-     {0.07f, 0.42f, 0},
-     6,
+    {"UpperLeg.R", 0, {0.1f, -0.06f, 0}, {0, -0.21f, 0}, Shape::Capsule, {0.07f, 0.42f, 0}, 6,
      {{-120, -40, -15}, {40, 40, 50}}},
-    {"LowerLeg.R",
-     9,
-     {0, -0.42f, 0},
-     {0, -0.22f, 0},
-     Shape::Capsule,
-     {0.055f, 0.44f, 0},
-     4,
+    {"LowerLeg.R", 9, {0, -0.42f, 0}, {0, -0.22f, 0}, Shape::Capsule, {0.055f, 0.44f, 0}, 4,
      {{-5, -10, -5}, {145, 10, 5}}},
 };
-
-const BoneSpec& Spec(HumanBone b) {
-    return kBones[static_cast<int>(b)];
-}
+// clang-format on
 
 } // namespace
 
 const char* HumanBoneName(HumanBone bone) {
-    return Spec(bone).name;
-}
-int HumanBoneParent(HumanBone bone) {
-    return Spec(bone).parent;
-}
-Vector3 HumanBoneRestPosition(HumanBone bone) {
-    return Spec(bone).rest;
+    return kBones[static_cast<int>(bone)].name;
 }
 
 Humanoid BuildHumanoid(GameObject& root, const HumanoidOptions& options) {

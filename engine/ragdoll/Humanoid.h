@@ -29,11 +29,6 @@ enum class HumanBone : int {
 inline constexpr int kHumanBoneCount = 11;
 
 const char* HumanBoneName(HumanBone bone);
-// -1 for the hips.
-int HumanBoneParent(HumanBone bone);
-// Rest position relative to the parent bone (the hips: relative to the body root, which stands on the
-// ground).
-Vector3 HumanBoneRestPosition(HumanBone bone);
 
 struct HumanoidOptions {
     int ragdollLayer = 0;
