@@ -460,7 +460,7 @@ void CharacterMotor::RideAttachedMover(float deltaTime) {
     rotation_ = Normalize(turn * rotation_);
     const Vector3 delta = target - position_;
     attachedMoverVelocity_ = delta / deltaTime;
-    // The platform itself is already where it will be after the step: only the rest of the world can block.
+    // The platform still stands where the last step left it, so it cannot block the ride; the rest can.
     MoveSwept(delta, mover->body());
 }
 

@@ -47,7 +47,9 @@ TEST_F(MotorPresenceTest, InterpolationDrawsBetweenStepsAndPlacementsSkipIt) {
         const float z = c.object->transform().position().z;
         EXPECT_GE(z, c.motor->InitialTickPosition().z - 1e-5f);
         EXPECT_LE(z, c.motor->TransientPosition().z + 1e-5f);
-        if (!drawn.empty()) EXPECT_GE(z, drawn.back() - 1e-5f);
+        if (!drawn.empty()) {
+            EXPECT_GE(z, drawn.back() - 1e-5f);
+        }
         drawn.push_back(z);
     }
     EXPECT_GT(drawn.back() - drawn.front(), 0.1f - 0.03f);
