@@ -442,7 +442,9 @@ void PhysicsWorld::PushPoses() {
                 body.setWorldTransform(target);
                 b->preVelocity_ = FromBt((target.getOrigin() - current.getOrigin()) / dt);
             } else {
-                b->preVelocity_ = Vector3(0, 0, 0);
+                // Zero after a teleport; the move so far after MoveKinematic.
+                const btVector3& last = body.getInterpolationWorldTransform().getOrigin();
+                b->preVelocity_ = FromBt((current.getOrigin() - last) / dt);
             }
             if (moved || b->movePosition_ || b->moveRotation_) world_->updateSingleAabb(&body);
         } else {

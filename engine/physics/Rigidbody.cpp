@@ -303,6 +303,26 @@ void Rigidbody::MoveRotation(const Quaternion& q) {
     moveRotation_ = q;
 }
 
+void Rigidbody::MoveKinematic(const Vector3& p, const Quaternion& q) {
+    if (!Finite(p, "MoveKinematic") || !Finite(q, "MoveKinematic")) return;
+    transform().SetPositionAndRotation(p, q);
+    movePosition_.reset();
+    moveRotation_.reset();
+    if (!inWorld()) return;
+    if (!isKinematic_) {
+        SetPosition(p);
+        SetRotation(q);
+        return;
+    }
+    // The interpolation pose stays at the last step's: Bullet derives the kinematic velocity from it.
+    const btTransform t = ToBt(p, q);
+    body_->setWorldTransform(t);
+    PhysicsWorld::Get().bt().updateSingleAabb(body_.get());
+    preVelocity_ = FromBt((t.getOrigin() - body_->getInterpolationWorldTransform().getOrigin()) /
+                          Time::kFixedDeltaTime);
+    syncedVersion_ = transform().version();
+}
+
 bool Rigidbody::IsSleeping() const {
     return body_->getActivationState() == ISLAND_SLEEPING;
 }

@@ -82,6 +82,10 @@ public:
     // pushes what it touches; a dynamic body is placed there.
     void MovePosition(const Vector3& p);
     void MoveRotation(const Quaternion& q);
+    // Kinematic: object and Bullet body go to the pose at once (later queries see it), and the next step
+    // still gives the body the velocity of its move since the last step. Character motors and platform
+    // movers move this way several times within one step.
+    void MoveKinematic(const Vector3& p, const Quaternion& q);
 
     bool IsSleeping() const;
     void Sleep();

@@ -41,6 +41,29 @@ TEST_F(RigidbodyTest, KinematicConveyorCarriesWhatLiesOnIt) {
     EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.05f);
 }
 
+TEST_F(RigidbodyTest, MoveKinematicIsSeenAtOnceAndStillCarriesWithTheMovesVelocity) {
+    // Moved several times within a step, as motors do: queries see each pose, the step sees the whole move.
+    struct Platform : Component {
+        void FixedUpdate() override {
+            auto* rb = GetComponent<Rigidbody>();
+            const Vector3 p = rb->position();
+            rb->MoveKinematic(p + Vector3(0, 0, 0.02f), kIdentity);
+            rb->MoveKinematic(p + Vector3(0, 0, 0.04f), kIdentity);
+        }
+    };
+    GameObject& platform = Box("Platform", Vector3(0, -0.5f, 0), Vector3(6, 1, 6), BodyKind::Kinematic);
+    GameObject& crate = Box("Crate", Vector3(0, 0.5f, 0), Vector3(1, 1, 1), BodyKind::Dynamic);
+    StepPhysics(5);
+    auto& rb = *platform.GetComponent<Rigidbody>();
+    rb.MoveKinematic(Vector3(0, -0.5f, 40), kIdentity);
+    EXPECT_TRUE(Physics::Raycast(Vector3(0, 5, 40), Vector3(0, -1, 0), 6.0f));
+    rb.MoveKinematic(Vector3(0, -0.5f, 0.2f), kIdentity);
+    platform.AddComponent<Platform>();
+    StepPhysics(50);
+    EXPECT_NEAR(crate.GetComponent<Rigidbody>()->velocity().z, 2.0f, 0.2f);
+    EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.05f);
+}
+
 TEST_F(RigidbodyTest, CodeMovesAreHonouredForStaticAndDynamicAndTeleportKeepsNoVelocity) {
     GameObject& wall = Box("Wall", Vector3(0, 0, 5), Vector3(1, 1, 1));
     RaycastHit hit;

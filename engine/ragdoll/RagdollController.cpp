@@ -1,0 +1,444 @@
+// Ragdoll drives. Pins and muscles are PD drives solved implicitly over the step (the error the step would
+// leave is what they act on), so stiff gains stay stable at 50 Hz; each is bounded by a maximum acceleration.
+#include "engine/ragdoll/RagdollController.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/math/Math.h"
+#include "engine/physics/Physics.h"
+#include "engine/ragdoll/CollisionBroadcaster.h"
+#include "engine/ragdoll/RagdollSystem.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+namespace tumblix {
+
+namespace {
+
+// Beyond these a target's change between two steps is a teleport, not a motion to follow.
+constexpr float kMaxTargetSpeed = 25; // m/s
+constexpr float kMaxTargetSpin = 40;  // rad/s
+
+btVector3 Bt(const Vector3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
+btQuaternion Bt(const Quaternion& q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+Vector3 Gl(const btVector3& v) {
+    return Vector3(v.x(), v.y(), v.z());
+}
+Quaternion Gl(const btQuaternion& q) {
+    return Quat(q.x(), q.y(), q.z(), q.w());
+}
+
+bool Finite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool Finite(const Quaternion& q) {
+    return Finite(Vector3(q.x, q.y, q.z)) && std::isfinite(q.w);
+}
+bool Finite(const btVector3& v) {
+    return Finite(Gl(v));
+}
+
+// The rotation as axis times angle (radians), along the shorter arc.
+Vector3 RotationVector(Quaternion q) {
+    if (q.w < 0) q = Quaternion(-q.w, -q.x, -q.y, -q.z);
+    const Vector3 v(q.x, q.y, q.z);
+    const float s = glm::length(v);
+    if (s < 1e-6f) return v * 2.0f;
+    const float angle = 2.0f * std::atan2(s, q.w);
+    return v * (angle / s);
+}
+
+// The acceleration that, applied over the step, leaves the body at the spring-damper's own next state:
+// `error` is toward the target now, `velocity` the body's own (relative) velocity, `velocityError` toward
+// the target's.
+Vector3 StablePD(const Vector3& error, const Vector3& velocity, const Vector3& velocityError, float dt,
+                 const DriveGains& g) {
+    Vector3 a = (g.spring * (error - dt * velocity) + g.damper * velocityError) /
+                (1.0f + g.damper * dt + g.spring * dt * dt);
+    const float len = glm::length(a);
+    if (len > g.maxAcceleration && len > 0) a *= g.maxAcceleration / len;
+    return a;
+}
+
+btTransform Frame(const Vector3& p, const Quaternion& q) {
+    return btTransform(Bt(q), Bt(p));
+}
+
+} // namespace
+
+RagdollController::RagdollController() = default;
+
+RagdollController::~RagdollController() {
+    DropJoints();
+}
+
+void RagdollController::Awake() {
+    RagdollSystem::Add(*this);
+}
+
+void RagdollController::OnEnable() {
+    snapPending_ = true;
+}
+
+void RagdollController::OnDisable() {
+    DropJoints();
+}
+
+void RagdollController::OnDestroy() {
+    DropJoints();
+    RagdollSystem::Remove(*this);
+}
+
+int RagdollController::AddMuscle(std::string name, Rigidbody& body, GameObject& target, int parent,
+                                 const JointLimits& limits) {
+    if (parent < -1 || parent >= static_cast<int>(muscles_.size())) {
+        Debug::LogError("RagdollController: muscle " + name + " names parent " + std::to_string(parent) +
+                        ", which is not an earlier muscle");
+        return -1;
+    }
+    if (MuscleIndex(&body) >= 0) {
+        Debug::LogError("RagdollController: the body of muscle " + name + " already drives a muscle");
+        return -1;
+    }
+    if (limits.low.y <= -90 || limits.high.y >= 90) {
+        Debug::LogError("RagdollController: muscle " + name + " needs its y limits inside (-90, 90)");
+        return -1;
+    }
+    const Transform& tt = target.transform();
+    const Transform& bt = body.transform();
+    const Quaternion tInv = Inverse(tt.rotation());
+
+    Muscle m;
+    m.name = std::move(name);
+    m.rigidbody = &body;
+    m.target = &target;
+    m.parent = parent;
+    m.limits = limits;
+    m.offsetRotation = Normalize(tInv * bt.rotation());
+    m.offsetPosition = Rotate(tInv, bt.position() - tt.position());
+
+    // The joint sits at the bone's origin, its axes the bone's axes at rest.
+    Runtime rt;
+    const Quaternion bInv = Inverse(bt.rotation());
+    rt.frameRotationB = Normalize(bInv * tt.rotation());
+    rt.framePositionB = Rotate(bInv, tt.position() - bt.position());
+    if (parent >= 0) {
+        const Transform& pt = muscles_[static_cast<std::size_t>(parent)].rigidbody->transform();
+        const Quaternion pInv = Inverse(pt.rotation());
+        rt.frameRotationA = Normalize(pInv * tt.rotation());
+        rt.framePositionA = Rotate(pInv, tt.position() - pt.position());
+    }
+
+    const int index = static_cast<int>(muscles_.size());
+    muscles_.push_back(std::move(m));
+    runtime_.push_back(rt);
+    auto* broadcaster = body.gameObject().GetComponent<CollisionBroadcaster>();
+    if (!broadcaster) broadcaster = &body.gameObject().AddComponent<CollisionBroadcaster>();
+    broadcaster->ragdoll = this;
+    broadcaster->muscleIndex = index;
+    DropJoints();
+    return index;
+}
+
+int RagdollController::MuscleIndex(const Rigidbody* body) const {
+    for (std::size_t i = 0; i < muscles_.size(); ++i)
+        if (body && muscles_[i].rigidbody.get() == body) return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<Rigidbody*> RagdollController::rigidbodies() const {
+    std::vector<Rigidbody*> out;
+    for (Rigidbody* rb : gameObject().GetComponentsInChildren<Rigidbody>())
+        if (rb->enabled()) out.push_back(rb);
+    return out;
+}
+
+bool RagdollController::isActive() const {
+    return isActiveAndEnabled();
+}
+
+int RagdollController::rootMuscle() const {
+    for (std::size_t i = 0; i < muscles_.size(); ++i)
+        if (muscles_[i].parent < 0) return static_cast<int>(i);
+    return -1;
+}
+
+Vector3 RagdollController::TargetPosition(int i) const {
+    const Muscle& m = muscles_.at(static_cast<std::size_t>(i));
+    if (!m.target) return m.rigidbody ? m.rigidbody->position() : Vector3(0, 0, 0);
+    const Transform& t = m.target->transform();
+    return t.position() + Rotate(t.rotation(), m.offsetPosition);
+}
+
+Quaternion RagdollController::TargetRotation(int i) const {
+    const Muscle& m = muscles_.at(static_cast<std::size_t>(i));
+    if (!m.target) return m.rigidbody ? m.rigidbody->rotation() : Quaternion(1, 0, 0, 0);
+    return Normalize(m.target->transform().rotation() * m.offsetRotation);
+}
+
+float RagdollController::PositionError(int i) const {
+    const Muscle& m = muscles_.at(static_cast<std::size_t>(i));
+    if (!m.rigidbody) return 0;
+    return Distance(m.rigidbody->position(), TargetPosition(i));
+}
+
+bool RagdollController::BodiesReady() const {
+    for (const Muscle& m : muscles_) {
+        const Rigidbody* rb = m.rigidbody.get();
+        if (!rb || !rb->isActiveAndEnabled() || !rb->body()->getBroadphaseHandle()) return false;
+    }
+    return true;
+}
+
+void RagdollController::StepDrives(float dt) {
+    if (muscles_.empty()) return;
+    if (!gameObject().activeInHierarchy() || !BodiesReady()) {
+        DropJoints();
+        return;
+    }
+    ReadTargets(dt);
+    if (!enabled()) {
+        FollowTargets();
+        return;
+    }
+    if (kinematic_)
+        GoDynamic();
+    else if (snapPending_)
+        PlaceOnTargets(true);
+    snapPending_ = false;
+    if (joints_.empty()) BuildJoints();
+    for (std::size_t i = 0; i < muscles_.size(); ++i)
+        DriveMuscle(static_cast<int>(i), dt);
+}
+
+void RagdollController::ReadTargets(float dt) {
+    bool bad = false;
+    for (std::size_t i = 0; i < muscles_.size(); ++i) {
+        Runtime& rt = runtime_[i];
+        const Vector3 p = TargetPosition(static_cast<int>(i));
+        const Quaternion q = TargetRotation(static_cast<int>(i));
+        if (!Finite(p) || !Finite(q)) {
+            // Keep following the last sound pose rather than feed the bad one to Bullet.
+            rt.targetVelocity = rt.targetAngularVelocity = Vector3(0, 0, 0);
+            bad = true;
+            continue;
+        }
+        if (rt.seen) {
+            Vector3 v = (p - rt.targetPosition) / dt;
+            Vector3 w = RotationVector(q * Inverse(rt.targetRotation)) / dt;
+            rt.targetVelocity = glm::length(v) > kMaxTargetSpeed ? Vector3(0, 0, 0) : v;
+            rt.targetAngularVelocity = glm::length(w) > kMaxTargetSpin ? Vector3(0, 0, 0) : w;
+        }
+        rt.targetPosition = p;
+        rt.targetRotation = q;
+        rt.seen = true;
+    }
+    if (bad && !badTargets_)
+        Debug::LogError("RagdollController: " + gameObject().name() +
+                        " has a target with a non-finite pose; its last sound pose is kept");
+    badTargets_ = bad;
+}
+
+void RagdollController::FollowTargets() {
+    if (!kinematic_) {
+        DropJoints();
+        for (Muscle& m : muscles_)
+            m.rigidbody->SetKinematic(true);
+        kinematic_ = true;
+    }
+    for (std::size_t i = 0; i < muscles_.size(); ++i) {
+        muscles_[i].rigidbody->SetPosition(runtime_[i].targetPosition);
+        muscles_[i].rigidbody->SetRotation(runtime_[i].targetRotation);
+    }
+}
+
+void RagdollController::GoDynamic() {
+    for (Muscle& m : muscles_)
+        m.rigidbody->SetKinematic(false);
+    kinematic_ = false;
+    PlaceOnTargets(true);
+}
+
+void RagdollController::PlaceOnTargets(bool withTargetVelocity) {
+    DropJoints();
+    for (std::size_t i = 0; i < muscles_.size(); ++i) {
+        Rigidbody* rb = muscles_[i].rigidbody.get();
+        if (!rb) continue;
+        const Runtime& rt = runtime_[i];
+        if (withTargetVelocity) {
+            // One step behind, moving with the target: the coming step lands the body on it.
+            const float dt = Time::kFixedDeltaTime;
+            const Vector3 turn = -rt.targetAngularVelocity * dt;
+            const float angle = glm::length(turn);
+            const Quaternion back =
+                angle > 1e-7f ? AngleAxis(angle * Mathf::Rad2Deg, turn / angle) : kIdentity;
+            rb->SetPosition(rt.targetPosition - rt.targetVelocity * dt);
+            rb->SetRotation(Normalize(back * rt.targetRotation));
+            rb->SetVelocity(rt.targetVelocity);
+            rb->SetAngularVelocity(rt.targetAngularVelocity);
+        } else {
+            rb->SetPosition(rt.targetPosition);
+            rb->SetRotation(rt.targetRotation);
+            rb->SetVelocity(Vector3(0, 0, 0));
+            rb->SetAngularVelocity(Vector3(0, 0, 0));
+        }
+    }
+}
+
+void RagdollController::Rebuild() {
+    for (std::size_t i = 0; i < muscles_.size(); ++i) {
+        Runtime& rt = runtime_[i];
+        const Vector3 p = TargetPosition(static_cast<int>(i));
+        const Quaternion q = TargetRotation(static_cast<int>(i));
+        if (Finite(p) && Finite(q)) {
+            rt.targetPosition = p;
+            rt.targetRotation = q;
+            rt.seen = true;
+        }
+        rt.targetVelocity = rt.targetAngularVelocity = Vector3(0, 0, 0);
+    }
+    PlaceOnTargets(false);
+}
+
+void RagdollController::BuildJoints() {
+    btDiscreteDynamicsWorld& world = Physics::world();
+    for (std::size_t i = 0; i < muscles_.size(); ++i) {
+        const Muscle& m = muscles_[i];
+        if (m.parent < 0) continue;
+        const Runtime& rt = runtime_[i];
+        btRigidBody& a = *muscles_[static_cast<std::size_t>(m.parent)].rigidbody->body();
+        btRigidBody& b = *m.rigidbody->body();
+        auto joint = std::make_unique<btGeneric6DofSpring2Constraint>(
+            a, b, Frame(rt.framePositionA, rt.frameRotationA), Frame(rt.framePositionB, rt.frameRotationB),
+            RO_XYZ);
+        joint->setLinearLowerLimit(btVector3(0, 0, 0));
+        joint->setLinearUpperLimit(btVector3(0, 0, 0));
+        // Bullet measures the angles of the parent's frame seen from the muscle's: the signs flip.
+        joint->setAngularLowerLimit(Bt(-m.limits.high * Mathf::Deg2Rad));
+        joint->setAngularUpperLimit(Bt(-m.limits.low * Mathf::Deg2Rad));
+        world.addConstraint(joint.get(), true);
+        joints_.push_back(std::move(joint));
+    }
+}
+
+void RagdollController::DropJoints() {
+    if (joints_.empty()) return;
+    btDiscreteDynamicsWorld& world = Physics::world();
+    for (auto& j : joints_)
+        world.removeConstraint(j.get());
+    joints_.clear();
+}
+
+void RagdollController::DriveMuscle(int index, float dt) {
+    Muscle& m = muscles_[static_cast<std::size_t>(index)];
+    const Runtime& rt = runtime_[static_cast<std::size_t>(index)];
+    btRigidBody& b = *m.rigidbody->body();
+    if (b.getInvMass() <= 0) return;
+    const float wp = Mathf::Clamp01(pinWeight) * Mathf::Clamp01(m.pinWeightMultiplier);
+    const float wm = Mathf::Clamp01(muscleWeight) * Mathf::Clamp01(m.muscleWeightMultiplier);
+    bool driven = false;
+
+    if (wp > 0) {
+        const Vector3 x = Gl(b.getWorldTransform().getOrigin());
+        const Vector3 v = Gl(b.getLinearVelocity());
+        Vector3 a = StablePD(rt.targetPosition - x, v, rt.targetVelocity - v, dt, pinDrive) * wp;
+        if (compensateGravity) a -= Gl(b.getGravity()) * wp;
+        const btVector3 force = Bt(a / b.getInvMass());
+        if (Finite(force)) {
+            b.applyCentralForce(force);
+            driven = true;
+        }
+    }
+
+    // The root muscle has no parent to push against: its rotation is held to the world, like a pin.
+    btRigidBody* parent =
+        m.parent >= 0 ? muscles_[static_cast<std::size_t>(m.parent)].rigidbody->body() : nullptr;
+    const float w = parent ? wm : wp;
+    if (w > 0) {
+        const Quaternion q = Gl(b.getWorldTransform().getRotation());
+        Quaternion desired = rt.targetRotation;
+        Vector3 spin = Gl(b.getAngularVelocity());
+        Vector3 targetSpin = rt.targetAngularVelocity;
+        if (parent) {
+            const Runtime& pr = runtime_[static_cast<std::size_t>(m.parent)];
+            const Quaternion qp = Gl(parent->getWorldTransform().getRotation());
+            desired = qp * Inverse(pr.targetRotation) * rt.targetRotation;
+            spin -= Gl(parent->getAngularVelocity());
+            targetSpin -= pr.targetAngularVelocity;
+        }
+        const Vector3 alpha =
+            StablePD(RotationVector(desired * Inverse(q)), spin, targetSpin - spin, dt, muscleDrive) * w;
+        // Between two bodies the drive turns them against each other: it acts through their joint inertia.
+        btMatrix3x3 inverseInertia = b.getInvInertiaTensorWorld();
+        if (parent) inverseInertia = inverseInertia + parent->getInvInertiaTensorWorld();
+        const btVector3 torque = inverseInertia.inverse() * Bt(alpha);
+        if (Finite(torque)) {
+            b.applyTorque(torque);
+            if (parent) parent->applyTorque(-torque);
+            driven = true;
+        }
+    }
+    if (driven) {
+        b.activate(true);
+        if (parent) parent->activate(true);
+    }
+}
+
+void RagdollController::Hit(int muscle, float unpin, const Vector3& force, const Vector3& position) {
+    if (muscle < 0 || muscle >= static_cast<int>(muscles_.size())) {
+        Debug::LogError("RagdollController: hit on muscle " + std::to_string(muscle) + " of " +
+                        std::to_string(muscles_.size()));
+        return;
+    }
+    if (!std::isfinite(unpin) || unpin < 0 || !Finite(force) || !Finite(position)) {
+        Debug::LogError("RagdollController: hit on muscle " +
+                        muscles_[static_cast<std::size_t>(muscle)].name +
+                        " ignored: unpin must be finite and not negative, force and position finite");
+        return;
+    }
+    // A switched-off ragdoll follows its animation and takes no hits.
+    if (!isActive() || kinematic_) return;
+
+    // The unpin spreads along the joints, halving (by default) at each.
+    const float drop = unpin / std::max(collisionResistance, 1e-3f);
+    std::vector<int> distance(muscles_.size(), -1);
+    std::deque<int> open{muscle};
+    distance[static_cast<std::size_t>(muscle)] = 0;
+    while (!open.empty()) {
+        const int at = open.front();
+        open.pop_front();
+        for (std::size_t k = 0; k < muscles_.size(); ++k) {
+            const bool linked = muscles_[k].parent == at ||
+                                muscles_[static_cast<std::size_t>(at)].parent == static_cast<int>(k);
+            if (linked && distance[k] < 0) {
+                distance[k] = distance[static_cast<std::size_t>(at)] + 1;
+                open.push_back(static_cast<int>(k));
+            }
+        }
+    }
+    for (std::size_t k = 0; k < muscles_.size(); ++k) {
+        if (distance[k] < 0) continue;
+        float& pin = muscles_[k].pinWeightMultiplier;
+        pin = std::max(0.0f, pin - drop * std::pow(hitFalloff, static_cast<float>(distance[k])));
+    }
+
+    Rigidbody* rb = muscles_[static_cast<std::size_t>(muscle)].rigidbody.get();
+    if (!rb || !rb->body()->getBroadphaseHandle()) return;
+    btRigidBody& b = *rb->body();
+    btVector3 impulse = Bt(force);
+    const float speed = impulse.length() * b.getInvMass();
+    if (speed > maxHitSpeed && speed > 0) impulse *= maxHitSpeed / speed;
+    b.applyImpulse(impulse, Bt(position) - b.getWorldTransform().getOrigin());
+    b.activate(true);
+}
+
+} // namespace tumblix

@@ -1,0 +1,111 @@
+// The physical ragdoll: one Bullet body per muscle joined by limited joints, each driven toward its animated
+// bone by a pin (world position) and a muscle (rotation relative to its parent), both bounded PD drives.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/math/Types.h"
+#include "engine/ragdoll/Muscle.h"
+
+#include <memory>
+#include <vector>
+
+class btTypedConstraint;
+
+namespace tumblix {
+
+class PuppetBehaviour;
+
+// A PD drive evaluated implicitly over the step (stable for any gain), per unit mass or inertia.
+struct DriveGains {
+    float spring = 0;          // 1/s^2 on the pose error
+    float damper = 0;          // 1/s on the velocity error
+    float maxAcceleration = 0; // m/s^2 (pins) or rad/s^2 (muscles): the force bound
+};
+
+class RagdollController : public Component {
+public:
+    RagdollController();
+    ~RagdollController() override;
+
+    // Master multipliers over every muscle, 0..1.
+    float pinWeight = 1;
+    float muscleWeight = 1;
+    DriveGains pinDrive{1600, 60, 250};
+    DriveGains muscleDrive{1600, 60, 600};
+    // Holds pinned bodies up against gravity, in proportion to their pin weight.
+    bool compensateGravity = true;
+    // Unpin amount that takes a struck muscle's pin weight from 1 to 0.
+    float collisionResistance = 5;
+    // Share of a hit's unpin passed on per joint away from the struck muscle.
+    float hitFalloff = 0.5f;
+    // Speed in m/s one hit may add to the struck body.
+    float maxHitSpeed = 30;
+
+    // Adds a muscle for a body already placed at its target's pose (the joint's rest pose). The parent
+    // must be added first. Returns the muscle's index, or -1 (with an error) when the call is malformed.
+    int AddMuscle(std::string name, Rigidbody& body, GameObject& target, int parent,
+                  const JointLimits& limits = {});
+
+    std::vector<Muscle>& muscles() { return muscles_; }
+    const std::vector<Muscle>& muscles() const { return muscles_; }
+    // The muscle driving this body, or -1.
+    int MuscleIndex(const Rigidbody* body) const;
+    // Every rigidbody on this object and below that takes part, in hierarchy order.
+    std::vector<Rigidbody*> rigidbodies() const;
+
+    // Switched off (or on an inactive object), the bodies follow their targets kinematically.
+    bool isActive() const;
+    // Back to the target pose: every body placed on its target at rest, the joints made anew.
+    void Rebuild();
+    // A muscle struck: its pin and its neighbours' weaken by `unpin` (see collisionResistance), and the
+    // impulse `force` is applied at the world point `position`.
+    void Hit(int muscle, float unpin, const Vector3& force, const Vector3& position);
+
+    // The pose the muscle's body is driven to.
+    Vector3 TargetPosition(int muscle) const;
+    Quaternion TargetRotation(int muscle) const;
+    // Distance of the muscle's body from its target position.
+    float PositionError(int muscle) const;
+    // The muscle with no parent (the pelvis of a humanoid), or -1.
+    int rootMuscle() const;
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    std::string TypeName() const override { return "RagdollController"; }
+
+    // Called by the ragdoll system right before each Bullet step.
+    void StepDrives(float dt);
+    // A muscle's object is going away: the joints go with it, before its body does.
+    void DropJoints();
+
+private:
+    struct Runtime {
+        Vector3 targetPosition{0, 0, 0};
+        Quaternion targetRotation{1, 0, 0, 0};
+        Vector3 targetVelocity{0, 0, 0};
+        Vector3 targetAngularVelocity{0, 0, 0};
+        bool seen = false;
+        // Joint frames in the parent's and the muscle's body space.
+        Vector3 framePositionA{0, 0, 0}, framePositionB{0, 0, 0};
+        Quaternion frameRotationA{1, 0, 0, 0}, frameRotationB{1, 0, 0, 0};
+    };
+
+    bool BodiesReady() const;
+    void ReadTargets(float dt);
+    void FollowTargets();
+    void GoDynamic();
+    void BuildJoints();
+    void PlaceOnTargets(bool withTargetVelocity);
+    void DriveMuscle(int index, float dt);
+
+    std::vector<Muscle> muscles_;
+    std::vector<Runtime> runtime_;
+    std::vector<std::unique_ptr<btTypedConstraint>> joints_;
+    bool kinematic_ = false;   // switched off: following the targets
+    bool snapPending_ = false; // switched on: start from the target pose
+    bool badTargets_ = false;
+};
+
+} // namespace tumblix
