@@ -1,4 +1,5 @@
 #include "engine/av/Animator.h"
+#include "engine/core/RecentLog.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -57,7 +58,7 @@ Animator::Parameter* Animator::Find(const std::string& name, AnimatorControllerP
 }
 
 void Animator::Record(Op op, const std::string& name, float value, bool applied) {
-    history_.push_back({op, name, value, Time::frameCount(), applied});
+    AppendRecent(history_, Request{op, name, value, Time::frameCount(), applied});
 }
 
 void Animator::SetFloat(const std::string& name, float value) {

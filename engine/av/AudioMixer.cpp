@@ -1,4 +1,5 @@
 #include "engine/av/AudioMixer.h"
+#include "engine/core/RecentLog.h"
 
 #include "engine/core/Log.h"
 
@@ -61,7 +62,7 @@ std::vector<AudioMixerGroupRef> AudioMixer::FindMatchingGroups(const std::string
 bool AudioMixer::SetFloat(const std::string& name, float value) {
     auto it = parameters_.find(name);
     const bool accepted = it != parameters_.end() && !std::isnan(value);
-    history_.push_back({name, value, accepted});
+    AppendRecent(history_, Set{name, value, accepted});
     if (it == parameters_.end()) return false;
     if (std::isnan(value)) {
         Debug::LogError("AudioMixer '" + name_ + "': NaN refused for '" + name + "'");

@@ -1,4 +1,5 @@
 #include "engine/av/AudioSource.h"
+#include "engine/core/RecentLog.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -36,7 +37,7 @@ void AudioLog::Clear() {
     P().list.clear();
 }
 void AudioLog::Add(AudioPlay play) {
-    P().list.push_back(std::move(play));
+    AppendRecent(P().list, std::move(play));
 }
 
 double AudioSource::Playhead() const {

@@ -1,4 +1,5 @@
 #include "engine/av/CameraEffects.h"
+#include "engine/core/RecentLog.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
@@ -21,7 +22,7 @@ Record& R() {
 } // namespace
 
 void CameraEffect::Play() const {
-    R().list.push_back({name, kind, Time::time(), Time::frameCount()});
+    AppendRecent(R().list, CameraEffects::Played{name, kind, Time::time(), Time::frameCount()});
 }
 
 const std::vector<CameraEffects::Played>& CameraEffects::played() {

@@ -1,4 +1,5 @@
 #include "engine/av/ParticleSystem.h"
+#include "engine/core/RecentLog.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -11,16 +12,16 @@ void ParticleSystem::Play() {
     if (!gameObject().activeInHierarchy()) return;
     playing_ = true;
     startedAt_ = Time::time();
-    history_.push_back({Op::Play, transform().position(), startColor_, Time::time()});
+    AppendRecent(history_, Request{Op::Play, transform().position(), startColor_, Time::time()});
 }
 
 void ParticleSystem::Stop() {
     playing_ = false;
-    history_.push_back({Op::Stop, transform().position(), startColor_, Time::time()});
+    AppendRecent(history_, Request{Op::Stop, transform().position(), startColor_, Time::time()});
 }
 
 void ParticleSystem::Clear() {
-    history_.push_back({Op::Clear, transform().position(), startColor_, Time::time()});
+    AppendRecent(history_, Request{Op::Clear, transform().position(), startColor_, Time::time()});
 }
 
 bool ParticleSystem::isPlaying() const {

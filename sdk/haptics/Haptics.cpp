@@ -1,4 +1,5 @@
 #include "sdk/haptics/Haptics.h"
+#include "engine/core/RecentLog.h"
 
 #include "engine/core/Engine.h"
 
@@ -53,8 +54,8 @@ const char* ToString(HapticPreset preset) {
 
 void Haptics::Play(HapticPreset preset) {
     auto& r = R();
-    r.calls.push_back(preset);
-    if (Known(preset)) r.played.push_back(preset);
+    AppendRecent(r.calls, preset);
+    if (Known(preset)) AppendRecent(r.played, preset);
 }
 
 const std::vector<HapticPreset>& Haptics::calls() {
