@@ -28,6 +28,8 @@ struct Timer {
 };
 struct Timers {
     std::vector<Timer> list;
+    // Handed to the queue but not run yet: Cancel still reaches them.
+    std::vector<std::uint64_t> posted;
     std::uint64_t next = 0;
 };
 Timers& T() {
@@ -82,6 +84,7 @@ std::uint64_t RealTimers::After(const Object* owner, double seconds, std::functi
 
 void RealTimers::Cancel(std::uint64_t id) {
     std::erase_if(T().list, [&](const Timer& t) { return t.id == id; });
+    std::erase(T().posted, id);
 }
 
 void RealTimers::Poll() {
@@ -98,13 +101,18 @@ void RealTimers::Poll() {
     }
     std::stable_sort(due.begin(), due.end(), [](const Timer& a, const Timer& b) { return a.due < b.due; });
     for (auto& t : due) {
+        T().posted.push_back(t.id);
         MainThreadQueue::Post([t = std::move(t)] {
+            if (std::erase(T().posted, t.id) == 0) return;
             if (!t.owned || OwnerAlive(t.ownerIndex, t.ownerGeneration)) t.fn();
         });
     }
 }
 
 std::size_t RealTimers::Pending() { return T().list.size(); }
-void RealTimers::Clear() { T().list.clear(); }
+void RealTimers::Clear() {
+    T().list.clear();
+    T().posted.clear();
+}
 
 } // namespace tumblix

@@ -116,12 +116,23 @@ void Routine::promise_type::unhandled_exception() {
     }
 }
 
+bool detail::WaitAwaiter::await_suspend(Routine::Handle h) {
+    if (immediate) {
+        auto* s = FindSlot(h.promise().id);
+        return s && s->stop;
+    }
+    h.promise().wait = std::move(wait);
+    return true;
+}
+
 bool Routine::await_suspend(Handle parent) {
     Slot* p = FindSlot(parent.promise().id);
+    if (p && p->stop) return true; // stopped: it ends here, and the child's frame goes with this object
     Component* owner = p ? p->owner.get() : nullptr;
     if (!owner) return false;
     RoutineHandle child = Routines::Start(*owner, std::move(*this), p->kind);
-    if (!Routines::IsRunning(child)) return false; // finished at once: carry on without suspending
+    // Finished at once: carry on without suspending, unless the child stopped this routine.
+    if (!Routines::IsRunning(child)) return p->stop;
     parent.promise().wait = {detail::WaitKind::Child, 0, 0, nullptr, nullptr, child.id};
     return true;
 }

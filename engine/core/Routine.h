@@ -72,8 +72,9 @@ namespace detail {
 struct WaitAwaiter {
     Wait wait;
     bool immediate = false;
-    bool await_ready() const { return immediate; }
-    void await_suspend(Routine::Handle h) { h.promise().wait = std::move(wait); }
+    bool await_ready() const { return false; }
+    // A wait that is over at once goes on, unless the routine was stopped: then it ends here.
+    bool await_suspend(Routine::Handle h);
     void await_resume() const noexcept {}
 };
 } // namespace detail

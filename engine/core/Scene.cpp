@@ -290,14 +290,18 @@ CallbackList<Scene&>& SceneManager::sceneUnloaded() { return S().unloadedEvent; 
 void SceneManager::Reset() {
     auto& s = S();
     s.pending.clear();
-    while (!s.loaded.empty()) {
-        Scene& scene = *s.loaded.back();
-        for (auto* root : scene.GetRootGameObjects()) Lifecycle::DestroyNow(*root);
-        s.loaded.pop_back();
-    }
-    if (s.keep) {
-        for (auto* root : s.keep->GetRootGameObjects()) Lifecycle::DestroyNow(*root);
-        s.keep.reset();
+    // Callbacks of the kept objects may make new objects once the active scene is gone: go on until empty.
+    while (!s.loaded.empty() || s.keep) {
+        while (!s.loaded.empty()) {
+            Scene& scene = *s.loaded.back();
+            for (auto* root : scene.GetRootGameObjects()) Lifecycle::DestroyNow(*root);
+            if (s.active == &scene) s.active = nullptr;
+            s.loaded.pop_back();
+        }
+        if (s.keep) {
+            for (auto* root : s.keep->GetRootGameObjects()) Lifecycle::DestroyNow(*root);
+            s.keep.reset();
+        }
     }
     s.active = nullptr;
 }

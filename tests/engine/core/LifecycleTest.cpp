@@ -264,6 +264,24 @@ TEST_F(LifecycleTest, KeptAcrossLoadsSurvivesAndItsDuplicateDestroysItself) {
     EXPECT_EQ(FindObjectsOfType<Keeper>().size(), 1u);
 }
 
+// Leaves a new object behind when it goes, as a manager that looks up another one while shutting down.
+class SpawnsOnDestroy : public Component {
+public:
+    void OnDestroy() override { GameObject::Create("late").AddComponent<Recorder>(); }
+};
+
+TEST_F(LifecycleTest, ResetDestroysWhatKeptObjectsMakeWhileGoing) {
+    SceneManager::Register("One", 0, [](Scene& s) { s.CreateObject("one"); });
+    SceneManager::LoadScene("One");
+    auto& kept = GameObject::Create("kept");
+    kept.AddComponent<SpawnsOnDestroy>();
+    SceneManager::DontDestroyOnLoad(kept);
+    Engine::Reset();
+    EXPECT_EQ(SceneManager::sceneCount(), 0);
+    EXPECT_EQ(TraceWithout({}),
+              (std::vector<std::string>{"late:Awake", "late:OnEnable", "late:OnDisable", "late:OnDestroy"}));
+}
+
 TEST_F(LifecycleTest, TemplatesBuildWholeHierarchyBeforeCreationCallbacks) {
     Templates::Register("Thing", [](GameObject& root) {
         root.AddComponent<Recorder>().onAwake = [](Recorder& r) {

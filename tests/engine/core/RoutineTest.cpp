@@ -138,6 +138,50 @@ TEST_F(RoutineTest, StopNestedAndFailingRoutines) {
     EXPECT_EQ(Routines::Count(), 0);
 }
 
+Routine HidesOwner(Host* h) {
+    h->gameObject().SetActive(false);
+    co_await NextFrame();
+}
+
+Routine EndsAtOnce() { co_return; }
+
+TEST_F(RoutineTest, AStoppedRoutineEndsAtAWaitThatWouldGoOnAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<Routine(Host*)> body;
+    };
+    const std::vector<Case> cases = {
+        {"its child hides the owner",
+         [](Host* h) -> Routine {
+             co_await NextFrame();
+             co_await HidesOwner(h);
+             Trace::Add("went on");
+         }},
+        {"stopped, then a child that ends at once",
+         [](Host* h) -> Routine {
+             h->StopAllCoroutines();
+             co_await EndsAtOnce();
+             Trace::Add("went on");
+         }},
+        {"stopped, then a real-time wait of 0",
+         [](Host* h) -> Routine {
+             h->StopAllCoroutines();
+             co_await WaitForSecondsRealtime(0);
+             Trace::Add("went on");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::Reset();
+        Trace::Clear();
+        auto& h = MakeHost();
+        h.StartCoroutine(c.body(&h));
+        Engine::StepFrames(3);
+        EXPECT_TRUE(Trace::Lines().empty());
+        EXPECT_EQ(Routines::Count(), 0);
+    }
+}
+
 TEST_F(RoutineTest, WaitForAnAsyncOperation) {
     SceneManager::Register("Map", -1, [](Scene& s) { s.CreateObject("map"); });
     auto& h = MakeHost();
@@ -165,6 +209,19 @@ TEST_F(RoutineTest, RealTimersRunOnTheMainThreadAndAreDroppedWithTheirOwner) {
     Engine::StepFrames(1, 0.1);
     EXPECT_EQ(ran, (std::vector<std::string>{"now", "keep"}));
     EXPECT_EQ(RealTimers::Pending(), 0u);
+}
+
+TEST_F(RoutineTest, ARealTimerCancelledByOneDueInTheSameFrameDoesNotRun) {
+    auto& h = MakeHost();
+    std::vector<std::string> ran;
+    std::uint64_t second = 0;
+    RealTimers::After(&h, 0.5, [&] {
+        ran.push_back("first");
+        RealTimers::Cancel(second);
+    });
+    second = RealTimers::After(&h, 0.5, [&] { ran.push_back("second"); });
+    Engine::StepFrames(6, 0.1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"first"}));
 }
 
 TEST_F(RoutineTest, MainThreadQueueTakesPostsFromOtherThreadsInOrder) {
