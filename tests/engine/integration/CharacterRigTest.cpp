@@ -56,6 +56,28 @@ struct ForwardWalker : Component, MotorController {
     void OnDiscreteCollisionDetected(Collider*) override {}
 };
 
+// Counts what strikes an object.
+struct HitLog : Component {
+    int hits = 0;
+    Ref<Object> from; // count only this object's strikes when set
+    void OnCollisionEnter(const Collision& c) override {
+        if (!from || c.gameObject() == from.get()) ++hits;
+    }
+};
+
+// A thrown ball that passes its strike on to the muscle it touches, as the obstacles do.
+struct Striker : Component {
+    int muscleHits = 0;
+    int struckMuscle = -1;
+    void OnCollisionEnter(const Collision& c) override {
+        Rigidbody* rb = c.collider ? c.collider->attachedRigidbody() : nullptr;
+        auto* broadcaster = rb ? rb->GetComponent<CollisionBroadcaster>() : nullptr;
+        if (!broadcaster || muscleHits++ > 0) return;
+        struckMuscle = broadcaster->muscleIndex;
+        broadcaster->Hit(10, c.impulse * 10.0f, c.GetContact(0).point);
+    }
+};
+
 class CharacterRigTest : public EngineTest {
 protected:
     void SetUp() override {
@@ -239,6 +261,46 @@ TEST_F(CharacterRigTest, TeleportWithTheRagdollOffLandsTheBodyAtTheNewPlace) {
     EXPECT_LT(fastest, 12.0f) << "no body flies off (a swinging limb peaks near 8 m/s in the walk)";
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(puppet().state(), PuppetState::Puppet);
+}
+
+TEST_F(CharacterRigTest, ThrownBallMeetsTheCapsuleAndTheMusclesThroughTheBroadcaster) {
+    constexpr int kBodyOnlyLayer = 10; // projectiles that pass the capsule and strike the body
+    Physics::IgnoreLayerCollision(kBodyOnlyLayer, kMotorLayer);
+    auto& capsuleLog = character->AddComponent<HitLog>();
+    Steps(Seconds(0.5f));
+    auto throwBall = [&](int layer) -> Striker& {
+        GameObject& ball = GameObject::Create("Ball");
+        ball.SetLayer(layer);
+        ball.transform().SetPosition(body(HumanBone::Spine).position() + Vector3(-2, 0, 0.1f));
+        ball.AddComponent<SphereCollider>(0.15f);
+        auto& rb = ball.AddComponent<Rigidbody>();
+        rb.SetMass(5);
+        rb.SetUseGravity(false);
+        rb.SetVelocity(Vector3(15, 0, 0));
+        capsuleLog.from = &ball;
+        capsuleLog.hits = 0;
+        return ball.AddComponent<Striker>();
+    };
+
+    Striker& first = throwBall(0);
+    Steps(Seconds(0.5f));
+    EXPECT_EQ(capsuleLog.hits, 1) << "the capsule was struck";
+    EXPECT_LT(std::fabs(motor->TransientPosition().x), 0.05f) << "the kinematic capsule is not shoved";
+    EXPECT_LT(first.transform().position().x, -0.3f) << "the ball never got inside the capsule";
+    EXPECT_EQ(first.muscleHits, 0) << "the capsule shields the body";
+    Destroy(&first.gameObject());
+
+    Striker& second = throwBall(kBodyOnlyLayer);
+    float lowestPin = 1;
+    Steps(Seconds(0.5f), [&] {
+        for (const Muscle& m : ragdoll().muscles())
+            lowestPin = std::min(lowestPin, m.pinWeightMultiplier);
+    });
+    EXPECT_EQ(capsuleLog.hits, 0);
+    EXPECT_GE(second.muscleHits, 1);
+    EXPECT_GE(second.struckMuscle, 0);
+    EXPECT_LT(lowestPin, 0.5f) << "the strike reached the muscles";
+    EXPECT_EQ(capsuleRagdollContacts, 0);
 }
 
 } // namespace
