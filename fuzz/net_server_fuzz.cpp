@@ -56,12 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Say(server, 1, msg::CreateObject{100001, "SceneProp/Ball", {}, kIdentity, true});
     Say(server, 2, msg::CreateObject{200001, "Character", {}, kIdentity, false});
 
-    // Records: op, peer, two length bytes, payload.
+    // Records: op, peer slot, two length bytes, payload. A dropped peer's slot goes to the stranger who
+    // comes next, so packets also reach peers that have not said hello.
+    PeerId slots[kPeers] = {1, 2, 3, 4};
     PeerId nextPeer = kPeers + 1;
     size_t at = 0;
     while (at + 4 <= size) {
         const uint8_t op = data[at] & 3;
-        const PeerId peer = 1 + data[at + 1] % kPeers;
+        PeerId& slot = slots[data[at + 1] % kPeers];
+        const PeerId peer = slot;
         const size_t len = std::min<size_t>(data[at + 2] | (data[at + 3] << 8), size - at - 4);
         const std::span<const uint8_t> payload(data + at + 4, len);
         at += 4 + len;
@@ -72,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 2: // a peer drops and a stranger comes
             server.OnDisconnect(peer);
-            server.OnConnect(nextPeer++);
+            slot = nextPeer++;
+            server.OnConnect(slot);
             break;
         case 3:
             clock.Advance(static_cast<int64_t>(len) * 37);

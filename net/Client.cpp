@@ -457,8 +457,10 @@ void ClientConnection::Handle(msg::LeftRoom&&, Channel) {
 
 void ClientConnection::Handle(msg::Pong&& m, Channel) {
     const int64_t now = clock_.NowMs();
+    // Only an answer to a ping of this connection is a clock sample; any other echo makes no round trip.
+    if (m.clientMs < helloSentAt_ || m.clientMs > now) return;
     online_ = m.online;
-    ClockSample(m.serverTime, std::max<int64_t>(0, now - m.clientMs), now);
+    ClockSample(m.serverTime, now - m.clientMs, now);
 }
 
 } // namespace tumblix

@@ -174,6 +174,7 @@ struct CharacterMotor::Queries {
         Vector3 deepestNormal{0, 0, 0};
         float deepest = 0;
         std::vector<Collider*>* touched = nullptr;
+        bool skipDynamic = false;
         ContactCallback(const Filter& f, const btCollisionObject* p) : filter(f), probe(p) {}
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             return filter.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
@@ -186,6 +187,8 @@ struct CharacterMotor::Queries {
             const btCollisionObject* other = probeFirst ? w1->getCollisionObject() : w0->getCollisionObject();
             Collider* c = Physics::ColliderOf(other, probeFirst ? index1 : index0);
             if (!filter.Accept(c)) return 0;
+            if (skipDynamic)
+                if (const Rigidbody* b = c->attachedRigidbody(); b && !b->isKinematic()) return 0;
             if (touched) {
                 if (std::find(touched->begin(), touched->end(), c) == touched->end()) touched->push_back(c);
                 return 0;
@@ -237,6 +240,9 @@ struct CharacterMotor::Queries {
         probe.setWorldTransform(ShapePose(m, position, rotation));
         const Filter f = MakeFilter(m, nullptr);
         ContactCallback cb(f, &probe);
+        // A dynamic body in the capsule is Bullet's to push out: were the capsule to step aside first, the
+        // contact would never form and the body would pass through it.
+        cb.skipDynamic = true;
         Physics::world().contactTest(&probe, cb);
         if (!cb.deepestCollider || cb.deepest <= 1e-5f) return false;
         collider = cb.deepestCollider;

@@ -28,6 +28,9 @@ struct State final : ClientEvents {
     EngineMsClock engineClock;
     std::string nick;
     std::unique_ptr<ClientConnection> conn;
+    // Connections replaced while one of them was dispatching; freed once no dispatch is running.
+    std::vector<std::unique_ptr<ClientConnection>> retired;
+    int dispatching = 0;
     std::vector<NetworkCallbacks*> targets;
     std::unordered_map<int32_t, Ref<NetworkView>> views;
     std::optional<std::pair<int32_t, int32_t>> spawn; // view id and owner of the object being built
@@ -224,6 +227,12 @@ bool NetworkService::ConnectUsingSettings() {
         link = std::move(enet);
     }
     if (!link) return false;
+    // A callback may connect again from inside the old connection's dispatch.
+    if (s.conn) {
+        s.conn->SetEvents(nullptr);
+        s.retired.push_back(std::move(s.conn));
+        if (!s.dispatching) s.retired.clear();
+    }
     s.conn = std::make_unique<ClientConnection>(ClientSettings{s.settings.appId, s.settings.version, s.nick},
                                                 s.Clock());
     s.conn->SetEvents(&s);
@@ -411,7 +420,11 @@ void NetworkService::Unregister(NetworkView& view) {
 }
 
 void NetworkService::Dispatch() {
-    if (Conn()) Conn()->Service();
+    State& s = S();
+    if (!s.conn) return;
+    ++s.dispatching;
+    s.conn->Service();
+    if (--s.dispatching == 0) s.retired.clear();
 }
 
 ClientConnection* NetworkService::Connection() {

@@ -83,20 +83,25 @@ void NetworkView::Dispatch(const NetCall& call) {
         info.sender = *sender;
     else
         info.sender.actor = call.sender;
-    bool found = false;
-    // Switched-off components get their calls too, as the game relies on.
-    for (const auto& c : gameObject().components()) {
-        auto* nb = dynamic_cast<NetworkBehaviour*>(c.get());
-        if (!nb || !nb->HasRpc(call.name)) continue;
-        found = true;
+    // Switched-off components get their calls too, as the game relies on. A handler may add components
+    // to the object (which moves its list), so the handlers are the ones there when the call came.
+    std::vector<Ref<NetworkBehaviour>> handlers;
+    for (const auto& c : gameObject().components())
+        if (auto* nb = dynamic_cast<NetworkBehaviour*>(c.get()); nb && nb->HasRpc(call.name))
+            handlers.emplace_back(nb);
+    if (handlers.empty()) {
+        Debug::LogError("net: no component of '" + gameObject().name() + "' handles the call '" + call.name +
+                        "'");
+        return;
+    }
+    for (const auto& handler : handlers) {
+        NetworkBehaviour* nb = handler.get();
+        if (!nb) continue;
         std::string why;
         Lifecycle::GuardCall([&] { why = nb->InvokeRpc(call.name, call.args, info); });
         if (!why.empty())
             Debug::LogError("net: call '" + call.name + "' on '" + gameObject().name() + "' not run: " + why);
     }
-    if (!found)
-        Debug::LogError("net: no component of '" + gameObject().name() + "' handles the call '" + call.name +
-                        "'");
 }
 
 } // namespace tumblix

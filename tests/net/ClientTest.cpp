@@ -48,6 +48,43 @@ TEST_F(ClientTest, LeavingIgnoresTheOldRoomAndAJoinRightAfterWorks) {
     EXPECT_EQ(b.conn.LocalActor(), 2);
 }
 
+// A link on which the test plays the server.
+struct ScriptedLink final : ClientLink {
+    std::deque<Packet>* inbox;
+    explicit ScriptedLink(std::deque<Packet>* in) : inbox(in) {}
+    void Send(Channel, std::span<const uint8_t>) override {}
+    bool Receive(Packet& out) override {
+        if (inbox->empty()) return false;
+        out = std::move(inbox->front());
+        inbox->pop_front();
+        return true;
+    }
+    LinkState State() const override { return LinkState::Connected; }
+    void Close() override {}
+};
+
+TEST(ClientClockTest, PongsThatAnswerNoPingAreNoSample) {
+    ManualMsClock clock(5000);
+    std::deque<Packet> inbox;
+    ClientConnection c(ClientSettings{}, clock);
+    c.Connect(std::make_unique<ScriptedLink>(&inbox));
+    c.Service(); // says hello
+    clock.Advance(40);
+    inbox.push_back({Channel::Reliable, Encode(ServerMessage{msg::Welcome{1000, 1}})});
+    c.Service();
+    clock.Advance(40);
+    inbox.push_back({Channel::Reliable, Encode(ServerMessage{msg::Pong{5040, 1040, 1}})});
+    c.Service();
+    const int32_t estimate = c.ServerTimestamp();
+    const int64_t rtt = c.RoundTripMs();
+    for (int64_t forged : {INT64_MIN, int64_t(0), int64_t(4999), int64_t(5081), INT64_MAX}) {
+        inbox.push_back({Channel::Reliable, Encode(ServerMessage{msg::Pong{forged, -777777, 1}})});
+        c.Service();
+        EXPECT_EQ(c.ServerTimestamp(), estimate) << forged;
+        EXPECT_EQ(c.RoundTripMs(), rtt) << forged;
+    }
+}
+
 TEST_F(ClientTest, RequestsThatCannotBeSentSayWhy) {
     TestClient& a = Add("a");
     EXPECT_FALSE(a.conn.JoinRandomRoom()); // not welcomed yet

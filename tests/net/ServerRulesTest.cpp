@@ -82,6 +82,18 @@ const std::vector<Forgery>& Forgeries() {
              c.SendRaw(msg::CreateObject{100009, "Character", {}, kIdentity, false});
          },
          ErrorCode::NotAllowed},
+        {"ViewIdInTheSceneRange", 2, // would hand the master's scene views to a player
+         [](auto& c) {
+             c.SendRaw(msg::CreateObject{5, "Character", {}, kIdentity, false});
+         },
+         ErrorCode::NotAllowed},
+        {"StreamOnSomeoneElsesAvatar", 2,
+         [](auto& c) {
+             c.SendRaw(msg::Call{100001, "RpcSyncRigidbodyVelocities", CallTarget::Others, 0, {}},
+                       Channel::Unreliable);
+         },
+         ErrorCode::NotAllowed},
+        {"MasterSwitchToNobody", 1, [](auto& c) { c.SendRaw(msg::SetMaster{9}); }, ErrorCode::UnknownPlayer},
         {"ViewIdInUse", 2,
          [](auto& c) {
              c.SendRaw(msg::CreateObject{200001, "Character", {}, kIdentity, false});

@@ -236,6 +236,9 @@ TEST_F(ServerTest, ServerClockWrapsAsSigned32Bit) {
     EXPECT_LT(now, 0);
     EXPECT_NEAR(TimestampDiff(now, start), 300, 5);
     EXPECT_NEAR(TimestampDiff(now, wrapping.GetServer().Timestamp()), 0, 15);
+    // Round trips on both sides of the wrap make one estimate.
+    wrapping.Advance(2500, [&] { a.Service(); });
+    EXPECT_NEAR(TimestampDiff(a.ServerTimestamp(), wrapping.GetServer().Timestamp()), 0, 15);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The static service: callbacks while enabled, networked objects from the template registry, scene sync.
 #include "ServiceFixture.h"
 
+#include <utility>
+
 using namespace tumblix;
 using namespace tumblix::testkit;
 using ::testing::ElementsAre;
@@ -64,6 +66,31 @@ TEST_F(NetworkServiceTest, CallbacksReachEnabledComponentsOnly) {
     NetworkService::LeaveRoom();
     Frames();
     EXPECT_EQ(l.lines.back(), "left room");
+}
+
+// Drops the connection from inside a callback and connects again from the disconnect callback.
+struct Reconnector : Listener {
+    bool once = true;
+    void OnJoinedRoom() override {
+        Listener::OnJoinedRoom();
+        if (std::exchange(once, false)) NetworkService::Disconnect();
+    }
+    void OnDisconnected(DisconnectCause c) override {
+        Listener::OnDisconnected(c);
+        NetworkService::ConnectUsingSettings();
+    }
+};
+
+TEST_F(NetworkServiceTest, CallbackMayDisconnectAndConnectAgainMidDispatch) {
+    Reconnector& r = SceneManager::GetActiveScene()->CreateObject("lobby").AddComponent<Reconnector>();
+    NetworkService::ConnectUsingSettings();
+    Frames();
+    NetworkService::CreateRoom("R", {true, true, 8});
+    Frames();
+    EXPECT_THAT(r.lines, ElementsAre("connected", "created master=1", "joined R",
+                                     "disconnected ClientRequest", "connected"));
+    EXPECT_TRUE(NetworkService::IsConnected());
+    EXPECT_FALSE(NetworkService::InRoom());
 }
 
 TEST_F(NetworkServiceTest, PeerTemplateNamesComeFromTheRegistryOnly) {

@@ -69,6 +69,34 @@ TEST_F(NetworkViewTest, BadCallsAreLoggedAndHarmNoOtherHandler) {
     EXPECT_THAT(avatar->heard, ElementsAre("DisableCharacter true from 2"));
 }
 
+// A handler that adds components to its own object while the call is being dispatched to it.
+struct Grower : NetworkBehaviour {
+    int calls = 0;
+    Grower() { RegisterRpc("Grow", &Grower::Grow); }
+    void Grow() {
+        ++calls;
+        for (int i = 0; i < 8; ++i)
+            gameObject().AddComponent<MeshSwitch>();
+    }
+};
+
+TEST_F(NetworkViewTest, HandlerMayAddComponentsToItsObjectDuringTheCall) {
+    Templates::Register("Grower", [](GameObject& root) {
+        root.AddComponent<NetworkView>();
+        root.AddComponent<Grower>();
+        root.AddComponent<Avatar>();
+    });
+    EngineMastersRoom(1);
+    const int32_t view = peers[0]->conn.CreateObject("Grower", {}, kIdentity, false);
+    Frames();
+    ASSERT_NE(NetworkService::FindView(view), nullptr);
+    peers[0]->conn.Call(view, "Grow", CallTarget::Others, 0, {});
+    Frames();
+    GameObject& go = NetworkService::FindView(view)->gameObject();
+    EXPECT_EQ(go.GetComponent<Grower>()->calls, 1);
+    EXPECT_EQ(go.GetComponents<MeshSwitch>().size(), 8u);
+}
+
 TEST_F(NetworkViewTest, SceneViewsAreTheMastersAndFollowTheSwitch) {
     TestClient& host = PeerMastersRoom();
     NetworkService::SetAutomaticallySyncScene(true);
