@@ -88,6 +88,10 @@ Transform* Transform::Find(const std::string& path) const {
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_) return;
+    if (owner_->destroying_ || (parent && parent->owner_->destroying_)) {
+        Debug::LogError("Cannot change the parent of '" + owner_->name() + "' while it is being destroyed");
+        return;
+    }
     if (parent && parent->IsChildOf(*this)) {
         Debug::LogError("Cannot make '" + owner_->name() + "' a child of its own descendant '" +
                         parent->owner_->name() + "'");
@@ -216,8 +220,7 @@ GameObject::~GameObject() {
 }
 
 GameObject& GameObject::Create(std::string name) {
-    Scene* scene = SceneManager::GetActiveScene();
-    return scene->CreateObject(std::move(name));
+    return SceneManager::SceneForNewObjects()->CreateObject(std::move(name));
 }
 
 namespace {

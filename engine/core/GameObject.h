@@ -85,7 +85,7 @@ public:
     GameObject(std::string name, Scene* scene);
     ~GameObject() override;
 
-    // A new root object in the active scene.
+    // A new root object in the active scene (in the scene being built, inside a scene builder).
     static GameObject& Create(std::string name = "New Game Object");
     // The first active object with that name in the loaded scenes, or none.
     static GameObject* Find(const std::string& name);
@@ -172,6 +172,7 @@ private:
     int layer_ = 0;
     bool activeSelf_ = true;
     bool destroyQueued_ = false;
+    bool destroying_ = false; // inside Lifecycle::DestroyNow: the hierarchy is fixed until it is freed
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<std::unique_ptr<GameObject>> ownedChildren_;
 };

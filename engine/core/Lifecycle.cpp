@@ -202,6 +202,7 @@ void Lifecycle::DestroyNow(GameObject& object) {
     // 1. The whole hierarchy is disabled first, 2. then destroy callbacks, 3. then it is freed.
     PreOrder(object, [](GameObject& g) {
         g.destroyQueued_ = true;
+        g.destroying_ = true;
         for (std::size_t i = 0; i < g.components_.size(); ++i) {
             Component& c = *g.components_[i];
             Routines::StopOwnedBy(c, true);

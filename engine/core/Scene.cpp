@@ -30,6 +30,7 @@ struct State {
     std::vector<std::unique_ptr<Scene>> loaded; // load order
     std::unique_ptr<Scene> keep;                // kept across loads
     Scene* active = nullptr;
+    Scene* building = nullptr; // the scene whose builder is running
     std::deque<Request> pending;
     CallbackList<Scene&, LoadSceneMode> loadedEvent;
     CallbackList<Scene&> unloadedEvent;
@@ -122,6 +123,8 @@ Scene* LoadNow(const Registered& reg, LoadSceneMode mode) {
     Scene* scene = s.loaded.back().get();
     if (mode == LoadSceneMode::Single || !s.active) s.active = scene;
     // Build with creation callbacks held back, so that all of them run before any first-frame callback.
+    Scene* outer = s.building;
+    s.building = scene;
     Lifecycle::Suspend();
     try {
         reg.builder(*scene);
@@ -129,6 +132,7 @@ Scene* LoadNow(const Registered& reg, LoadSceneMode mode) {
         Debug::LogException(e);
     }
     Lifecycle::Resume();
+    s.building = outer;
     scene->SetLoaded(true);
     for (auto* root : scene->GetRootGameObjects())
         if (root->activeSelf()) Lifecycle::Activate(*root);
@@ -225,6 +229,8 @@ void SceneManager::ProcessPending() {
         if (r.op) r.op->Complete();
     }
 }
+
+Scene* SceneManager::SceneForNewObjects() { return S().building ? S().building : GetActiveScene(); }
 
 Scene* SceneManager::GetActiveScene() {
     auto& s = S();
@@ -326,7 +332,7 @@ GameObject* Templates::Instantiate(const std::string& name, const Vector3& posit
         Debug::LogError("Template '" + name + "' is not registered");
         return nullptr;
     }
-    Scene* scene = parent ? parent->gameObject().scene() : SceneManager::GetActiveScene();
+    Scene* scene = parent ? parent->gameObject().scene() : SceneManager::SceneForNewObjects();
     GameObject& root = scene->CreateObject(name);
     Lifecycle::Suspend();
     try {
@@ -337,7 +343,8 @@ GameObject* Templates::Instantiate(const std::string& name, const Vector3& posit
     Lifecycle::Resume();
     if (parent) root.transform().SetParent(parent, false);
     root.transform().SetPositionAndRotation(position, rotation);
-    if (root.activeInHierarchy()) Lifecycle::Activate(root);
+    // Inside a scene builder the scene's own pass wakes it, with the scene's other objects.
+    if (!Lifecycle::suspended() && root.activeInHierarchy()) Lifecycle::Activate(root);
     return &root;
 }
 

@@ -69,6 +69,9 @@ public:
     static AsyncOp UnloadSceneAsync(const std::string& name);
 
     static Scene* GetActiveScene();
+    // Where GameObject::Create and parentless templates put new objects: the scene being built while its
+    // builder runs, else the active scene.
+    static Scene* SceneForNewObjects();
     static bool SetActiveScene(Scene* scene);
     static Scene* GetSceneByName(const std::string& name);
     static int sceneCount();

@@ -351,3 +351,42 @@ TEST_F(LifecycleTest, EveryFrameSeesInputOfThatFrame) {
     EXPECT_EQ(w.helds, 3);
 }
 } // namespace
+
+namespace {
+TEST_F(LifecycleTest, TemplatesAndNewObjectsInsideABuilderBelongToTheSceneBeingBuilt) {
+    Templates::Register("Sounds", [](GameObject& root) { root.AddComponent<Recorder>(); });
+    SceneManager::Register("Play", 2, [](Scene& s) { s.CreateObject("play"); });
+    SceneManager::Register("Map", -1, [](Scene& s) {
+        s.CreateObject("first").AddComponent<Recorder>();
+        Templates::Instantiate("Sounds", Vector3(0), kIdentity);
+        GameObject::Create("made").AddComponent<Recorder>();
+        Trace::Add("built");
+    });
+    SceneManager::LoadScene("Play");
+    SceneManager::LoadScene("Map", LoadSceneMode::Additive);
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Play");
+    Scene* map = SceneManager::GetSceneByName("Map");
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->rootCount(), 3);
+    EXPECT_EQ(Trace::Lines(), (std::vector<std::string>{"built", "first:Awake", "first:OnEnable", "Sounds:Awake",
+                                                        "Sounds:OnEnable", "made:Awake", "made:OnEnable"}));
+}
+} // namespace
+
+namespace {
+class DetachesChildOnDestroy : public Component {
+public:
+    void OnDestroy() override { transform().DetachChildren(); }
+};
+
+TEST_F(LifecycleTest, AHierarchyBeingDestroyedCannotBeRearranged) {
+    auto& parent = GameObject::Create("parent");
+    parent.AddComponent<DetachesChildOnDestroy>();
+    Ref<GameObject> child(parent.CreateChild("child"));
+    LogCapture log;
+    Destroy(&parent);
+    Frame();
+    EXPECT_FALSE(child) << "the child goes with its parent instead of lingering half-destroyed";
+    EXPECT_TRUE(log.Contains("while it is being destroyed"));
+}
+} // namespace
