@@ -147,7 +147,8 @@ TweenHandle Between(Object& owner, float duration, V end, Get get, Set set) {
     auto from = std::make_shared<V>();
     return Make(
         owner, duration, [from, get] { *from = get(); },
-        [from, end, set](float p) { set(*from + (end - *from) * p); });
+        // At the end exactly, not start + (end - start), which can round off it.
+        [from, end, set](float p) { set(p == 1 ? end : *from + (end - *from) * p); });
 }
 
 Color Mix(const Color& a, const Color& b, float p) {
@@ -310,7 +311,7 @@ TweenHandle Tween::ColorTo(Graphic& g, const Color& end, float duration) {
     auto from = std::make_shared<Color>();
     return Make(
         g, duration, [from, ref] { *from = ref->color(); },
-        [from, end, ref](float p) { ref->SetColor(Mix(*from, end, p)); });
+        [from, end, ref](float p) { ref->SetColor(p == 1 ? end : Mix(*from, end, p)); });
 }
 
 int Tween::Kill(Object& owner, bool complete) {

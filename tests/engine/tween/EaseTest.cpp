@@ -52,8 +52,8 @@ TEST(EaseTest, KnownPointsAndEndsOfEveryCurve) {
         EXPECT_NEAR(EaseValue(p.ease, 0.25f), p.at25, 2e-6);
         EXPECT_NEAR(EaseValue(p.ease, 0.5f), p.at50, 2e-6);
         EXPECT_NEAR(EaseValue(p.ease, 0.75f), p.at75, 2e-6);
-        EXPECT_NEAR(EaseValue(p.ease, 0), 0, 1e-6);
-        EXPECT_NEAR(EaseValue(p.ease, 1), 1, 1e-6);
+        EXPECT_EQ(EaseValue(p.ease, 0), 0); // exactly: a finished tween lands on its end
+        EXPECT_EQ(EaseValue(p.ease, 1), 1);
         EXPECT_EQ(EaseValue(p.ease, -3), EaseValue(p.ease, 0)); // clamped
         EXPECT_EQ(EaseValue(p.ease, 4), EaseValue(p.ease, 1));
     }

@@ -32,6 +32,32 @@ TEST_F(TweenTest, WorldMoveEasesFromWhereTheObjectIsWhenItStarts) {
     EXPECT_EQ(Tween::ActiveCount(), 0);
 }
 
+TEST_F(TweenTest, AFinishedTweenLandsExactlyOnItsEnd) {
+    // Starts and ends where start + (end - start) rounds off the end in floats.
+    auto& coin = GameObject::Create("Coin");
+    coin.transform().SetPosition({12.5f, -30, 0.9f});
+    coin.transform().SetLocalScale(Vector3(0.7f));
+    const Vector3 target{3.3f, 0.3f, 0.35f};
+    Tween::Move(coin.transform(), target, 0.5f).SetEase(Ease::OutBounce);
+    Tween::Scale(coin.transform(), 0.2f, 0.5f).SetEase(Ease::InOutBack);
+    float v = 52.7766876f;
+    Tween::To(
+        coin, [&] { return v; }, [&](float x) { v = x; }, -53.0867653f, 0.5f);
+    auto& canvas = GameObject::Create("Canvas");
+    auto& group = canvas.AddComponent<CanvasGroup>();
+    group.SetAlpha(0.6f);
+    auto& back = canvas.AddComponent<Image>();
+    back.SetColor({0.9f, 0.8f, 0.7f, 0.6f});
+    Tween::Fade(group, 0.2f, 0.5f);
+    Tween::ColorTo(back, {0.35f, 0.1f, 0.2f, 0.1f}, 0.5f);
+    Engine::StepSeconds(1, kFrame);
+    EXPECT_EQ(coin.transform().position(), target);
+    EXPECT_EQ(coin.transform().localScale(), Vector3(0.2f));
+    EXPECT_EQ(v, -53.0867653f);
+    EXPECT_EQ(group.alpha(), 0.2f);
+    EXPECT_EQ(back.color(), (Color{0.35f, 0.1f, 0.2f, 0.1f}));
+}
+
 TEST_F(TweenTest, ATweenDiesWithItsObjectAndNeverCallsBack) {
     auto& coin = GameObject::Create("Coin");
     auto& other = GameObject::Create("Display");
