@@ -208,13 +208,14 @@ void PhysicsWorld::Remove(Collider& c, bool deliverExits) {
         Ref<Collider> other = p.a == &c ? p.b : p.a;
         Collider* o = other.get();
         if (!o || !o->registered_ || !self) continue;
-        // The side going away gets nothing; the other side sees it leave.
-        std::vector<GameObject*> targets{&o->gameObject()};
+        // The side going away gets nothing; the other side sees it leave. A callback on the first target
+        // may destroy the second.
+        std::vector<Ref<GameObject>> targets{Ref<GameObject>(&o->gameObject())};
         if (o->body_ && &o->body_->gameObject() != &o->gameObject())
-            targets.push_back(&o->body_->gameObject());
-        for (GameObject* go : targets) {
-            Ref<GameObject> g(go);
-            if (!g || !go->activeInHierarchy()) continue;
+            targets.emplace_back(&o->body_->gameObject());
+        for (const Ref<GameObject>& g : targets) {
+            GameObject* go = g.get();
+            if (!go || !go->activeInHierarchy()) continue;
             std::vector<Ref<Component>> comps;
             for (auto& comp : go->components())
                 comps.emplace_back(comp.get());

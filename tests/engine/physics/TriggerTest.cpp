@@ -142,5 +142,32 @@ TEST_F(TriggerTest, AColliderHidingItselfInACallbackStillLeavesTheTriggersItJust
     }
 }
 
+TEST_F(TriggerTest, AnExitThatDestroysTheBodyOfTheColliderHearingItIsSafe) {
+    struct DestroyOnExit : Component {
+        GameObject* target = nullptr;
+        int* exits = nullptr;
+        void OnTriggerExit(Collider*) override {
+            ++*exits;
+            DestroyImmediate(target);
+        }
+    };
+    GameObject& zone = Box("Zone", Vector3(0, 0, 0), Vector3(4, 4, 4), BodyKind::Static, true);
+    GameObject& player = GameObject::Create("Player");
+    player.AddComponent<Rigidbody>().SetKinematic(true);
+    auto& playerLog = player.AddComponent<Recorder>();
+    GameObject& hand = player.CreateChild("Hand");
+    hand.AddComponent<SphereCollider>(0.5f);
+    int exits = 0;
+    auto& killer = hand.AddComponent<DestroyOnExit>();
+    killer.target = &player;
+    killer.exits = &exits;
+    StepPhysics(1);
+    ASSERT_EQ(playerLog.events, std::vector<std::string>{"Enter:Zone"});
+    zone.GetComponent<Collider>()->SetEnabled(false); // the hand hears it first, then its body's object
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(GameObject::Find("Player"), nullptr);
+    StepPhysics(1);
+}
+
 } // namespace
 } // namespace tumblix::testing
