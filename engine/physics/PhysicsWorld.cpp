@@ -208,13 +208,14 @@ void PhysicsWorld::Remove(Collider& c, bool deliverExits) {
         Ref<Collider> other = p.a == &c ? p.b : p.a;
         Collider* o = other.get();
         if (!o || !o->registered_ || !self) continue;
-        // The side going away gets nothing; the other side sees it leave.
-        std::vector<GameObject*> targets{&o->gameObject()};
+        // The side going away gets nothing; the other side sees it leave. A callback on the first target
+        // may destroy the second.
+        std::vector<Ref<GameObject>> targets{Ref<GameObject>(&o->gameObject())};
         if (o->body_ && &o->body_->gameObject() != &o->gameObject())
-            targets.push_back(&o->body_->gameObject());
-        for (GameObject* go : targets) {
-            Ref<GameObject> g(go);
-            if (!g || !go->activeInHierarchy()) continue;
+            targets.emplace_back(&o->body_->gameObject());
+        for (const Ref<GameObject>& g : targets) {
+            GameObject* go = g.get();
+            if (!go || !go->activeInHierarchy()) continue;
             std::vector<Ref<Component>> comps;
             for (auto& comp : go->components())
                 comps.emplace_back(comp.get());
@@ -468,15 +469,17 @@ void PhysicsWorld::PushPoses() {
     }
 
     for (Collider* c : colliders_) {
+        // A layer change alone leaves the transform as it was.
+        if (c->own_)
+            if (int layer = c->gameObject().layer(); layer != c->syncedLayer_) {
+                c->syncedLayer_ = layer;
+                Readd(*c->own_);
+            }
         const std::uint64_t v = c->transform().version();
         if (v == c->syncedVersion_) continue;
         c->syncedVersion_ = v;
         if (c->own_) {
             btRigidBody& o = *c->own_;
-            if (int layer = c->gameObject().layer(); layer != c->syncedLayer_) {
-                c->syncedLayer_ = layer;
-                Readd(o);
-            }
             const btTransform pose = ColliderPose(*c);
             if (SamePose(pose, o.getWorldTransform()) || !Finite(pose, c->gameObject())) continue;
             o.setWorldTransform(pose);
@@ -514,10 +517,13 @@ void PhysicsWorld::Step() {
 }
 
 void PhysicsWorld::ReadBack() {
+    // Parents first, so a nested body's pose is written last and stays exact. Reparenting changes depths.
+    for (Rigidbody* b : bodies_)
+        if (const int d = Depth(b->transform()); d != b->depth_) {
+            b->depth_ = d;
+            bodiesSorted_ = false;
+        }
     if (!bodiesSorted_) {
-        // Parents first, so a nested body's pose is written last and stays exact.
-        for (Rigidbody* b : bodies_)
-            b->depth_ = Depth(b->transform());
         std::stable_sort(bodies_.begin(), bodies_.end(),
                          [](const Rigidbody* x, const Rigidbody* y) { return x->depth_ < y->depth_; });
         bodiesSorted_ = true;
@@ -678,8 +684,13 @@ void PhysicsWorld::Deliver(Delivery& d) {
         Ref<Collider> otherRef = side == 0 ? d.b : d.a;
         Collider* self = selfRef.get();
         Collider* other = otherRef.get();
-        // Both must still take part in physics (a callback may have disabled or destroyed either).
-        if (!self || !other || !self->registered_ || !other->registered_) return;
+        // Both must still take part in physics (a callback may have disabled or destroyed either). An exit
+        // still reaches a side whose partner was disabled earlier in this delivery: that removal raised
+        // exits only for the pairs still touching.
+        auto live = [&] {
+            return selfRef && otherRef && self->registered_ && (other->registered_ || d.kind == kExit);
+        };
+        if (!live()) continue;
         Collision& col = collision_;
         if (!d.trigger) {
             const float sign = side == 0 ? 1.0f : -1.0f;
@@ -707,7 +718,7 @@ void PhysicsWorld::Deliver(Delivery& d) {
         for (std::size_t i = 0; i < count; ++i) {
             Component* comp = comps_[i].get();
             if (!comp || !comp->isActiveAndEnabled()) continue;
-            if (!selfRef || !otherRef || !self->registered_ || !other->registered_) return;
+            if (!live()) break;
             Lifecycle::GuardCall([&] {
                 if (d.trigger) {
                     if (d.kind == kEnter)

@@ -56,6 +56,28 @@ TEST_F(LayersTest, IgnoredLayerPairsPassThroughEachOtherAndOthersStillCollide) {
     EXPECT_EQ(counter.triggers, 2);
 }
 
+TEST_F(LayersTest, ALayerChangeAloneIsHonouredForCollidersWithoutABody) {
+    // Nothing moves: only the layer of the static side changes.
+    Physics::IgnoreLayerCollision(0, 9);
+    GameObject& ground = Ground();
+    GameObject& ball = Ball("Ball", Vector3(0, 0.5f, 0), 0.5f);
+    StepPhysics(30);
+    ASSERT_NEAR(ball.transform().position().y, 0.5f, 0.05f);
+    ground.SetLayer(9);
+    StepPhysics(30);
+    EXPECT_LT(ball.transform().position().y, -0.5f);
+
+    GameObject& zone = Box("Zone", Vector3(20, 0, 0), Vector3(2, 2, 2), BodyKind::Static, true);
+    zone.SetLayer(9);
+    auto& counter = zone.AddComponent<Counter>();
+    Ball("K", Vector3(20, 0, 0), 0.5f, BodyKind::Kinematic);
+    StepPhysics(2);
+    ASSERT_EQ(counter.triggers, 0);
+    zone.SetLayer(0);
+    StepPhysics(2);
+    EXPECT_EQ(counter.triggers, 1);
+}
+
 TEST_F(LayersTest, ResetRestoresTheMatrixAndBadLayersAreRefused) {
     LogCapture capture;
     Physics::IgnoreLayerCollision(3, 4);

@@ -148,20 +148,33 @@ TEST_F(RigidbodyTest, ChildCollidersMoveWithTheirBody) {
 }
 
 TEST_F(RigidbodyTest, NestedDynamicBodiesEachFollowTheirOwnBody) {
-    // A ragdoll keeps its bodies in a hierarchy: writing the parent's pose must not drag the child.
-    Ground();
-    GameObject& pelvis = Ball("Pelvis", Vector3(0, 2, 0), 0.3f);
-    GameObject& thigh = pelvis.CreateChild("Thigh");
-    thigh.transform().SetLocalPosition(Vector3(0, 1, 2));
-    thigh.AddComponent<SphereCollider>(0.3f);
-    auto& rb = thigh.AddComponent<Rigidbody>();
-    pelvis.GetComponent<Rigidbody>()->SetVelocity(Vector3(3, 0, 0));
-    StepPhysics(250); // long enough for the thigh to fall asleep while the pelvis rolls on
-    EXPECT_NEAR(pelvis.transform().position().y, 0.3f, 0.03f);
-    EXPECT_NEAR(thigh.transform().position().y, 0.3f, 0.03f);
-    EXPECT_GT(pelvis.transform().position().x, 3.0f);
-    EXPECT_NEAR(thigh.transform().position().x, 0.0f, 0.03f); // it fell straight, whatever the parent did
-    EXPECT_NEAR(glm::length(rb.position() - thigh.transform().position()), 0.0f, 1e-4f);
+    // A ragdoll keeps its bodies in a hierarchy: writing the parent's pose must not drag the child, also
+    // when the child is put under a deeper parent after physics has seen both.
+    for (bool reparented : {false, true}) {
+        SCOPED_TRACE(reparented ? "nested after the first step" : "nested from the start");
+        Ground();
+        GameObject& holder = GameObject::Create("Holder");
+        GameObject& pelvis = holder.CreateChild("Pelvis");
+        pelvis.transform().SetPosition(Vector3(0, 2, 0));
+        pelvis.AddComponent<SphereCollider>(0.3f);
+        pelvis.AddComponent<Rigidbody>();
+        GameObject& thigh = reparented ? GameObject::Create("Thigh") : pelvis.CreateChild("Thigh");
+        thigh.transform().SetPosition(Vector3(0, 3, 2));
+        thigh.AddComponent<SphereCollider>(0.3f);
+        auto& rb = thigh.AddComponent<Rigidbody>();
+        if (reparented) {
+            StepPhysics(1);
+            thigh.transform().SetParent(&pelvis.transform());
+        }
+        pelvis.GetComponent<Rigidbody>()->SetVelocity(Vector3(3, 0, 0));
+        StepPhysics(250); // long enough for the thigh to fall asleep while the pelvis rolls on
+        EXPECT_NEAR(pelvis.transform().position().y, 0.3f, 0.03f);
+        EXPECT_NEAR(thigh.transform().position().y, 0.3f, 0.03f);
+        EXPECT_GT(pelvis.transform().position().x, 3.0f);
+        EXPECT_NEAR(thigh.transform().position().x, 0.0f, 0.03f); // it fell straight, whatever the parent did
+        EXPECT_NEAR(glm::length(rb.position() - thigh.transform().position()), 0.0f, 1e-4f);
+        Engine::Reset();
+    }
 }
 
 TEST_F(RigidbodyTest, ASleepingBodyWakesUpUnderTheGravityOfNow) {

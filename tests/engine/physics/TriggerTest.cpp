@@ -17,7 +17,11 @@ struct Recorder : Component {
         if (onEnter) onEnter(other);
     }
     void OnTriggerStay(Collider*) override { ++stays; }
-    void OnTriggerExit(Collider* other) override { events.push_back("Exit:" + other->gameObject().name()); }
+    std::function<void(Collider*)> onExit;
+    void OnTriggerExit(Collider* other) override {
+        events.push_back("Exit:" + other->gameObject().name());
+        if (onExit) onExit(other);
+    }
 };
 
 // Sweeps its object along +x at 5 units/s the way its kind is moved: by code, by a kinematic move, or by
@@ -115,6 +119,54 @@ TEST_F(TriggerTest, CallbacksThatThrowOrDeactivateDoNotReachDeadOrHiddenObjects)
     EXPECT_EQ(ballLog.events, (std::vector<std::string>{"Enter:Zone"}));
     // The zone's side runs first (the older collider), the thrower's exception notwithstanding.
     EXPECT_EQ(zoneLog.events, (std::vector<std::string>{"Enter:Ball", "Exit:Ball"}));
+}
+
+TEST_F(TriggerTest, AColliderHidingItselfInACallbackStillLeavesTheTriggersItJustLeft) {
+    // The ball is older than the zones, so its side of each pair is told first and hides before the zone
+    // hears of the exit due in the same step.
+    for (bool hideOnExit : {true, false}) {
+        SCOPED_TRACE(hideOnExit ? "hides on leaving" : "hides on entering another zone");
+        GameObject& ball = Ball("Ball", Vector3(0, 0, 0), 0.5f, BodyKind::Kinematic);
+        GameObject& left = Box("Left", Vector3(0, 0, 0), Vector3(2, 2, 2), BodyKind::Static, true);
+        Box("Right", Vector3(10, 0, 0), Vector3(2, 2, 2), BodyKind::Static, true);
+        auto& leftLog = left.AddComponent<Recorder>();
+        auto& ballLog = ball.AddComponent<Recorder>();
+        StepPhysics(1);
+        ASSERT_EQ(leftLog.events, std::vector<std::string>{"Enter:Ball"});
+        auto hide = [&](Collider*) { ball.SetActive(false); };
+        (hideOnExit ? ballLog.onExit : ballLog.onEnter) = hide;
+        ball.GetComponent<Rigidbody>()->SetPosition(Vector3(10, 0, 0));
+        StepPhysics(2);
+        EXPECT_EQ(leftLog.events, (std::vector<std::string>{"Enter:Ball", "Exit:Ball"}));
+        Engine::Reset();
+    }
+}
+
+TEST_F(TriggerTest, AnExitThatDestroysTheBodyOfTheColliderHearingItIsSafe) {
+    struct DestroyOnExit : Component {
+        GameObject* target = nullptr;
+        int* exits = nullptr;
+        void OnTriggerExit(Collider*) override {
+            ++*exits;
+            DestroyImmediate(target);
+        }
+    };
+    GameObject& zone = Box("Zone", Vector3(0, 0, 0), Vector3(4, 4, 4), BodyKind::Static, true);
+    GameObject& player = GameObject::Create("Player");
+    player.AddComponent<Rigidbody>().SetKinematic(true);
+    auto& playerLog = player.AddComponent<Recorder>();
+    GameObject& hand = player.CreateChild("Hand");
+    hand.AddComponent<SphereCollider>(0.5f);
+    int exits = 0;
+    auto& killer = hand.AddComponent<DestroyOnExit>();
+    killer.target = &player;
+    killer.exits = &exits;
+    StepPhysics(1);
+    ASSERT_EQ(playerLog.events, std::vector<std::string>{"Enter:Zone"});
+    zone.GetComponent<Collider>()->SetEnabled(false); // the hand hears it first, then its body's object
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(GameObject::Find("Player"), nullptr);
+    StepPhysics(1);
 }
 
 } // namespace
