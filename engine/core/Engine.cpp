@@ -1,5 +1,6 @@
 #include "engine/core/Engine.h"
 
+#include "engine/core/Application.h"
 #include "engine/core/Input.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/Log.h"
@@ -189,6 +190,7 @@ void Engine::Reset() {
     MainThreadQueue::Clear();
     Lifecycle::Reset();
     Input::Reset();
+    Application::Reset();
     e.inFrame = false;
     e.quit = false;
     e.targetFrameRate = -1;
