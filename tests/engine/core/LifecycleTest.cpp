@@ -64,7 +64,8 @@ protected:
         std::vector<std::string> out;
         for (auto& l : Trace::Lines()) {
             bool skip = false;
-            for (auto& d : drop) skip = skip || l.ends_with(":" + d);
+            for (auto& d : drop)
+                skip = skip || l.ends_with(":" + d);
             if (!skip) out.push_back(l);
         }
         return out;
@@ -73,9 +74,9 @@ protected:
 
 struct Scenario {
     const char* name;
-    std::function<void()> act;           // builds the situation
-    int frames;                          // frames of 0.02 s after it
-    std::vector<std::string> expected;   // trace, without FixedUpdate/LateUpdate lines
+    std::function<void()> act;         // builds the situation
+    int frames;                        // frames of 0.02 s after it
+    std::vector<std::string> expected; // trace, without FixedUpdate/LateUpdate lines
 };
 
 TEST_F(LifecycleTest, OrderOfCallbacksAcrossScenarios) {
@@ -141,7 +142,8 @@ TEST_F(LifecycleTest, OrderOfCallbacksAcrossScenarios) {
         Engine::Reset();
         Trace::Clear();
         s.act();
-        for (int i = 0; i < s.frames; ++i) Frame();
+        for (int i = 0; i < s.frames; ++i)
+            Frame();
         EXPECT_EQ(TraceWithout({"FixedUpdate", "LateUpdate"}), s.expected);
     }
 }
@@ -160,7 +162,9 @@ TEST_F(LifecycleTest, PhysicsStepsRunBeforeUpdateAndAfterUpdatesFollow) {
 TEST_F(LifecycleTest, SceneLoadRunsEveryCreationBeforeAnyFirstFrame) {
     SceneManager::Register("Menu", 1, [](Scene& s) {
         s.CreateObject("A").AddComponent<Recorder>();
-        s.CreateObject("B").AddComponent<Recorder>().onAwake = [](Recorder&) { Trace::Add("B sees A created"); };
+        s.CreateObject("B").AddComponent<Recorder>().onAwake = [](Recorder&) {
+            Trace::Add("B sees A created");
+        };
     });
     SceneManager::LoadScene(1);
     Frame();
@@ -230,6 +234,18 @@ TEST_F(LifecycleTest, AsyncLoadsFinishLaterInOrderWithUnloadsFirst) {
     Engine::StepFrames(2, 0.02);
     EXPECT_EQ(order, (std::vector<std::string>{"unload A", "B"}));
     EXPECT_EQ(Trace::Lines(), (std::vector<std::string>{"B built after A left"}));
+    EXPECT_EQ(SceneManager::sceneCount(), 2);
+
+    // The same map drawn twice in a row is unloaded and built afresh.
+    Ref<GameObject> oldB(GameObject::Find("b"));
+    SceneManager::UnloadSceneAsync("MapB");
+    bool fresh = false;
+    SceneManager::LoadSceneAsync("MapB", LoadSceneMode::Additive)->OnCompleted([&](AsyncOperation&) {
+        GameObject* b = GameObject::Find("b");
+        fresh = !oldB && b != nullptr;
+    });
+    Engine::StepFrames(2, 0.02);
+    EXPECT_TRUE(fresh);
     EXPECT_EQ(SceneManager::sceneCount(), 2);
 }
 
@@ -368,8 +384,9 @@ TEST_F(LifecycleTest, TemplatesAndNewObjectsInsideABuilderBelongToTheSceneBeingB
     Scene* map = SceneManager::GetSceneByName("Map");
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->rootCount(), 3);
-    EXPECT_EQ(Trace::Lines(), (std::vector<std::string>{"built", "first:Awake", "first:OnEnable", "Sounds:Awake",
-                                                        "Sounds:OnEnable", "made:Awake", "made:OnEnable"}));
+    EXPECT_EQ(Trace::Lines(),
+              (std::vector<std::string>{"built", "first:Awake", "first:OnEnable", "Sounds:Awake",
+                                        "Sounds:OnEnable", "made:Awake", "made:OnEnable"}));
 }
 } // namespace
 

@@ -112,6 +112,11 @@ TEST_F(NetworkViewTest, SceneViewsAreTheMastersAndFollowTheSwitch) {
     host.conn.SetMaster(2);
     Frames();
     EXPECT_TRUE(manager->IsMine());
+    // The new master's verdict to itself comes back to it; the old master's is refused.
+    manager->RPC("PassedShow", NetworkService::LocalPlayer());
+    host.conn.Call(1, "PassedShow", CallTarget::One, 2, {});
+    Frames();
+    EXPECT_THAT(manager->GetComponent<Manager>()->passedFrom, ElementsAre(1, 2));
 }
 
 } // namespace
