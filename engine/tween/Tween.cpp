@@ -18,6 +18,8 @@ namespace detail {
 struct TweenState {
     Ref<Object> target; // whose value it sets; never changes
     Ref<Object> owner;  // what it is linked to (the target unless relinked)
+    // A free delayed call has neither until it is linked.
+    bool hasTarget = true, hasOwner = true;
     float duration = 0;
     float delay = 0;
     double createdScaled = 0, createdUnscaled = 0;
@@ -43,7 +45,7 @@ struct TweenState {
         if (auto* c = dynamic_cast<Component*>(o)) return !c->gameObject().destroyQueued();
         return true;
     }
-    bool OwnerAlive() const { return Alive(target) && Alive(owner); }
+    bool OwnerAlive() const { return (!hasTarget || Alive(target)) && (!hasOwner || Alive(owner)); }
 };
 } // namespace detail
 
@@ -125,10 +127,13 @@ void System::Update() {
     std::erase_if(tweens, [](const std::shared_ptr<TweenState>& t) { return t->dead; });
 }
 
-TweenHandle Make(Object& owner, float duration, std::function<void()> begin,
+TweenHandle Make(Object* owner, float duration, std::function<void()> begin,
                  std::function<void(float)> apply) {
     auto t = std::make_shared<TweenState>();
-    t->target = t->owner = Ref<Object>(owner);
+    if (owner)
+        t->target = t->owner = Ref<Object>(*owner);
+    else
+        t->hasTarget = t->hasOwner = false;
     if (std::isnan(duration) || duration < 0) {
         Debug::LogError("Tween: bad duration, taken as 0");
         duration = 0;
@@ -146,7 +151,7 @@ template <class V, class Get, class Set>
 TweenHandle Between(Object& owner, float duration, V end, Get get, Set set) {
     auto from = std::make_shared<V>();
     return Make(
-        owner, duration, [from, get] { *from = get(); },
+        &owner, duration, [from, get] { *from = get(); },
         // At the end exactly, not start + (end - start), which can round off it.
         [from, end, set](float p) { set(p == 1 ? end : *from + (end - *from) * p); });
 }
@@ -187,7 +192,10 @@ TweenHandle& TweenHandle::SetUpdate(bool unscaledTime) {
 }
 
 TweenHandle& TweenHandle::SetLink(Object& owner) {
-    if (auto s = state_.lock()) s->owner = Ref<Object>(owner);
+    if (auto s = state_.lock()) {
+        s->owner = Ref<Object>(owner);
+        s->hasOwner = true;
+    }
     return *this;
 }
 
@@ -238,7 +246,13 @@ float TweenHandle::Duration() const {
 // ---- makers ----
 
 TweenHandle Tween::DelayedCall(Object& owner, float delay, std::function<void()> fn) {
-    auto h = Make(owner, 0, nullptr, nullptr);
+    auto h = Make(&owner, 0, nullptr, nullptr);
+    h.SetDelay(delay).OnComplete(std::move(fn));
+    return h;
+}
+
+TweenHandle Tween::DelayedCall(float delay, std::function<void()> fn) {
+    auto h = Make(nullptr, 0, nullptr, nullptr);
     h.SetDelay(delay).OnComplete(std::move(fn));
     return h;
 }
@@ -310,7 +324,7 @@ TweenHandle Tween::ColorTo(Graphic& g, const Color& end, float duration) {
     Ref<Graphic> ref(g);
     auto from = std::make_shared<Color>();
     return Make(
-        g, duration, [from, ref] { *from = ref->color(); },
+        &g, duration, [from, ref] { *from = ref->color(); },
         [from, end, ref](float p) { ref->SetColor(p == 1 ? end : Mix(*from, end, p)); });
 }
 

@@ -1,6 +1,6 @@
 // Tweens and delayed calls, advanced after every frame's updates on game time (or unscaled time). Each one
-// belongs to an owner object and dies with it: no value is set and no callback runs once the owner is gone
-// or queued for destruction. Engine::Reset drops them all.
+// (but a free delayed call) belongs to an owner object and dies with it: no value is set and no callback
+// runs once the owner is gone or queued for destruction. Engine::Reset drops them all.
 #pragma once
 
 #include "engine/core/GameObject.h"
@@ -55,6 +55,9 @@ private:
 class Tween {
 public:
     static TweenHandle DelayedCall(Object& owner, float delay, std::function<void()> fn);
+    // Tied to no object (a scene load it schedules must not cancel it): only a kill or Engine::Reset stops
+    // it, unless SetLink gives it an owner.
+    static TweenHandle DelayedCall(float delay, std::function<void()> fn);
 
     // A float through a getter and a setter.
     static TweenHandle To(Object& owner, std::function<float()> get, std::function<void(float)> set,

@@ -4,6 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/math/Types.h"
+#include "engine/ui/NumberText.h"
 
 #include <string>
 
@@ -40,6 +41,9 @@ class Text : public Graphic {
 public:
     const std::string& text() const { return text_; }
     void SetText(std::string text) { text_ = std::move(text); }
+    // As NumberText shows them.
+    void SetText(int value) { text_ = NumberText(value); }
+    void SetText(float value) { text_ = NumberText(value); }
     float fontSize() const { return fontSize_; }
     void SetFontSize(float size) { fontSize_ = size; }
 

@@ -78,6 +78,13 @@ TEST_F(QueriesTest, SphereCastNonAllocKeepsTheClosestThatFit) {
     for (int i = 1; i < n; ++i)
         EXPECT_LT(buffer[i - 1].distance, buffer[i].distance);
     EXPECT_NEAR(buffer[31].distance, 2.0f + 31 - 0.1f - 0.25f, 0.01f);
+
+    // Zoomed all the way in, a camera casts over no distance: only what the sphere starts in, quietly.
+    LogCapture log;
+    n = Physics::SphereCastNonAlloc(Vector3(0, 0, 2), 0.25f, Vector3(0, 0, -1), buffer, 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(buffer[0].distance, 0.0f);
+    EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST_F(QueriesTest, CapsuleSweepHitsTheGroundWithAnUpNormal) {

@@ -110,6 +110,29 @@ TEST_F(TweenTest, ScaledAndUnscaledTime) {
     Time::SetTimeScale(1);
 }
 
+TEST_F(TweenTest, AFreeDelayedCallOutlivesTheObjectsThatScheduledIt) {
+    auto& lobby = GameObject::Create("Lobby");
+    std::vector<std::string> fired;
+    Tween::DelayedCall(2, [&] { fired.push_back("free"); }).SetUpdate(true);
+    Tween::DelayedCall(lobby, 2, [&] { fired.push_back("owned"); }).SetUpdate(true);
+    auto killed = Tween::DelayedCall(2, [&] { fired.push_back("killed"); }).SetUpdate(true);
+    auto& panel = GameObject::Create("Panel");
+    Tween::DelayedCall(2, [&] { fired.push_back("linked"); }).SetLink(panel).SetUpdate(true);
+    Time::SetTimeScale(0);
+    Engine::Step(kFrame);
+    Destroy(&lobby);
+    Destroy(&panel);
+    killed.Kill();
+    Engine::StepSeconds(2, kFrame);
+    EXPECT_EQ(fired, std::vector<std::string>{"free"});
+    Time::SetTimeScale(1);
+
+    Tween::DelayedCall(1, [&] { fired.push_back("after reset"); });
+    Engine::Reset();
+    Engine::StepSeconds(2, kFrame);
+    EXPECT_EQ(fired.size(), 1u);
+}
+
 TEST_F(TweenTest, EulerRotationTurnsNumericallyThroughManyTurns) {
     auto& wheel = GameObject::Create("WheelCircle");
     float turned = 0, last = 0;
