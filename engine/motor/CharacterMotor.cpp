@@ -43,12 +43,6 @@ btTransform Pose(const Vector3& p, const Quaternion& q) {
     return btTransform(btQuaternion(q.x, q.y, q.z, q.w), Bt(p));
 }
 
-bool Finite(const Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-bool Finite(const Quaternion& q) {
-    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
 
 // A controller callback: an exception is logged and the step goes on.
 template <class F> void Call(F&& f) {
@@ -388,7 +382,7 @@ void CharacterMotor::SetRotation(const Quaternion& rotation, bool bypassInterpol
 
 void CharacterMotor::SetPositionAndRotation(const Vector3& position, const Quaternion& rotation,
                                             bool bypassInterpolation) {
-    if (!Finite(position) || !Finite(rotation)) {
+    if (!IsFinite(position) || !IsFinite(rotation)) {
         Debug::LogError("CharacterMotor: refused a non-finite pose for " + gameObject().name());
         return;
     }
@@ -494,7 +488,7 @@ void CharacterMotor::UpdatePhase2(float deltaTime) {
     if ((ctl = controller())) {
         Quaternion rotation = rotation_;
         Call([&] { ctl->UpdateRotation(rotation, deltaTime); });
-        if (Finite(rotation) && glm::length(rotation) > 1e-6f)
+        if (IsFinite(rotation) && glm::length(rotation) > 1e-6f)
             rotation_ = Normalize(rotation);
         else
             Debug::LogError("CharacterMotor: UpdateRotation gave an invalid rotation; kept the previous one");
@@ -502,7 +496,7 @@ void CharacterMotor::UpdatePhase2(float deltaTime) {
     if ((ctl = controller())) {
         Vector3 velocity = baseVelocity_;
         Call([&] { ctl->UpdateVelocity(velocity, deltaTime); });
-        if (Finite(velocity))
+        if (IsFinite(velocity))
             baseVelocity_ = velocity;
         else
             Debug::LogError(

@@ -13,12 +13,6 @@
 namespace tumblix {
 
 namespace {
-bool Finite(const Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-bool Finite(const Quaternion& q) {
-    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
 } // namespace
 
 PlatformMover::~PlatformMover() = default;
@@ -80,7 +74,7 @@ void PlatformMover::SetRotation(const Quaternion& rotation) {
 }
 
 void PlatformMover::SetPositionAndRotation(const Vector3& position, const Quaternion& rotation) {
-    if (!Finite(position) || !Finite(rotation) || glm::length(rotation) < 1e-6f) {
+    if (!IsFinite(position) || !IsFinite(rotation) || glm::length(rotation) < 1e-6f) {
         Debug::LogError("PlatformMover: refused a non-finite pose for " + gameObject().name());
         return;
     }
@@ -117,7 +111,7 @@ void PlatformMover::VelocityUpdate(float deltaTime) {
             rotation = initialTickRotation_;
         }
     }
-    if (!Finite(position) || !Finite(rotation) || glm::length(rotation) < 1e-6f) {
+    if (!IsFinite(position) || !IsFinite(rotation) || glm::length(rotation) < 1e-6f) {
         Debug::LogError("PlatformMover: the controller of " + gameObject().name() +
                         " gave an invalid goal pose; the platform stays");
         position = initialTickPosition_;

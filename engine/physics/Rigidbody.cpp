@@ -1,6 +1,7 @@
 // Rigidbody: the component's state mirrored onto its Bullet body at once, so forces and switches made
 // between steps act on the next step.
 #include "engine/physics/Rigidbody.h"
+#include "engine/math/Math.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -23,13 +24,13 @@ float DampingFor(float drag) {
     return std::clamp(1.0f - std::pow(1.0f + drag * dt, -1.0f / dt), 0.0f, 1.0f);
 }
 bool Finite(const Vector3& v, const char* what) {
-    if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return true;
+    if (IsFinite(v)) return true;
     Debug::LogError(std::string("Rigidbody.") + what + ": non-finite value ignored");
     return false;
 }
 
 bool Finite(const Quaternion& q, const char* what) {
-    if (std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w)) return true;
+    if (IsFinite(q)) return true;
     Debug::LogError(std::string("Rigidbody.") + what + ": non-finite value ignored");
     return false;
 }

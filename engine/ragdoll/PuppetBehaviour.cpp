@@ -163,7 +163,7 @@ void PuppetBehaviour::MoveTarget(RagdollController& r, bool faceBody) {
         p += Vector3(delta.x, 0, delta.z);
         p.y = grounded ? groundY : p.y + delta.y;
     }
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
+    if (!IsFinite(p)) return;
     t.SetPositionAndRotation(p, rotation);
 }
 

@@ -19,6 +19,7 @@
 namespace tumblix {
 
 namespace {
+using tumblix::IsFinite;
 
 // Beyond these a target's change between two steps is a teleport, not a motion to follow.
 constexpr float kMaxTargetSpeed = 25; // m/s
@@ -37,14 +38,8 @@ Quaternion Gl(const btQuaternion& q) {
     return Quat(q.x(), q.y(), q.z(), q.w());
 }
 
-bool Finite(const Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-bool Finite(const Quaternion& q) {
-    return Finite(Vector3(q.x, q.y, q.z)) && std::isfinite(q.w);
-}
-bool Finite(const btVector3& v) {
-    return Finite(Gl(v));
+bool IsFinite(const btVector3& v) {
+    return IsFinite(Gl(v));
 }
 
 // The rotation as axis times angle (radians), along the shorter arc.
@@ -226,7 +221,7 @@ void RagdollController::ReadTargets(float dt) {
         Runtime& rt = runtime_[i];
         const Vector3 p = TargetPosition(static_cast<int>(i));
         const Quaternion q = TargetRotation(static_cast<int>(i));
-        if (!Finite(p) || !Finite(q)) {
+        if (!IsFinite(p) || !IsFinite(q)) {
             // Keep following the last sound pose rather than feed the bad one to Bullet.
             rt.targetVelocity = rt.targetAngularVelocity = Vector3(0, 0, 0);
             bad = true;
@@ -299,7 +294,7 @@ void RagdollController::Rebuild() {
         Runtime& rt = runtime_[i];
         const Vector3 p = TargetPosition(static_cast<int>(i));
         const Quaternion q = TargetRotation(static_cast<int>(i));
-        if (Finite(p) && Finite(q)) {
+        if (IsFinite(p) && IsFinite(q)) {
             rt.targetPosition = p;
             rt.targetRotation = q;
             rt.seen = true;
@@ -353,7 +348,7 @@ void RagdollController::DriveMuscle(int index, float dt) {
         Vector3 a = StablePD(rt.targetPosition - x, v, rt.targetVelocity - v, dt, pinDrive) * wp;
         if (compensateGravity) a -= Gl(b.getGravity()) * wp;
         const btVector3 force = Bt(a / b.getInvMass());
-        if (Finite(force)) {
+        if (IsFinite(force)) {
             b.applyCentralForce(force);
             driven = true;
         }
@@ -381,7 +376,7 @@ void RagdollController::DriveMuscle(int index, float dt) {
         btMatrix3x3 inverseInertia = b.getInvInertiaTensorWorld();
         if (parent) inverseInertia = inverseInertia + parent->getInvInertiaTensorWorld();
         const btVector3 torque = inverseInertia.inverse() * Bt(alpha);
-        if (Finite(torque)) {
+        if (IsFinite(torque)) {
             b.applyTorque(torque);
             if (parent) parent->applyTorque(-torque);
             driven = true;
@@ -399,7 +394,7 @@ void RagdollController::Hit(int muscle, float unpin, const Vector3& force, const
                         std::to_string(muscles_.size()));
         return;
     }
-    if (!std::isfinite(unpin) || unpin < 0 || !Finite(force) || !Finite(position)) {
+    if (!std::isfinite(unpin) || unpin < 0 || !IsFinite(force) || !IsFinite(position)) {
         Debug::LogError("RagdollController: hit on muscle " +
                         muscles_[static_cast<std::size_t>(muscle)].name +
                         " ignored: unpin must be finite and not negative, force and position finite");
