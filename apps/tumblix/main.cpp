@@ -9,7 +9,9 @@
 #include <csignal>
 
 namespace {
-void OnSignal(int) { tumblix::Engine::Quit(); }
+void OnSignal(int) {
+    tumblix::Engine::Quit();
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -19,7 +21,8 @@ int main(int argc, char** argv) {
     long frames = 0;
     std::string dataDir;
     app.add_flag("--headless", headless, "run without a window (the only mode so far)");
-    app.add_option("--seconds", seconds, "stop after this many seconds of real time")->check(CLI::NonNegativeNumber);
+    app.add_option("--seconds", seconds, "stop after this many seconds of real time")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--frames", frames, "stop after this many frames")->check(CLI::NonNegativeNumber);
     app.add_option("--data-dir", dataDir, "the persistent data folder");
     CLI11_PARSE(app, argc, argv);

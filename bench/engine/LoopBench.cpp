@@ -24,16 +24,22 @@ template <class C> void Frame(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     for (int i = 0; i < n; i += 10) {
         auto& g = GameObject::Create("o");
-        for (int k = 0; k < 10; ++k) g.CreateChild("c").AddComponent<C>();
+        for (int k = 0; k < 10; ++k)
+            g.CreateChild("c").AddComponent<C>();
     }
     Engine::Step(1.0 / 60);
-    for (auto _ : state) Engine::Step(1.0 / 60);
+    for (auto _ : state)
+        Engine::Step(1.0 / 60);
     state.SetItemsProcessed(state.iterations() * n);
     Engine::Reset();
 }
 
-void BM_FrameIdleComponents(benchmark::State& state) { Frame<Idle>(state); }
-void BM_FrameUpdatingComponents(benchmark::State& state) { Frame<Ticking>(state); }
+void BM_FrameIdleComponents(benchmark::State& state) {
+    Frame<Idle>(state);
+}
+void BM_FrameUpdatingComponents(benchmark::State& state) {
+    Frame<Ticking>(state);
+}
 
 } // namespace
 

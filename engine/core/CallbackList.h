@@ -39,7 +39,8 @@ public:
 
     void Invoke(Args... args) const {
         auto copy = entries_;
-        for (auto& e : copy) e.fn(args...);
+        for (auto& e : copy)
+            e.fn(args...);
     }
     void operator()(Args... args) const { Invoke(std::forward<Args>(args)...); }
 

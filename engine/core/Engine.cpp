@@ -53,7 +53,8 @@ void RunSystems(Phase phase) {
     std::vector<std::function<void()>> fns;
     for (auto& s : E().systems)
         if (s.phase == phase) fns.push_back(s.fn);
-    for (auto& fn : fns) Lifecycle::GuardCall(fn);
+    for (auto& fn : fns)
+        Lifecycle::GuardCall(fn);
 }
 
 void ResetTime() {
@@ -72,16 +73,36 @@ void ResetTime() {
 
 // ---- Time ----
 
-float Time::time() { return static_cast<float>(E().inFixed ? E().fixedTime : E().time); }
-float Time::deltaTime() { return E().inFixed ? (E().timeScale > 0 ? kFixedDeltaTime : 0.0f) : E().deltaTime; }
-float Time::unscaledTime() { return static_cast<float>(E().unscaledTime); }
-float Time::unscaledDeltaTime() { return E().unscaledDeltaTime; }
-float Time::fixedTime() { return static_cast<float>(E().fixedTime); }
-float Time::timeScale() { return E().timeScale; }
-void Time::SetTimeScale(float scale) { E().timeScale = std::max(0.0f, scale); }
-bool Time::inFixedTimeStep() { return E().inFixed; }
-std::int64_t Time::frameCount() { return E().frameCount; }
-double Time::realtimeSinceStartup() { return E().clock->Now() - E().startReal; }
+float Time::time() {
+    return static_cast<float>(E().inFixed ? E().fixedTime : E().time);
+}
+float Time::deltaTime() {
+    return E().inFixed ? (E().timeScale > 0 ? kFixedDeltaTime : 0.0f) : E().deltaTime;
+}
+float Time::unscaledTime() {
+    return static_cast<float>(E().unscaledTime);
+}
+float Time::unscaledDeltaTime() {
+    return E().unscaledDeltaTime;
+}
+float Time::fixedTime() {
+    return static_cast<float>(E().fixedTime);
+}
+float Time::timeScale() {
+    return E().timeScale;
+}
+void Time::SetTimeScale(float scale) {
+    E().timeScale = std::max(0.0f, scale);
+}
+bool Time::inFixedTimeStep() {
+    return E().inFixed;
+}
+std::int64_t Time::frameCount() {
+    return E().frameCount;
+}
+double Time::realtimeSinceStartup() {
+    return E().clock->Now() - E().startReal;
+}
 
 double RealClock::Now() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin_).count();
@@ -97,7 +118,9 @@ void Engine::SetClock(std::shared_ptr<Clock> clock) {
     ResetTime();
 }
 
-Clock& Engine::clock() { return *E().clock; }
+Clock& Engine::clock() {
+    return *E().clock;
+}
 
 void Engine::Frame() {
     auto& e = E();
@@ -149,7 +172,8 @@ void Engine::Step(double dt) {
 }
 
 void Engine::StepFrames(int frames, double dt) {
-    for (int i = 0; i < frames; ++i) Step(dt);
+    for (int i = 0; i < frames; ++i)
+        Step(dt);
 }
 
 void Engine::StepSeconds(double seconds, double dt) {
@@ -174,11 +198,21 @@ void Engine::Run(long maxFrames, double maxSeconds) {
     }
 }
 
-void Engine::Quit() { E().quit = true; }
-bool Engine::quitRequested() { return E().quit; }
-int Engine::targetFrameRate() { return E().targetFrameRate; }
-void Engine::SetTargetFrameRate(int fps) { E().targetFrameRate = fps; }
-bool Engine::inFrame() { return E().inFrame; }
+void Engine::Quit() {
+    E().quit = true;
+}
+bool Engine::quitRequested() {
+    return E().quit;
+}
+int Engine::targetFrameRate() {
+    return E().targetFrameRate;
+}
+void Engine::SetTargetFrameRate(int fps) {
+    E().targetFrameRate = fps;
+}
+bool Engine::inFrame() {
+    return E().inFrame;
+}
 
 void Engine::Reset() {
     auto& e = E();
@@ -213,6 +247,8 @@ void Engine::RemoveSystem(CallbackToken& token) {
     token = {};
 }
 
-CallbackList<>& Engine::onReset() { return E().reset; }
+CallbackList<>& Engine::onReset() {
+    return E().reset;
+}
 
 } // namespace tumblix

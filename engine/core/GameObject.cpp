@@ -24,17 +24,21 @@ Vector3 SafeDivide(const Vector3& v, const Vector3& s) {
 
 // ---- Transform ----
 
-void Transform::Touch() { version_ = ++transformCounter; }
+void Transform::Touch() {
+    version_ = ++transformCounter;
+}
 
 std::uint64_t Transform::version() const {
     std::uint64_t v = version_;
-    for (Transform* p = parent_; p; p = p->parent_) v = std::max(v, p->version_);
+    for (Transform* p = parent_; p; p = p->parent_)
+        v = std::max(v, p->version_);
     return v;
 }
 
 Transform* Transform::root() {
     Transform* t = this;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     return t;
 }
 
@@ -136,7 +140,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
 void Transform::DetachChildren() {
     auto copy = children_;
-    for (auto* c : copy) c->SetParent(nullptr, true);
+    for (auto* c : copy)
+        c->SetParent(nullptr, true);
 }
 
 void Transform::SetLocalPosition(const Vector3& p) {
@@ -162,9 +167,15 @@ Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
     return SafeDivide(glm::inverse(localRotation_) * (q - localPosition_), localScale_);
 }
 
-Vector3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
-Quaternion Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
-Vector3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Vector3 Transform::position() const {
+    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
+Quaternion Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
+Vector3 Transform::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
 
 void Transform::SetPosition(const Vector3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
@@ -179,12 +190,22 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
     SetRotation(q);
 }
 
-Vector3 Transform::forward() const { return rotation() * Vector3(0, 0, 1); }
-Vector3 Transform::right() const { return rotation() * Vector3(1, 0, 0); }
-Vector3 Transform::up() const { return rotation() * Vector3(0, 1, 0); }
+Vector3 Transform::forward() const {
+    return rotation() * Vector3(0, 0, 1);
+}
+Vector3 Transform::right() const {
+    return rotation() * Vector3(1, 0, 0);
+}
+Vector3 Transform::up() const {
+    return rotation() * Vector3(0, 1, 0);
+}
 
-Vector3 Transform::TransformDirection(const Vector3& d) const { return rotation() * d; }
-Vector3 Transform::InverseTransformDirection(const Vector3& d) const { return glm::inverse(rotation()) * d; }
+Vector3 Transform::TransformDirection(const Vector3& d) const {
+    return rotation() * d;
+}
+Vector3 Transform::InverseTransformDirection(const Vector3& d) const {
+    return glm::inverse(rotation()) * d;
+}
 Vector3 Transform::TransformVector(const Vector3& v) const {
     return TransformPoint(v) - TransformPoint(Vector3(0));
 }
@@ -229,14 +250,16 @@ template <class F> GameObject* FirstActive(F&& visit) {
     for (Scene* s : SceneManager::LoadedScenes()) {
         std::vector<GameObject*> stack;
         auto roots = s->GetRootGameObjects();
-        for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(*it);
+        for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+            stack.push_back(*it);
         while (!stack.empty()) {
             GameObject* g = stack.back();
             stack.pop_back();
             if (!g->activeSelf() || g->destroyQueued()) continue;
             if (visit(*g)) return g;
             const auto& ch = g->transform().children();
-            for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(&(*it)->gameObject());
+            for (auto it = ch.rbegin(); it != ch.rend(); ++it)
+                stack.push_back(&(*it)->gameObject());
         }
     }
     return nullptr;
@@ -263,7 +286,8 @@ GameObject* GameObject::FindWithTag(const std::string& tag) {
 
 void GameObject::SetLayer(int layer) {
     if (layer < 0 || layer > 31) {
-        Debug::LogError("A game object can only be in one layer. The layer needs to be in the range [0...31]");
+        Debug::LogError(
+            "A game object can only be in one layer. The layer needs to be in the range [0...31]");
         return;
     }
     layer_ = layer;
@@ -305,18 +329,27 @@ void GameObject::Attach(std::unique_ptr<Component> c, std::uint32_t callbacks) {
 
 void GameObject::SetSceneRecursive(Scene* scene) {
     scene_ = scene;
-    for (auto& c : ownedChildren_) c->SetSceneRecursive(scene);
+    for (auto& c : ownedChildren_)
+        c->SetSceneRecursive(scene);
 }
 
 // ---- Component ----
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return owner_->transform(); }
-const std::string& Component::tag() const { return owner_->tag(); }
-bool Component::CompareTag(const std::string& tag) const { return owner_->CompareTag(tag); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
+const std::string& Component::tag() const {
+    return owner_->tag();
+}
+bool Component::CompareTag(const std::string& tag) const {
+    return owner_->CompareTag(tag);
+}
 
-bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && owner_ && owner_->activeInHierarchy();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
@@ -352,8 +385,12 @@ RoutineHandle Component::StartCoroutine(Routine routine) {
 RoutineHandle Component::StartTask(Routine routine) {
     return Routines::Start(*this, std::move(routine), Routines::Kind::Task);
 }
-void Component::StopCoroutine(RoutineHandle handle) { Routines::Stop(handle); }
-void Component::StopAllCoroutines() { Routines::StopOwnedBy(*this, false); }
+void Component::StopCoroutine(RoutineHandle handle) {
+    Routines::Stop(handle);
+}
+void Component::StopAllCoroutines() {
+    Routines::StopOwnedBy(*this, false);
+}
 
 // ---- Destroy ----
 

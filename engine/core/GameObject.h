@@ -159,7 +159,8 @@ private:
     friend class SceneManager;
     template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
-        for (auto* t : GetComponents<T>()) out.push_back(t);
+        for (auto* t : GetComponents<T>())
+            out.push_back(t);
         for (auto* child : transform_.children())
             child->gameObject().CollectInChildren<T>(out, includeInactive);
     }
@@ -177,8 +178,12 @@ private:
     std::vector<std::unique_ptr<GameObject>> ownedChildren_;
 };
 
-template <class T> T* Component::GetComponent() const { return owner_->GetComponent<T>(); }
-template <class T> std::vector<T*> Component::GetComponents() const { return owner_->GetComponents<T>(); }
+template <class T> T* Component::GetComponent() const {
+    return owner_->GetComponent<T>();
+}
+template <class T> std::vector<T*> Component::GetComponents() const {
+    return owner_->GetComponents<T>();
+}
 template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
     return owner_->GetComponentInChildren<T>(includeInactive);
 }

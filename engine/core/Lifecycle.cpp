@@ -42,7 +42,8 @@ void Walk(std::vector<Ref<Component>>& list, void (Component::*fn)()) {
 template <class F> void PreOrder(GameObject& g, F&& f) {
     f(g);
     auto children = g.transform().children();
-    for (auto* t : children) PreOrder(t->gameObject(), f);
+    for (auto* t : children)
+        PreOrder(t->gameObject(), f);
 }
 
 } // namespace
@@ -224,7 +225,8 @@ void Lifecycle::DestroyNow(GameObject& object) {
     if (!self) return;
     // Callbacks that ran above may have stopped new routines from starting; catch stragglers.
     PreOrder(object, [](GameObject& g) {
-        for (auto& c : g.components_) Routines::StopOwnedBy(*c, true);
+        for (auto& c : g.components_)
+            Routines::StopOwnedBy(*c, true);
     });
     std::unique_ptr<GameObject> owned;
     if (Transform* parent = object.transform().parent()) {

@@ -38,10 +38,18 @@ void Write(LogLevel level, std::string_view message) {
 
 } // namespace
 
-void Debug::Log(std::string_view message) { Write(LogLevel::Info, message); }
-void Debug::LogError(std::string_view message) { Write(LogLevel::Error, message); }
-void Debug::LogException(const std::exception& e) { Write(LogLevel::Exception, e.what()); }
-void Debug::LogException(std::string_view what) { Write(LogLevel::Exception, what); }
+void Debug::Log(std::string_view message) {
+    Write(LogLevel::Info, message);
+}
+void Debug::LogError(std::string_view message) {
+    Write(LogLevel::Error, message);
+}
+void Debug::LogException(const std::exception& e) {
+    Write(LogLevel::Exception, e.what());
+}
+void Debug::LogException(std::string_view what) {
+    Write(LogLevel::Exception, what);
+}
 
 Debug::Sink Debug::SetSink(Sink sink) {
     std::lock_guard lock(SinkMutex());
@@ -57,19 +65,25 @@ LogCapture::LogCapture(bool echo) : echo_(echo) {
     });
 }
 
-LogCapture::~LogCapture() { Debug::SetSink(std::move(previous_)); }
+LogCapture::~LogCapture() {
+    Debug::SetSink(std::move(previous_));
+}
 
-bool LogCapture::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
+bool LogCapture::Contains(std::string_view fragment) const {
+    return Count(fragment) > 0;
+}
 
 int LogCapture::Count(LogLevel level) const {
     int n = 0;
-    for (const auto& l : lines_) n += l.level == level;
+    for (const auto& l : lines_)
+        n += l.level == level;
     return n;
 }
 
 int LogCapture::Count(std::string_view fragment) const {
     int n = 0;
-    for (const auto& l : lines_) n += l.text.find(fragment) != std::string::npos;
+    for (const auto& l : lines_)
+        n += l.text.find(fragment) != std::string::npos;
     return n;
 }
 

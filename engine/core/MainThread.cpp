@@ -55,7 +55,8 @@ void MainThreadQueue::Drain() {
         std::lock_guard lock(Q().mutex);
         batch.swap(Q().items);
     }
-    for (auto& fn : batch) Lifecycle::GuardCall(fn);
+    for (auto& fn : batch)
+        Lifecycle::GuardCall(fn);
 }
 
 std::size_t MainThreadQueue::Pending() {
@@ -109,7 +110,9 @@ void RealTimers::Poll() {
     }
 }
 
-std::size_t RealTimers::Pending() { return T().list.size(); }
+std::size_t RealTimers::Pending() {
+    return T().list.size();
+}
 void RealTimers::Clear() {
     T().list.clear();
     T().posted.clear();

@@ -41,6 +41,8 @@ std::int64_t nextInstanceId = 1;
 
 Object::Object() : slot_(detail::HandleTable::Acquire(this)), instanceId_(nextInstanceId++) {}
 
-Object::~Object() { detail::HandleTable::Release(slot_); }
+Object::~Object() {
+    detail::HandleTable::Release(slot_);
+}
 
 } // namespace tumblix

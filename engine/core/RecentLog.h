@@ -10,7 +10,8 @@ namespace tumblix {
 inline constexpr std::size_t kRecentLogKeep = 1024;
 
 template <class T> void AppendRecent(std::vector<T>& log, T entry, std::size_t keep = kRecentLogKeep) {
-    if (log.size() >= 2 * keep) log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(log.size() - keep));
+    if (log.size() >= 2 * keep)
+        log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(log.size() - keep));
     log.push_back(std::move(entry));
 }
 

@@ -94,8 +94,9 @@ void Pass(bool realtime) {
             continue;
         }
         const detail::Wait& w = slot.handle.promise().wait;
-        const bool ready = realtime ? (w.kind == detail::WaitKind::RealSeconds && Engine::clock().Now() >= w.until)
-                                    : (w.kind != detail::WaitKind::RealSeconds && Ready(w));
+        const bool ready = realtime
+                               ? (w.kind == detail::WaitKind::RealSeconds && Engine::clock().Now() >= w.until)
+                               : (w.kind != detail::WaitKind::RealSeconds && Ready(w));
         if (ready) ResumeSlot(slot);
     }
     if (outer) {
@@ -179,8 +180,8 @@ RoutineHandle Routines::Start(Component& owner, Routine routine, Kind kind) {
     Routine::Handle h = routine.Release();
     if (!h) return {};
     if (kind == Kind::Routine && !owner.gameObject().activeInHierarchy()) {
-        Debug::LogError("Coroutine couldn't be started because the the game object '" + owner.gameObject().name() +
-                        "' is inactive!");
+        Debug::LogError("Coroutine couldn't be started because the the game object '" +
+                        owner.gameObject().name() + "' is inactive!");
         h.destroy();
         return {};
     }
@@ -226,16 +227,23 @@ void Routines::StopOwnedBy(const Component& owner, bool tasksToo) {
     }
 }
 
-bool Routines::IsRunning(RoutineHandle handle) { return FindSlot(handle.id) != nullptr; }
+bool Routines::IsRunning(RoutineHandle handle) {
+    return FindSlot(handle.id) != nullptr;
+}
 
 int Routines::Count() {
     int n = 0;
-    for (auto& s : S().slots) n += !s->finished;
+    for (auto& s : S().slots)
+        n += !s->finished;
     return n;
 }
 
-void Routines::TickRealtime() { Pass(true); }
-void Routines::Tick() { Pass(false); }
+void Routines::TickRealtime() {
+    Pass(true);
+}
+void Routines::Tick() {
+    Pass(false);
+}
 
 void Routines::Reset() {
     for (auto& s : S().slots)

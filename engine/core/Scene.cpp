@@ -55,7 +55,8 @@ const Registered* FindRegistered(int index) {
 
 void UnloadNow(Scene& scene) {
     auto& loaded = S().loaded;
-    for (auto* root : scene.GetRootGameObjects()) Lifecycle::DestroyNow(*root);
+    for (auto* root : scene.GetRootGameObjects())
+        Lifecycle::DestroyNow(*root);
     auto it = std::find_if(loaded.begin(), loaded.end(), [&](auto& p) { return p.get() == &scene; });
     if (it == loaded.end()) return;
     std::unique_ptr<Scene> owned = std::move(*it);
@@ -71,7 +72,8 @@ void UnloadNow(Scene& scene) {
 
 Scene::~Scene() {
     // Free the objects children first; callbacks have run already (unloads go through DestroyNow).
-    while (!roots_.empty()) roots_.pop_back();
+    while (!roots_.empty())
+        roots_.pop_back();
 }
 
 std::vector<GameObject*> Scene::GetRootGameObjects() const {
@@ -110,14 +112,17 @@ void SceneManager::Register(const std::string& name, int buildIndex, Builder bui
     reg.push_back({name, buildIndex, std::move(builder)});
 }
 
-bool SceneManager::IsRegistered(const std::string& name) { return FindRegistered(name) != nullptr; }
+bool SceneManager::IsRegistered(const std::string& name) {
+    return FindRegistered(name) != nullptr;
+}
 
 namespace {
 
 Scene* LoadNow(const Registered& reg, LoadSceneMode mode) {
     auto& s = S();
     if (mode == LoadSceneMode::Single) {
-        while (!s.loaded.empty()) UnloadNow(*s.loaded.back());
+        while (!s.loaded.empty())
+            UnloadNow(*s.loaded.back());
     }
     s.loaded.push_back(std::make_unique<Scene>(reg.name, reg.buildIndex));
     Scene* scene = s.loaded.back().get();
@@ -230,7 +235,9 @@ void SceneManager::ProcessPending() {
     }
 }
 
-Scene* SceneManager::SceneForNewObjects() { return S().building ? S().building : GetActiveScene(); }
+Scene* SceneManager::SceneForNewObjects() {
+    return S().building ? S().building : GetActiveScene();
+}
 
 Scene* SceneManager::GetActiveScene() {
     auto& s = S();
@@ -258,7 +265,9 @@ Scene* SceneManager::GetSceneByName(const std::string& name) {
     return nullptr;
 }
 
-int SceneManager::sceneCount() { return static_cast<int>(S().loaded.size()); }
+int SceneManager::sceneCount() {
+    return static_cast<int>(S().loaded.size());
+}
 
 Scene* SceneManager::GetSceneAt(int index) {
     auto& l = S().loaded;
@@ -285,13 +294,18 @@ void SceneManager::DontDestroyOnLoad(GameObject& object) {
 
 std::vector<Scene*> SceneManager::LoadedScenes() {
     std::vector<Scene*> out;
-    for (auto& p : S().loaded) out.push_back(p.get());
+    for (auto& p : S().loaded)
+        out.push_back(p.get());
     if (S().keep) out.push_back(S().keep.get());
     return out;
 }
 
-CallbackList<Scene&, LoadSceneMode>& SceneManager::sceneLoaded() { return S().loadedEvent; }
-CallbackList<Scene&>& SceneManager::sceneUnloaded() { return S().unloadedEvent; }
+CallbackList<Scene&, LoadSceneMode>& SceneManager::sceneLoaded() {
+    return S().loadedEvent;
+}
+CallbackList<Scene&>& SceneManager::sceneUnloaded() {
+    return S().unloadedEvent;
+}
 
 void SceneManager::Reset() {
     auto& s = S();
@@ -300,12 +314,14 @@ void SceneManager::Reset() {
     while (!s.loaded.empty() || s.keep) {
         while (!s.loaded.empty()) {
             Scene& scene = *s.loaded.back();
-            for (auto* root : scene.GetRootGameObjects()) Lifecycle::DestroyNow(*root);
+            for (auto* root : scene.GetRootGameObjects())
+                Lifecycle::DestroyNow(*root);
             if (s.active == &scene) s.active = nullptr;
             s.loaded.pop_back();
         }
         if (s.keep) {
-            for (auto* root : s.keep->GetRootGameObjects()) Lifecycle::DestroyNow(*root);
+            for (auto* root : s.keep->GetRootGameObjects())
+                Lifecycle::DestroyNow(*root);
             s.keep.reset();
         }
     }
@@ -321,12 +337,18 @@ std::map<std::string, Templates::Builder>& TemplateRegistry() {
 }
 } // namespace
 
-void Templates::Register(const std::string& name, Builder builder) { TemplateRegistry()[name] = std::move(builder); }
-bool Templates::Has(const std::string& name) { return TemplateRegistry().count(name) > 0; }
-void Templates::Clear() { TemplateRegistry().clear(); }
+void Templates::Register(const std::string& name, Builder builder) {
+    TemplateRegistry()[name] = std::move(builder);
+}
+bool Templates::Has(const std::string& name) {
+    return TemplateRegistry().count(name) > 0;
+}
+void Templates::Clear() {
+    TemplateRegistry().clear();
+}
 
-GameObject* Templates::Instantiate(const std::string& name, const Vector3& position, const Quaternion& rotation,
-                                   Transform* parent) {
+GameObject* Templates::Instantiate(const std::string& name, const Vector3& position,
+                                   const Quaternion& rotation, Transform* parent) {
     auto it = TemplateRegistry().find(name);
     if (it == TemplateRegistry().end()) {
         Debug::LogError("Template '" + name + "' is not registered");
@@ -349,8 +371,8 @@ GameObject* Templates::Instantiate(const std::string& name, const Vector3& posit
 }
 
 GameObject* Templates::Instantiate(const std::string& name, Transform* parent) {
-    return Instantiate(name, parent ? parent->position() : Vector3(0), parent ? parent->rotation() : kIdentity,
-                       parent);
+    return Instantiate(name, parent ? parent->position() : Vector3(0),
+                       parent ? parent->rotation() : kIdentity, parent);
 }
 
 } // namespace tumblix

@@ -100,7 +100,8 @@ template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = fals
     std::vector<T*> out;
     for (Scene* s : SceneManager::LoadedScenes())
         for (auto* root : s->GetRootGameObjects())
-            for (auto* t : root->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+            for (auto* t : root->GetComponentsInChildren<T>(includeInactive))
+                out.push_back(t);
     return out;
 }
 
@@ -111,8 +112,8 @@ public:
     static void Register(const std::string& name, Builder builder);
     static bool Has(const std::string& name);
     // Creation callbacks of the whole hierarchy run when it is complete. Unknown name: error line, none.
-    static GameObject* Instantiate(const std::string& name, const Vector3& position, const Quaternion& rotation,
-                                   Transform* parent = nullptr);
+    static GameObject* Instantiate(const std::string& name, const Vector3& position,
+                                   const Quaternion& rotation, Transform* parent = nullptr);
     static GameObject* Instantiate(const std::string& name, Transform* parent = nullptr);
     static void Clear();
 };

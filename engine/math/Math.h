@@ -76,7 +76,9 @@ float SignedAngle(const Vector3& from, const Vector3& to, const Vector3& axis);
 // Equality with the engine's tolerance: squared distance below 1e-10.
 bool Approximately(const Vector3& a, const Vector3& b);
 // No NaN or infinity in any component: what may be handed to the physics library.
-inline bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool IsFinite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 inline bool IsFinite(const Quaternion& q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }

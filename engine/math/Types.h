@@ -20,7 +20,9 @@ struct Color {
 };
 
 // glm::quat's constructor takes w first; these read in the engine's x, y, z, w order.
-inline Quaternion Quat(float x, float y, float z, float w) { return Quaternion(w, x, y, z); }
+inline Quaternion Quat(float x, float y, float z, float w) {
+    return Quaternion(w, x, y, z);
+}
 inline const Quaternion kIdentity = Quaternion(1, 0, 0, 0);
 
 } // namespace tumblix

@@ -43,7 +43,6 @@ btTransform Pose(const Vector3& p, const Quaternion& q) {
     return btTransform(btQuaternion(q.x, q.y, q.z, q.w), Bt(p));
 }
 
-
 // A controller callback: an exception is logged and the step goes on.
 template <class F> void Call(F&& f) {
     try {

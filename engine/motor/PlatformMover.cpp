@@ -12,8 +12,7 @@
 
 namespace tumblix {
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 PlatformMover::~PlatformMover() = default;
 

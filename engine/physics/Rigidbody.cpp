@@ -319,8 +319,8 @@ void Rigidbody::MoveKinematic(const Vector3& p, const Quaternion& q) {
     const btTransform t = ToBt(p, q);
     body_->setWorldTransform(t);
     PhysicsWorld::Get().bt().updateSingleAabb(body_.get());
-    preVelocity_ = FromBt((t.getOrigin() - body_->getInterpolationWorldTransform().getOrigin()) /
-                          Time::kFixedDeltaTime);
+    preVelocity_ =
+        FromBt((t.getOrigin() - body_->getInterpolationWorldTransform().getOrigin()) / Time::kFixedDeltaTime);
     syncedVersion_ = transform().version();
 }
 

@@ -16,9 +16,9 @@ std::vector<std::string>& Trace::Lines() {
 std::filesystem::path MakeTempDir(const std::string& tag) {
     static std::atomic<int> counter{0};
     std::random_device rd;
-    auto dir = std::filesystem::temp_directory_path() /
-               ("tumblix-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
-                std::to_string(rd()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("tumblix-" + tag + "-" + std::to_string(getpid()) + "-" +
+                                                  std::to_string(counter++) + "-" + std::to_string(rd()));
     std::filesystem::create_directories(dir);
     return dir;
 }

@@ -1,6 +1,6 @@
+#include "engine/core/Routine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/MainThread.h"
-#include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 #include "tests/support/EngineTest.h"
 
@@ -28,17 +28,17 @@ TEST_F(RoutineTest, EachWaitResumesAtItsMoment) {
     Time::SetTimeScale(0.5f);
     auto& h = MakeHost();
     // Frames of 0.1 s: game time advances 0.05 per frame, unscaled time 0.1.
-    h.StartCoroutine(Waits("game", [] { return WaitForSeconds(0.2); }));      // 4 frames of game time
+    h.StartCoroutine(Waits("game", [] { return WaitForSeconds(0.2); }));             // 4 frames of game time
     h.StartCoroutine(Waits("unscaled", [] { return WaitForSecondsUnscaled(0.2); })); // 2 frames
-    h.StartCoroutine(Waits("real", [] { return WaitForSecondsRealtime(0.3); }));    // 3 frames
+    h.StartCoroutine(Waits("real", [] { return WaitForSecondsRealtime(0.3); }));     // 3 frames
     h.StartCoroutine(Waits("frame", [] { return NextFrame(); }));
-    h.StartCoroutine(Waits("real0", [] { return WaitForSecondsRealtime(0); }));     // at once
+    h.StartCoroutine(Waits("real0", [] { return WaitForSecondsRealtime(0); })); // at once
     EXPECT_EQ(Trace::Lines(), (std::vector<std::string>{"game begin", "unscaled begin", "real begin",
                                                         "frame begin", "real0 begin", "real0 end @0"}));
     Trace::Clear();
     Engine::StepFrames(5, 0.1);
-    EXPECT_EQ(Trace::Lines(), (std::vector<std::string>{"frame end @1", "unscaled end @2", "real end @3",
-                                                        "game end @4"}));
+    EXPECT_EQ(Trace::Lines(),
+              (std::vector<std::string>{"frame end @1", "unscaled end @2", "real end @3", "game end @4"}));
 }
 
 TEST_F(RoutineTest, GameTimeWaitsStopWhilePaused) {
@@ -143,7 +143,9 @@ Routine HidesOwner(Host* h) {
     co_await NextFrame();
 }
 
-Routine EndsAtOnce() { co_return; }
+Routine EndsAtOnce() {
+    co_return;
+}
 
 TEST_F(RoutineTest, AStoppedRoutineEndsAtAWaitThatWouldGoOnAtOnce) {
     struct Case {
@@ -227,14 +229,16 @@ TEST_F(RoutineTest, ARealTimerCancelledByOneDueInTheSameFrameDoesNotRun) {
 TEST_F(RoutineTest, MainThreadQueueTakesPostsFromOtherThreadsInOrder) {
     std::vector<int> order;
     std::thread worker([&] {
-        for (int i = 0; i < 100; ++i) MainThreadQueue::Post([&order, i] { order.push_back(i); });
+        for (int i = 0; i < 100; ++i)
+            MainThreadQueue::Post([&order, i] { order.push_back(i); });
     });
     worker.join();
     EXPECT_TRUE(order.empty());
     MainThreadQueue::Post([&] { MainThreadQueue::Post([&] { order.push_back(-1); }); });
     Engine::Step();
     ASSERT_EQ(order.size(), 100u);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
     Engine::Step();
     EXPECT_EQ(order.back(), -1) << "a post made while draining waits for the next frame";
 }
