@@ -43,15 +43,6 @@ struct Runner : Component, MotorController {
             v += Vector3(0, -30, 0) * dt;
         }
     }
-    void BeforeCharacterUpdate(float) override {}
-    void PostGroundingUpdate(float) override {}
-    void AfterCharacterUpdate(float) override {}
-    bool IsColliderValidForCollisions(Collider*) override { return true; }
-    void OnGroundHit(Collider*, const Vector3&, const Vector3&, HitStabilityReport&) override {}
-    void OnMovementHit(Collider*, const Vector3&, const Vector3&, HitStabilityReport&) override {}
-    void ProcessHitStabilityReport(Collider*, const Vector3&, const Vector3&, const Vector3&,
-                                   const Quaternion&, HitStabilityReport&) override {}
-    void OnDiscreteCollisionDetected(Collider*) override {}
 };
 
 struct Sway : Component, MoverController {

@@ -22,6 +22,7 @@ struct HitStabilityReport {
     Vector3 OuterNormal{0, 0, 0};
 };
 
+// Rotation and velocity are the controller's to give; the other callbacks do nothing unless overridden.
 class MotorController {
 public:
     virtual ~MotorController() = default;
@@ -29,24 +30,25 @@ public:
     // The character's rotation and velocity for this step; change them in place.
     virtual void UpdateRotation(Quaternion& currentRotation, float deltaTime) = 0;
     virtual void UpdateVelocity(Vector3& currentVelocity, float deltaTime) = 0;
-    virtual void BeforeCharacterUpdate(float deltaTime) = 0;
+    virtual void BeforeCharacterUpdate(float /*deltaTime*/) {}
     // After ground probing: the motor's grounding report is this step's.
-    virtual void PostGroundingUpdate(float deltaTime) = 0;
-    virtual void AfterCharacterUpdate(float deltaTime) = 0;
+    virtual void PostGroundingUpdate(float /*deltaTime*/) {}
+    virtual void AfterCharacterUpdate(float /*deltaTime*/) {}
     // False makes the motor ignore the collider in every query (sweeps, probing, overlaps).
-    virtual bool IsColliderValidForCollisions(Collider* collider) = 0;
+    virtual bool IsColliderValidForCollisions(Collider* /*collider*/) { return true; }
     // The ground found by probing; changes to the report decide this step's grounding.
-    virtual void OnGroundHit(Collider* hitCollider, const Vector3& hitNormal, const Vector3& hitPoint,
-                             HitStabilityReport& hitStabilityReport) = 0;
+    virtual void OnGroundHit(Collider* /*hitCollider*/, const Vector3& /*hitNormal*/,
+                             const Vector3& /*hitPoint*/, HitStabilityReport& /*hitStabilityReport*/) {}
     // A contact met while moving, after ProcessHitStabilityReport had its say.
-    virtual void OnMovementHit(Collider* hitCollider, const Vector3& hitNormal, const Vector3& hitPoint,
-                               HitStabilityReport& hitStabilityReport) = 0;
-    virtual void ProcessHitStabilityReport(Collider* hitCollider, const Vector3& hitNormal,
-                                           const Vector3& hitPoint, const Vector3& atCharacterPosition,
-                                           const Quaternion& atCharacterRotation,
-                                           HitStabilityReport& hitStabilityReport) = 0;
+    virtual void OnMovementHit(Collider* /*hitCollider*/, const Vector3& /*hitNormal*/,
+                               const Vector3& /*hitPoint*/, HitStabilityReport& /*hitStabilityReport*/) {}
+    virtual void ProcessHitStabilityReport(Collider* /*hitCollider*/, const Vector3& /*hitNormal*/,
+                                           const Vector3& /*hitPoint*/,
+                                           const Vector3& /*atCharacterPosition*/,
+                                           const Quaternion& /*atCharacterRotation*/,
+                                           HitStabilityReport& /*hitStabilityReport*/) {}
     // Each collider touching the capsule at the end of the step, when the motor's discrete events are on.
-    virtual void OnDiscreteCollisionDetected(Collider* hitCollider) = 0;
+    virtual void OnDiscreteCollisionDetected(Collider* /*hitCollider*/) {}
 };
 
 } // namespace tumblix

@@ -42,15 +42,6 @@ struct Walker : Component, MotorController {
             v += up * (jumpSpeed - Dot(v, up));
         }
     }
-    void BeforeCharacterUpdate(float) override {}
-    void PostGroundingUpdate(float) override {}
-    void AfterCharacterUpdate(float) override {}
-    bool IsColliderValidForCollisions(Collider*) override { return true; }
-    void OnGroundHit(Collider*, const Vector3&, const Vector3&, HitStabilityReport&) override {}
-    void OnMovementHit(Collider*, const Vector3&, const Vector3&, HitStabilityReport&) override {}
-    void ProcessHitStabilityReport(Collider*, const Vector3&, const Vector3&, const Vector3&,
-                                   const Quaternion&, HitStabilityReport&) override {}
-    void OnDiscreteCollisionDetected(Collider*) override {}
 };
 
 class MotorTest : public EngineTest {
