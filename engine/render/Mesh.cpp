@@ -8,22 +8,6 @@
 
 namespace tumblix {
 
-const char* ToString(PrimitiveType type) {
-    switch (type) {
-    case PrimitiveType::Box:
-        return "Box";
-    case PrimitiveType::Sphere:
-        return "Sphere";
-    case PrimitiveType::Capsule:
-        return "Capsule";
-    case PrimitiveType::Cylinder:
-        return "Cylinder";
-    case PrimitiveType::Plane:
-        return "Plane";
-    }
-    return "?";
-}
-
 Bounds Mesh::bounds() const {
     if (vertices.empty()) return {};
     Vector3 lo = vertices[0], hi = vertices[0];
@@ -93,9 +77,9 @@ void Disc(Mesh& m, float radius, float y, float ny, int segments) {
 }
 } // namespace
 
-Mesh Mesh::Box(const Vector3& size) {
+Mesh Mesh::Cube(const Vector3& size) {
     Mesh m;
-    m.name = "Box";
+    m.name = "Cube";
     const Vector3 h = size * 0.5f;
     const std::array<Vector3, 6> normals{Vector3(1, 0, 0),  Vector3(-1, 0, 0), Vector3(0, 1, 0),
                                          Vector3(0, -1, 0), Vector3(0, 0, 1),  Vector3(0, 0, -1)};
@@ -167,11 +151,25 @@ Mesh Mesh::Plane(float size) {
     return m;
 }
 
+Mesh Mesh::Quad(float size) {
+    Mesh m;
+    m.name = "Quad";
+    const float h = size * 0.5f;
+    const Vector3 back(0, 0, -1);
+    const std::uint32_t a = AddVertex(m, {-h, -h, 0}, back, {0, 0});
+    const std::uint32_t b = AddVertex(m, {-h, h, 0}, back, {0, 1});
+    const std::uint32_t c = AddVertex(m, {h, h, 0}, back, {1, 1});
+    const std::uint32_t d = AddVertex(m, {h, -h, 0}, back, {1, 0});
+    AddQuad(m, a, b, c, d);
+    return m;
+}
+
 std::shared_ptr<const Mesh> Mesh::Primitive(PrimitiveType type) {
-    static const std::array<std::shared_ptr<const Mesh>, 5> meshes{
-        std::make_shared<const Mesh>(Box({1, 1, 1})), std::make_shared<const Mesh>(Sphere(0.5f)),
-        std::make_shared<const Mesh>(Capsule(0.5f, 2)), std::make_shared<const Mesh>(Cylinder(0.5f, 2)),
-        std::make_shared<const Mesh>(Plane(10))};
+    // In the enum's order.
+    static const std::array<std::shared_ptr<const Mesh>, kPrimitiveTypeCount> meshes{
+        std::make_shared<const Mesh>(Sphere(0.5f)),      std::make_shared<const Mesh>(Capsule(0.5f, 2)),
+        std::make_shared<const Mesh>(Cylinder(0.5f, 2)), std::make_shared<const Mesh>(Cube({1, 1, 1})),
+        std::make_shared<const Mesh>(Plane(10)),         std::make_shared<const Mesh>(Quad(1))};
     return meshes[static_cast<std::size_t>(type)];
 }
 

@@ -1,8 +1,9 @@
 // Triangle meshes: positions, normals and texture coordinates with an index list, and the built-in
-// primitives at the engine's sizes (box 1 x 1 x 1, sphere of diameter 1, capsule and cylinder 2 high and
-// 1 wide along y, plane 10 x 10 facing up), all centred on the origin.
+// primitives at the engine's sizes (cube of side 1, sphere of diameter 1, capsule and cylinder 2 high and
+// 1 wide along y, plane 10 x 10 facing up, quad 1 x 1 facing -z), all centred on the origin.
 #pragma once
 
+#include "engine/core/PrimitiveType.h"
 #include "engine/math/Types.h"
 
 #include <cstdint>
@@ -11,9 +12,6 @@
 #include <vector>
 
 namespace tumblix {
-
-enum class PrimitiveType { Box, Sphere, Capsule, Cylinder, Plane };
-const char* ToString(PrimitiveType type);
 
 struct Bounds {
     Vector3 center{0, 0, 0};
@@ -33,12 +31,13 @@ struct Mesh {
 
     // Shared, immutable unit primitives.
     static std::shared_ptr<const Mesh> Primitive(PrimitiveType type);
-    static Mesh Box(const Vector3& size);
+    static Mesh Cube(const Vector3& size);
     static Mesh Sphere(float radius, int segments = 24, int rings = 12);
     // height is the whole length, caps included (at least 2 * radius).
     static Mesh Capsule(float radius, float height, int segments = 24, int capRings = 6);
     static Mesh Cylinder(float radius, float height, int segments = 24);
     static Mesh Plane(float size);
+    static Mesh Quad(float size);
 };
 
 } // namespace tumblix

@@ -14,7 +14,7 @@ std::vector<MeshRenderer*>& Visible() {
 }
 } // namespace
 
-MeshRenderer::MeshRenderer() : MeshRenderer(PrimitiveType::Box) {}
+MeshRenderer::MeshRenderer() : MeshRenderer(PrimitiveType::Cube) {}
 
 MeshRenderer::MeshRenderer(PrimitiveType primitive, const Color& color)
     : mesh_(Mesh::Primitive(primitive)), materials_{std::make_shared<Material>()} {
@@ -35,9 +35,8 @@ void MeshRenderer::SetPrimitive(PrimitiveType type) {
 }
 
 bool MeshRenderer::primitive(PrimitiveType* type) const {
-    for (auto t : {PrimitiveType::Box, PrimitiveType::Sphere, PrimitiveType::Capsule, PrimitiveType::Cylinder,
-                   PrimitiveType::Plane})
-        if (mesh_ == Mesh::Primitive(t)) {
+    for (int i = 0; i < kPrimitiveTypeCount; ++i)
+        if (const auto t = static_cast<PrimitiveType>(i); mesh_ == Mesh::Primitive(t)) {
             if (type) *type = t;
             return true;
         }
