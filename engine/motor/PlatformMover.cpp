@@ -98,14 +98,7 @@ void PlatformMover::VelocityUpdate(float deltaTime) {
     Vector3 position = initialTickPosition_;
     Quaternion rotation = initialTickRotation_;
     if (MoverController* ctl = controller()) {
-        try {
-            ctl->UpdateMovement(position, rotation, deltaTime);
-        } catch (const std::exception& e) {
-            Debug::LogException(e);
-            position = initialTickPosition_;
-            rotation = initialTickRotation_;
-        } catch (...) {
-            Debug::LogException("unknown exception");
+        if (!Guarded([&] { ctl->UpdateMovement(position, rotation, deltaTime); })) {
             position = initialTickPosition_;
             rotation = initialTickRotation_;
         }

@@ -3,6 +3,7 @@
 
 #include "engine/core/CallbackList.h"
 #include "engine/core/Object.h"
+#include "engine/physics/BulletMath.h"
 #include "engine/physics/Physics.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -18,22 +19,6 @@ namespace tumblix {
 class Component;
 class Collider;
 class Rigidbody;
-
-inline btVector3 ToBt(const Vector3& v) {
-    return btVector3(v.x, v.y, v.z);
-}
-inline Vector3 FromBt(const btVector3& v) {
-    return Vector3(v.x(), v.y(), v.z());
-}
-inline btQuaternion ToBt(const Quaternion& q) {
-    return btQuaternion(q.x, q.y, q.z, q.w);
-}
-inline Quaternion FromBt(const btQuaternion& q) {
-    return Quat(q.x(), q.y(), q.z(), q.w());
-}
-inline btTransform ToBt(const Vector3& p, const Quaternion& q) {
-    return btTransform(ToBt(q), ToBt(p));
-}
 
 class PhysicsWorld {
 public:
