@@ -59,13 +59,7 @@ void Lifecycle::Guard(Component& c, void (Component::*fn)()) {
 }
 
 void Lifecycle::GuardCall(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        Debug::LogException(e);
-    } catch (...) {
-        Debug::LogException("unknown exception");
-    }
+    Guarded(fn);
 }
 
 void Lifecycle::AwakeAndEnable(Component& c) {

@@ -24,6 +24,19 @@ public:
     static Sink SetSink(Sink sink);
 };
 
+// Runs `f` as a callback: what it throws is logged and the caller goes on. False when it threw.
+template <class F> bool Guarded(F&& f) noexcept {
+    try {
+        f();
+        return true;
+    } catch (const std::exception& e) {
+        Debug::LogException(e);
+    } catch (...) {
+        Debug::LogException("unknown exception");
+    }
+    return false;
+}
+
 // Collects every log line while alive (tests); nests by restoring the previous sink.
 class LogCapture {
 public:

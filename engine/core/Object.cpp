@@ -1,5 +1,10 @@
 #include "engine/core/Object.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+
 namespace tumblix {
 namespace detail {
 
@@ -33,6 +38,17 @@ void HandleTable::Release(std::uint32_t index) {
     Free().push_back(index);
 }
 
+} // namespace detail
+
+namespace detail {
+void DeadHandle(const char* typeName) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(typeName, nullptr, nullptr, &status),
+                                                    std::free);
+    std::fprintf(stderr, "Ref<%s>: dereferenced a handle to an object that is gone\n",
+                 status == 0 && readable ? readable.get() : typeName);
+    std::abort();
+}
 } // namespace detail
 
 namespace {

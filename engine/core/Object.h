@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace tumblix {
@@ -22,6 +23,8 @@ struct HandleTable {
     static std::uint32_t Acquire(Object* object);
     static void Release(std::uint32_t index);
 };
+// A dead handle dereferenced (debug builds): names the handle's type and aborts.
+[[noreturn]] void DeadHandle(const char* typeName);
 } // namespace detail
 
 class Object {
@@ -70,13 +73,29 @@ public:
         return ptr_;
     }
     T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
-    explicit operator bool() const { return get() != nullptr; }
-    bool alive() const { return get() != nullptr; }
-    void reset() { *this = Ref(); }
+    T& operator*() const {
+        T* object = get();
+#ifndef NDEBUG
+        if (!object) detail::DeadHandle(typeid(T).name());
+#endif
+        return *object;
+    }
+    explicit operator bool() const {
+        return get() != nullptr;
+    }
+    bool alive() const {
+        return get() != nullptr;
+    }
+    void reset() {
+        *this = Ref();
+    }
 
-    friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
-    friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
+    friend bool operator==(const Ref& a, const Ref& b) {
+        return a.get() == b.get();
+    }
+    friend bool operator==(const Ref& a, const T* b) {
+        return a.get() == b;
+    }
 
 private:
     T* ptr_ = nullptr;

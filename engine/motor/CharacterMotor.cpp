@@ -7,6 +7,7 @@
 #include "engine/math/Math.h"
 #include "engine/motor/CharacterSystem.h"
 #include "engine/motor/PlatformMover.h"
+#include "engine/physics/BulletMath.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
@@ -32,27 +33,6 @@ constexpr float kLedgeRayOffset = 0.02f;
 constexpr float kLedgeRayHeight = 0.05f;
 constexpr float kLedgeRayDepth = 0.05f;
 constexpr float kMaxSweepDistance = 1e3f;
-
-btVector3 Bt(const Vector3& v) {
-    return btVector3(v.x, v.y, v.z);
-}
-Vector3 Gl(const btVector3& v) {
-    return Vector3(v.x(), v.y(), v.z());
-}
-btTransform Pose(const Vector3& p, const Quaternion& q) {
-    return btTransform(btQuaternion(q.x, q.y, q.z, q.w), Bt(p));
-}
-
-// A controller callback: an exception is logged and the step goes on.
-template <class F> void Call(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        Debug::LogException(e);
-    } catch (...) {
-        Debug::LogException("unknown exception");
-    }
-}
 
 // The part of `q` that turns about `axis`.
 Quaternion TwistAbout(const Quaternion& q, const Vector3& axis) {
@@ -90,9 +70,17 @@ struct CharacterMotor::Queries {
         const btCollisionObject* self;
         const btCollisionObject* ignore;
         const Rigidbody* ignoreBody;
+        // Runs before Bullet's narrow phase, so it must stay cheap: it rejects whole objects that no hit
+        // on them could pass (the character's own ragdoll, triggers, masked layers); Accept decides per hit.
         bool Object(const btCollisionObject* o) const {
             if (o == self || o == ignore) return false;
-            return Physics::ColliderOf(o) != nullptr;
+            if (Rigidbody* b = Physics::RigidbodyOf(o); b && o == b->body()) {
+                for (Collider* c : b->colliders())
+                    if (motor->ColliderMayCollide(*c)) return true;
+                return false;
+            }
+            Collider* c = Physics::ColliderOf(o);
+            return c && motor->ColliderMayCollide(*c);
         }
         bool Accept(Collider* c) const {
             return c && (!ignoreBody || c->attachedRigidbody() != ignoreBody) && motor->ColliderValid(c);
@@ -127,8 +115,8 @@ struct CharacterMotor::Queries {
             m_closestHitFraction = r.m_hitFraction;
             hit.found = true;
             hit.distance = r.m_hitFraction * length;
-            hit.point = Gl(r.m_hitPointLocal);
-            hit.normal = Gl(n);
+            hit.point = FromBt(r.m_hitPointLocal);
+            hit.normal = FromBt(n);
             hit.collider = c;
             return r.m_hitFraction;
         }
@@ -153,7 +141,7 @@ struct CharacterMotor::Queries {
             m_collisionObject = r.m_collisionObject;
             hit.found = true;
             hit.distance = r.m_hitFraction * length;
-            hit.normal = Gl(n.safeNormalize());
+            hit.normal = FromBt(n.safeNormalize());
             hit.collider = c;
             return r.m_hitFraction;
         }
@@ -190,7 +178,7 @@ struct CharacterMotor::Queries {
                 deepest = -distance;
                 deepestCollider = c;
                 // The normal on B points toward A.
-                deepestNormal = Gl(probeFirst ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB);
+                deepestNormal = FromBt(probeFirst ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB);
             }
             return 0;
         }
@@ -198,7 +186,7 @@ struct CharacterMotor::Queries {
 
     btTransform ShapePose(const CharacterMotor& m, const Vector3& position,
                           const Quaternion& rotation) const {
-        return Pose(position + Rotate(rotation, Vector3(0, m.CapsuleYOffset, 0)), rotation);
+        return ToBt(position + Rotate(rotation, Vector3(0, m.CapsuleYOffset, 0)), rotation);
     }
 
     bool Sweep(CharacterMotor& m, const Vector3& position, const Quaternion& rotation,
@@ -207,7 +195,7 @@ struct CharacterMotor::Queries {
         distance = std::min(distance, kMaxSweepDistance);
         if (!(distance > 0)) return false;
         const Filter f = MakeFilter(m, ignoreBody);
-        const btVector3 dir = Bt(direction);
+        const btVector3 dir = ToBt(direction);
         SweepCallback cb(f, dir, distance);
         const btTransform from = ShapePose(m, position, rotation);
         btTransform to = from;
@@ -220,7 +208,7 @@ struct CharacterMotor::Queries {
     bool Ray(CharacterMotor& m, const Vector3& origin, const Vector3& direction, float distance, Hit& out) {
         const Filter f = MakeFilter(m, nullptr);
         RayCallback cb(f, distance);
-        const btVector3 from = Bt(origin), to = Bt(origin + direction * distance);
+        const btVector3 from = ToBt(origin), to = ToBt(origin + direction * distance);
         Physics::world().rayTest(from, to, cb);
         out = cb.hit;
         return out.found;
@@ -339,7 +327,6 @@ void CharacterMotor::Awake() {
     ApplyCapsule();
     position_ = initialTickPosition_ = transform().position();
     rotation_ = initialTickRotation_ = transform().rotation();
-    CharacterSystem::EnsureRegistered();
 }
 
 void CharacterMotor::OnEnable() {
@@ -362,12 +349,16 @@ void CharacterMotor::OnDestroy() {
     CharacterSystem::Unregister(*this);
 }
 
+bool CharacterMotor::ColliderMayCollide(const Collider& c) const {
+    if (c.isTrigger() || &c == capsule_.get()) return false;
+    if (Rigidbody* b = body_.get(); b && c.attachedRigidbody() == b) return false;
+    return (layerMask_ >> (c.gameObject().layer() & 31)) & 1u;
+}
+
 bool CharacterMotor::ColliderValid(Collider* c) {
-    if (c->isTrigger() || c == capsule_.get()) return false;
-    if (Rigidbody* b = body_.get(); b && c->attachedRigidbody() == b) return false;
-    if (!((layerMask_ >> (c->gameObject().layer() & 31)) & 1u)) return false;
+    if (!ColliderMayCollide(*c)) return false;
     bool valid = true;
-    if (MotorController* ctl = controller()) Call([&] { valid = ctl->IsColliderValidForCollisions(c); });
+    if (MotorController* ctl = controller()) Guarded([&] { valid = ctl->IsColliderValidForCollisions(c); });
     return valid;
 }
 
@@ -440,7 +431,7 @@ void CharacterMotor::UpdatePhase1(float deltaTime) {
     initialTickPosition_ = position_;
     initialTickRotation_ = rotation_;
 
-    if (MotorController* ctl = controller()) Call([&] { ctl->BeforeCharacterUpdate(deltaTime); });
+    if (MotorController* ctl = controller()) Guarded([&] { ctl->BeforeCharacterUpdate(deltaTime); });
 
     attachedMoverVelocity_ = Vector3(0, 0, 0);
     RideAttachedMover(deltaTime);
@@ -469,7 +460,7 @@ void CharacterMotor::UpdatePhase2(float deltaTime) {
 
     ResolvePenetrations();
     ProbeGround();
-    if ((ctl = controller())) Call([&] { ctl->PostGroundingUpdate(deltaTime); });
+    if ((ctl = controller())) Guarded([&] { ctl->PostGroundingUpdate(deltaTime); });
 
     // Standing on a platform carries the character from the next step on; leaving one keeps its velocity.
     PlatformMover* standingOn = nullptr;
@@ -486,7 +477,7 @@ void CharacterMotor::UpdatePhase2(float deltaTime) {
 
     if ((ctl = controller())) {
         Quaternion rotation = rotation_;
-        Call([&] { ctl->UpdateRotation(rotation, deltaTime); });
+        Guarded([&] { ctl->UpdateRotation(rotation, deltaTime); });
         if (IsFinite(rotation) && glm::length(rotation) > 1e-6f)
             rotation_ = Normalize(rotation);
         else
@@ -494,7 +485,7 @@ void CharacterMotor::UpdatePhase2(float deltaTime) {
     }
     if ((ctl = controller())) {
         Vector3 velocity = baseVelocity_;
-        Call([&] { ctl->UpdateVelocity(velocity, deltaTime); });
+        Guarded([&] { ctl->UpdateVelocity(velocity, deltaTime); });
         if (IsFinite(velocity))
             baseVelocity_ = velocity;
         else
@@ -510,7 +501,7 @@ void CharacterMotor::UpdatePhase2(float deltaTime) {
     mustUngroundTime_ = std::max(0.0f, mustUngroundTime_ - deltaTime);
     if (mustUngroundTime_ < 1e-5f) mustUngroundTime_ = 0;
 
-    if ((ctl = controller())) Call([&] { ctl->AfterCharacterUpdate(deltaTime); });
+    if ((ctl = controller())) Guarded([&] { ctl->AfterCharacterUpdate(deltaTime); });
 }
 
 void CharacterMotor::ResolvePenetrations() {
@@ -561,7 +552,7 @@ void CharacterMotor::ProbeGround() {
         }
     }
     if (MotorController* ctl = controller())
-        Call([&] { ctl->OnGroundHit(hit.collider, hit.normal, hit.point, report); });
+        Guarded([&] { ctl->OnGroundHit(hit.collider, hit.normal, hit.point, report); });
     // Unstable ground further away than contact is air.
     if (!report.IsStable && distance > kContactDistance) return;
 
@@ -644,7 +635,7 @@ void CharacterMotor::MoveSwept(Vector3 movement, const Rigidbody* ignoreBody) {
         EvaluateHitStability(hit.collider, hit.normal, hit.point, position_, rotation_, false, report);
         MotorController* ctl = controller();
         if (ctl)
-            Call([&] {
+            Guarded([&] {
                 ctl->ProcessHitStabilityReport(hit.collider, hit.normal, hit.point, position_, rotation_,
                                                report);
             });
@@ -662,7 +653,7 @@ void CharacterMotor::MoveSwept(Vector3 movement, const Rigidbody* ignoreBody) {
             }
         }
         if ((ctl = controller()))
-            Call([&] { ctl->OnMovementHit(hit.collider, hit.normal, hit.point, report); });
+            Guarded([&] { ctl->OnMovementHit(hit.collider, hit.normal, hit.point, report); });
         if (stepped) continue;
 
         Vector3 n = hit.normal;
@@ -724,7 +715,7 @@ bool CharacterMotor::TryStepUp(Vector3& movement, Vector3& position, const Hit& 
     HitStabilityReport tread;
     EvaluateHitStability(hit.collider, hit.normal, hit.point, landed, rotation_, true, tread);
     if (MotorController* ctl = controller())
-        Call([&] {
+        Guarded([&] {
             ctl->ProcessHitStabilityReport(hit.collider, hit.normal, hit.point, landed, rotation_, tread);
         });
     if (!tread.IsStable) return false;
@@ -743,7 +734,7 @@ void CharacterMotor::ReportDiscreteCollisions() {
     for (const Ref<Collider>& c : touching) {
         Collider* collider = c.get();
         if (!collider || !(ctl = controller())) continue;
-        Call([&] { ctl->OnDiscreteCollisionDetected(collider); });
+        Guarded([&] { ctl->OnDiscreteCollisionDetected(collider); });
     }
 }
 

@@ -125,6 +125,8 @@ private:
     struct Queries;
     struct Hit;
 
+    // What the layer mask, triggers and the motor's own body rule out, before the controller is asked.
+    bool ColliderMayCollide(const Collider& collider) const;
     bool ColliderValid(Collider* collider);
     void ProbeGround();
     // `probing`: the hit is under the character, where an edge can hold it (ledge handling).

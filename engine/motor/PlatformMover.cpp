@@ -43,7 +43,6 @@ void PlatformMover::Awake() {
     body->SetKinematic(true);
     body->SetUseGravity(false);
     body_ = body;
-    CharacterSystem::EnsureRegistered();
 }
 
 void PlatformMover::OnEnable() {
@@ -98,14 +97,7 @@ void PlatformMover::VelocityUpdate(float deltaTime) {
     Vector3 position = initialTickPosition_;
     Quaternion rotation = initialTickRotation_;
     if (MoverController* ctl = controller()) {
-        try {
-            ctl->UpdateMovement(position, rotation, deltaTime);
-        } catch (const std::exception& e) {
-            Debug::LogException(e);
-            position = initialTickPosition_;
-            rotation = initialTickRotation_;
-        } catch (...) {
-            Debug::LogException("unknown exception");
+        if (!Guarded([&] { ctl->UpdateMovement(position, rotation, deltaTime); })) {
             position = initialTickPosition_;
             rotation = initialTickRotation_;
         }

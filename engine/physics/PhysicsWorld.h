@@ -3,6 +3,7 @@
 
 #include "engine/core/CallbackList.h"
 #include "engine/core/Object.h"
+#include "engine/physics/BulletMath.h"
 #include "engine/physics/Physics.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -15,25 +16,10 @@
 
 namespace tumblix {
 
+template <class> class EngineSystem;
 class Component;
 class Collider;
 class Rigidbody;
-
-inline btVector3 ToBt(const Vector3& v) {
-    return btVector3(v.x, v.y, v.z);
-}
-inline Vector3 FromBt(const btVector3& v) {
-    return Vector3(v.x(), v.y(), v.z());
-}
-inline btQuaternion ToBt(const Quaternion& q) {
-    return btQuaternion(q.x, q.y, q.z, q.w);
-}
-inline Quaternion FromBt(const btQuaternion& q) {
-    return Quat(q.x(), q.y(), q.z(), q.w());
-}
-inline btTransform ToBt(const Vector3& p, const Quaternion& q) {
-    return btTransform(ToBt(q), ToBt(p));
-}
 
 class PhysicsWorld {
 public:
@@ -41,6 +27,8 @@ public:
     enum Kind : int { kForeign = 0, kColliderObject = 0x7b1c01, kBodyObject = 0x7b1c02 };
 
     static PhysicsWorld& Get();
+    // A new run: no pairs, default gravity, layers and trigger queries.
+    void Reset();
     // None before the first use.
     static PhysicsWorld* Existing();
 
@@ -78,8 +66,8 @@ public:
     std::int64_t steps = 0;
 
 private:
+    template <class> friend class EngineSystem;
     PhysicsWorld();
-    void OnReset();
     void Rebind();
     void EnsureOwnObject(Collider& c);
     void DropOwnObject(Collider& c);

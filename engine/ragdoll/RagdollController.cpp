@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/math/Math.h"
+#include "engine/physics/BulletMath.h"
 #include "engine/physics/Physics.h"
 #include "engine/ragdoll/CollisionBroadcaster.h"
 #include "engine/ragdoll/RagdollSystem.h"
@@ -25,21 +26,9 @@ using tumblix::IsFinite;
 constexpr float kMaxTargetSpeed = 25; // m/s
 constexpr float kMaxTargetSpin = 40;  // rad/s
 
-btVector3 Bt(const Vector3& v) {
-    return btVector3(v.x, v.y, v.z);
-}
-btQuaternion Bt(const Quaternion& q) {
-    return btQuaternion(q.x, q.y, q.z, q.w);
-}
-Vector3 Gl(const btVector3& v) {
-    return Vector3(v.x(), v.y(), v.z());
-}
-Quaternion Gl(const btQuaternion& q) {
-    return Quat(q.x(), q.y(), q.z(), q.w());
-}
 
 bool IsFinite(const btVector3& v) {
-    return IsFinite(Gl(v));
+    return IsFinite(FromBt(v));
 }
 
 // The rotation as axis times angle (radians), along the shorter arc.
@@ -65,7 +54,7 @@ Vector3 StablePD(const Vector3& error, const Vector3& velocity, const Vector3& v
 }
 
 btTransform Frame(const Vector3& p, const Quaternion& q) {
-    return btTransform(Bt(q), Bt(p));
+    return btTransform(ToBt(q), ToBt(p));
 }
 
 } // namespace
@@ -318,8 +307,8 @@ void RagdollController::BuildJoints() {
         joint->setLinearLowerLimit(btVector3(0, 0, 0));
         joint->setLinearUpperLimit(btVector3(0, 0, 0));
         // Bullet measures the angles of the parent's frame seen from the muscle's: the signs flip.
-        joint->setAngularLowerLimit(Bt(-m.limits.high * Mathf::Deg2Rad));
-        joint->setAngularUpperLimit(Bt(-m.limits.low * Mathf::Deg2Rad));
+        joint->setAngularLowerLimit(ToBt(-m.limits.high * Mathf::Deg2Rad));
+        joint->setAngularUpperLimit(ToBt(-m.limits.low * Mathf::Deg2Rad));
         world.addConstraint(joint.get(), true);
         joints_.push_back(std::move(joint));
     }
@@ -343,11 +332,11 @@ void RagdollController::DriveMuscle(int index, float dt) {
     bool driven = false;
 
     if (wp > 0) {
-        const Vector3 x = Gl(b.getWorldTransform().getOrigin());
-        const Vector3 v = Gl(b.getLinearVelocity());
+        const Vector3 x = FromBt(b.getWorldTransform().getOrigin());
+        const Vector3 v = FromBt(b.getLinearVelocity());
         Vector3 a = StablePD(rt.targetPosition - x, v, rt.targetVelocity - v, dt, pinDrive) * wp;
-        if (compensateGravity) a -= Gl(b.getGravity()) * wp;
-        const btVector3 force = Bt(a / b.getInvMass());
+        if (compensateGravity) a -= FromBt(b.getGravity()) * wp;
+        const btVector3 force = ToBt(a / b.getInvMass());
         if (IsFinite(force)) {
             b.applyCentralForce(force);
             driven = true;
@@ -359,15 +348,15 @@ void RagdollController::DriveMuscle(int index, float dt) {
         m.parent >= 0 ? muscles_[static_cast<std::size_t>(m.parent)].rigidbody->body() : nullptr;
     const float w = parent ? wm : wp;
     if (w > 0) {
-        const Quaternion q = Gl(b.getWorldTransform().getRotation());
+        const Quaternion q = FromBt(b.getWorldTransform().getRotation());
         Quaternion desired = rt.targetRotation;
-        Vector3 spin = Gl(b.getAngularVelocity());
+        Vector3 spin = FromBt(b.getAngularVelocity());
         Vector3 targetSpin = rt.targetAngularVelocity;
         if (parent) {
             const Runtime& pr = runtime_[static_cast<std::size_t>(m.parent)];
-            const Quaternion qp = Gl(parent->getWorldTransform().getRotation());
+            const Quaternion qp = FromBt(parent->getWorldTransform().getRotation());
             desired = qp * Inverse(pr.targetRotation) * rt.targetRotation;
-            spin -= Gl(parent->getAngularVelocity());
+            spin -= FromBt(parent->getAngularVelocity());
             targetSpin -= pr.targetAngularVelocity;
         }
         const Vector3 alpha =
@@ -375,7 +364,7 @@ void RagdollController::DriveMuscle(int index, float dt) {
         // Between two bodies the drive turns them against each other: it acts through their joint inertia.
         btMatrix3x3 inverseInertia = b.getInvInertiaTensorWorld();
         if (parent) inverseInertia = inverseInertia + parent->getInvInertiaTensorWorld();
-        const btVector3 torque = inverseInertia.inverse() * Bt(alpha);
+        const btVector3 torque = inverseInertia.inverse() * ToBt(alpha);
         if (IsFinite(torque)) {
             b.applyTorque(torque);
             if (parent) parent->applyTorque(-torque);
@@ -429,10 +418,10 @@ void RagdollController::Hit(int muscle, float unpin, const Vector3& force, const
     Rigidbody* rb = muscles_[static_cast<std::size_t>(muscle)].rigidbody.get();
     if (!rb || !rb->body()->getBroadphaseHandle()) return;
     btRigidBody& b = *rb->body();
-    btVector3 impulse = Bt(force);
+    btVector3 impulse = ToBt(force);
     const float speed = impulse.length() * b.getInvMass();
     if (speed > maxHitSpeed && speed > 0) impulse *= maxHitSpeed / speed;
-    b.applyImpulse(impulse, Bt(position) - b.getWorldTransform().getOrigin());
+    b.applyImpulse(impulse, ToBt(position) - b.getWorldTransform().getOrigin());
     b.activate(true);
 }
 

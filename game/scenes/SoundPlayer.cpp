@@ -1,20 +1,24 @@
 // Designer data of the sound player: the game's mixer and the effects that the game's code plays by name.
 #include "game/scenes/GameScenes.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "game/sound/SoundMaster.h"
 
 namespace tumblix::game {
 
 AudioMixerRef GameMixer() {
-    static AudioMixerRef mixer = [] {
-        auto m = std::make_shared<AudioMixer>("GameMixer");
-        m->AddGroup("Master/Effects"); // the second group of the "Master" search: where effects play
-        m->AddGroup("Master/Music");
-        m->ExposeParameter("UISound", 0.0f);
-        m->ExposeParameter("Music", 0.0f);
-        return m;
-    }();
+    // Made afresh after an engine reset, so a run never inherits the volumes the previous one set.
+    static AudioMixerRef mixer;
+    static const bool hooked = (Engine::onReset().Add([] { mixer.reset(); }), true);
+    (void)hooked;
+    if (!mixer) {
+        mixer = std::make_shared<AudioMixer>("GameMixer");
+        mixer->AddGroup("Master/Effects"); // the second group of the "Master" search: where effects play
+        mixer->AddGroup("Master/Music");
+        mixer->ExposeParameter("UISound", 0.0f);
+        mixer->ExposeParameter("Music", 0.0f);
+    }
     return mixer;
 }
 

@@ -29,6 +29,13 @@ TEST_F(ObjectTest, HandlesReadAsNoneOnceTheirObjectIsFreed) {
     EXPECT_EQ(Ref<GameObject>(h).get(), &h);
 }
 
+#ifndef NDEBUG
+TEST(ObjectDeathTest, DereferencingADeadHandleNamesItsType) {
+    Ref<Marker> none;
+    EXPECT_DEATH((void)*none, "Ref<.*Marker>: dereferenced a handle to an object that is gone");
+}
+#endif
+
 TEST_F(ObjectTest, DestroyingAComponentLeavesItsObject) {
     auto& g = GameObject::Create("g");
     auto& m = g.AddComponent<Marker>();
