@@ -1,4 +1,5 @@
 // The game client: runs the engine loop from the boot scene.
+#include "Autopilot.h"
 #include "Telemetry.h"
 #include "engine/core/DataFolder.h"
 #include "engine/core/Engine.h"
@@ -12,6 +13,7 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -64,6 +66,19 @@ int main(int argc, char** argv) {
     app.add_option("--server", server, "the room server, HOST:PORT")->capture_default_str();
     app.add_option("--nick", nick, "the nick name other players see in the room");
     app.add_option("--events", events, "write one JSON line per event that matters to this file");
+    bool autopilot = false;
+    tumblix::client::AutopilotSettings pilot;
+    tumblix::LinkFaults faults;
+    app.add_flag("--autopilot", autopilot, "play one match unattended, then quit (a test driver)");
+    app.add_option("--autopilot-start-players", pilot.startPlayers,
+                   "as the room's master, press start once this many players are in")
+        ->check(CLI::Range(0, 255));
+    app.add_option("--autopilot-limit", pilot.limitSeconds, "give up after this many seconds, exit status 1")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--net-loss", faults.loss, "testing: share of UDP datagrams dropped each way")
+        ->check(CLI::Range(0.0, 0.9));
+    app.add_option("--net-duplicate", faults.duplicate, "testing: share of UDP datagrams sent twice each way")
+        ->check(CLI::Range(0.0, 0.9));
     CLI11_PARSE(app, argc, argv);
 
     using namespace tumblix;
@@ -81,8 +96,9 @@ int main(int argc, char** argv) {
     if (!events.empty() && !EventLog::Open(events)) return 1;
     Engine::SetClock(std::make_shared<RealClock>());
     client::StartTelemetry();
-    NetworkService::Configure(*settings, [](const NetworkSettings& s) -> std::unique_ptr<ClientLink> {
-        auto link = std::make_unique<EnetClientLink>(s.host, s.port);
+    faults.seed = static_cast<uint64_t>(std::hash<std::string>{}(nick + dataDir));
+    NetworkService::Configure(*settings, [faults](const NetworkSettings& s) -> std::unique_ptr<ClientLink> {
+        auto link = std::make_unique<EnetClientLink>(s.host, s.port, faults);
         if (!link->Error().empty()) {
             Debug::LogError("net: cannot connect to " + s.host + ": " + link->Error());
             return nullptr;
@@ -92,10 +108,12 @@ int main(int argc, char** argv) {
     if (!nick.empty()) NetworkService::SetNickName(nick);
     game::RegisterGameScenes();
     SceneManager::LoadScene(game::kBootSceneIndex);
+    if (autopilot) client::Autopilot::Start(pilot);
     Engine::Run(frames, seconds);
     Engine::Reset();
     EventLog::Write("quit");
     EventLog::Close();
     Debug::Log("tumblix: stopped");
-    return 0;
+    if (!autopilot) return 0;
+    return client::Autopilot::ExitStatus() == 0 ? 0 : 1;
 }
