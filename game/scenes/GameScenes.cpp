@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "game/course/EngineMapTypes.h"
 #include "game/profile/MSave.h"
 #include "game/profile/PlayerJson.h"
 #include "game/profile/UWorld.h"
@@ -68,6 +69,7 @@ public:
 
 void RegisterGameScenes() {
     RegisterSoundPlayer();
+    RegisterEngineMapTypes();
     SceneManager::Register("Boot", kBootSceneIndex,
                            [](Scene& scene) { scene.CreateObject("Boot").AddComponent<BootProbe>(); });
 }
