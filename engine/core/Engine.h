@@ -12,11 +12,11 @@ namespace tumblix {
 
 // Where engine systems (physics, motor, tweens, network) hook into the frame.
 enum class Phase {
-    PollEvents,     // first of all, before the frame's input takes effect: the window feeds input here
-    FrameStart,     // after input and the main-thread queue, before the physics steps
-    BeforeFixed,    // each physics step, before the components' FixedUpdate
-    FixedSimulate,  // each physics step, after FixedUpdate: motors, then the physics world
-    AfterUpdate,    // after Update and routines: tweens and delayed calls
+    PollEvents,      // first of all, before the frame's input takes effect: the window feeds input here
+    FrameStart,      // after input and the main-thread queue, before the physics steps
+    BeforeFixed,     // each physics step, before the components' FixedUpdate
+    FixedSimulate,   // each physics step, after FixedUpdate: motors, then the physics world
+    AfterUpdate,     // after Update and routines: tweens and delayed calls
     AfterLateUpdate, // after LateUpdate: network dispatch
     Render           // last, after destruction and scene loads: the window draws the frame
 };

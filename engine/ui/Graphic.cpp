@@ -44,10 +44,10 @@ namespace {
 bool ParseColor(std::string v, Color& out) {
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
     static const std::pair<const char*, Color> names[] = {
-        {"white", {1, 1, 1, 1}},   {"black", {0, 0, 0, 1}},       {"red", {1, 0, 0, 1}},
-        {"green", {0, 0.5f, 0, 1}}, {"blue", {0, 0, 1, 1}},       {"yellow", {1, 0.92f, 0.016f, 1}},
+        {"white", {1, 1, 1, 1}},      {"black", {0, 0, 0, 1}},         {"red", {1, 0, 0, 1}},
+        {"green", {0, 0.5f, 0, 1}},   {"blue", {0, 0, 1, 1}},          {"yellow", {1, 0.92f, 0.016f, 1}},
         {"orange", {1, 0.65f, 0, 1}}, {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}},
-        {"cyan", {0, 1, 1, 1}},    {"magenta", {1, 0, 1, 1}},     {"lime", {0, 1, 0, 1}},
+        {"cyan", {0, 1, 1, 1}},       {"magenta", {1, 0, 1, 1}},       {"lime", {0, 1, 0, 1}},
     };
     for (auto& [name, c] : names)
         if (v == name) {
@@ -105,17 +105,24 @@ std::vector<TextRun> RichText::GetRuns() const {
                 const std::string tag = s.substr(i + 1, close - i - 1);
                 flush();
                 Color c;
-                if (tag == "b") ++bold;
-                else if (tag == "/b") bold = std::max(bold - 1, 0);
-                else if (tag == "i") ++italic;
-                else if (tag == "/i") italic = std::max(italic - 1, 0);
-                else if (tag.rfind("color=", 0) == 0 && ParseColor(tag.substr(6), c)) colors.push_back(c);
-                else if (tag == "/color" && colors.size() > 1) colors.pop_back();
+                if (tag == "b")
+                    ++bold;
+                else if (tag == "/b")
+                    bold = std::max(bold - 1, 0);
+                else if (tag == "i")
+                    ++italic;
+                else if (tag == "/i")
+                    italic = std::max(italic - 1, 0);
+                else if (tag.rfind("color=", 0) == 0 && ParseColor(tag.substr(6), c))
+                    colors.push_back(c);
+                else if (tag == "/color" && colors.size() > 1)
+                    colors.pop_back();
                 else if (tag.rfind("size=", 0) == 0) {
                     char* end = nullptr;
                     const float v = std::strtof(tag.c_str() + 5, &end);
                     if (end && *end == 0 && std::isfinite(v) && v > 0) sizes.push_back(v);
-                } else if (tag == "/size" && sizes.size() > 1) sizes.pop_back();
+                } else if (tag == "/size" && sizes.size() > 1)
+                    sizes.pop_back();
                 i = close;
                 continue;
             }

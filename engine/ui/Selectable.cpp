@@ -29,7 +29,8 @@ Color Selectable::CurrentTint() const {
     else if (Within(UiDriver::hoveredObject(), gameObject()))
         c = colors.highlightedColor;
     const float m = colors.colorMultiplier;
-    return {std::min(c.r * m, 1.0f), std::min(c.g * m, 1.0f), std::min(c.b * m, 1.0f), std::min(c.a * m, 1.0f)};
+    return {std::min(c.r * m, 1.0f), std::min(c.g * m, 1.0f), std::min(c.b * m, 1.0f),
+            std::min(c.a * m, 1.0f)};
 }
 
 } // namespace tumblix

@@ -75,9 +75,9 @@ Camera* ViewCamera() {
 SceneRenderer::SceneRenderer() {
     program_ = gl::Program(kVertex, kFragment);
     auto at = [&](const char* name) { return glGetUniformLocation(program_, name); };
-    u_ = {at("uMvp"),      at("uModel"),     at("uNormal"),  at("uColor"),  at("uTex"),
-          at("uTexOffset"), at("uTexScale"),  at("uLightDir"), at("uLightColor"), at("uAmbient"),
-          at("uCamPos"),   at("uFogColor"),  at("uFog")};
+    u_ = {at("uMvp"),       at("uModel"),    at("uNormal"),   at("uColor"),      at("uTex"),
+          at("uTexOffset"), at("uTexScale"), at("uLightDir"), at("uLightColor"), at("uAmbient"),
+          at("uCamPos"),    at("uFogColor"), at("uFog")};
 }
 
 SceneRenderer::~SceneRenderer() {
@@ -115,7 +115,8 @@ const SceneRenderer::GpuMesh& SceneRenderer::Upload(const std::shared_ptr<const 
                  GL_STATIC_DRAW);
     glGenBuffers(1, &g.ebo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->triangles.size() * sizeof(std::uint32_t)),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh->triangles.size() * sizeof(std::uint32_t)),
                  mesh->triangles.data(), GL_STATIC_DRAW);
     const GLsizei stride = 8 * sizeof(float);
     glEnableVertexAttribArray(0);

@@ -33,8 +33,8 @@ private:
 
     GLuint program_ = 0;
     struct Uniforms {
-        GLint mvp, model, normal, color, tex, texOffset, texScale, lightDir, lightColor, ambient, camPos, fogColor,
-            fog;
+        GLint mvp, model, normal, color, tex, texOffset, texScale, lightDir, lightColor, ambient, camPos,
+            fogColor, fog;
     } u_{};
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     int drawn_ = 0;

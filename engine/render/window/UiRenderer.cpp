@@ -90,7 +90,8 @@ Color Times(const Color& a, const Color& b, float alpha) {
 } // namespace
 
 UiRenderer::UiRenderer() {
-    if (!TTF_WasInit() && TTF_Init() != 0) throw std::runtime_error(std::string("SDL2_ttf: ") + TTF_GetError());
+    if (!TTF_WasInit() && TTF_Init() != 0)
+        throw std::runtime_error(std::string("SDL2_ttf: ") + TTF_GetError());
     if (!Font(16, false, false))
         throw std::runtime_error(std::string("the DejaVu fonts are missing from ") + kFontDir +
                                  " (Debian package fonts-dejavu-core)");
@@ -107,7 +108,8 @@ UiRenderer::UiRenderer() {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                          reinterpret_cast<void*>(2 * sizeof(float)));
     glBindVertexArray(0);
 }
 
@@ -143,7 +145,8 @@ TTF_Font* UiRenderer::Font(int pixels, bool bold, bool italic) {
     return fonts_[key] = f;
 }
 
-const UiRenderer::TextTexture& UiRenderer::Rendered(const std::string& text, int pixels, bool bold, bool italic) {
+const UiRenderer::TextTexture& UiRenderer::Rendered(const std::string& text, int pixels, bool bold,
+                                                    bool italic) {
     const std::string key = std::to_string(pixels) + (bold ? "b" : "") + (italic ? "i" : "") + "|" + text;
     auto it = texts_.find(key);
     if (it == texts_.end()) {
@@ -172,8 +175,9 @@ const UiRenderer::TextTexture& UiRenderer::Rendered(const std::string& text, int
 void UiRenderer::Quad(const Corners& c, const Color& color, GLuint tex, bool round) {
     if (color.a <= 0) return;
     // Texture rows run from the top: the upper corners take v = 0.
-    const float v[6][4] = {{c.p[0].x, c.p[0].y, 0, 1}, {c.p[1].x, c.p[1].y, 1, 1}, {c.p[2].x, c.p[2].y, 1, 0},
-                           {c.p[0].x, c.p[0].y, 0, 1}, {c.p[2].x, c.p[2].y, 1, 0}, {c.p[3].x, c.p[3].y, 0, 0}};
+    const float v[6][4] = {{c.p[0].x, c.p[0].y, 0, 1}, {c.p[1].x, c.p[1].y, 1, 1},
+                           {c.p[2].x, c.p[2].y, 1, 0}, {c.p[0].x, c.p[0].y, 0, 1},
+                           {c.p[2].x, c.p[2].y, 1, 0}, {c.p[3].x, c.p[3].y, 0, 0}};
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof v, v);
     glUniform4f(uColor_, color.r, color.g, color.b, color.a);
@@ -217,7 +221,8 @@ void UiRenderer::Draw(int width, int height, gl::Textures& textures) {
     }
 }
 
-void UiRenderer::Walk(GameObject& go, float scale, Vector2 offset, Vector2 canvasMin, gl::Textures& textures) {
+void UiRenderer::Walk(GameObject& go, float scale, Vector2 offset, Vector2 canvasMin,
+                      gl::Textures& textures) {
     if (!go.activeInHierarchy() || go.destroyQueued()) return;
     if (auto* rt = go.GetComponent<RectTransform>()) {
         const float alpha = CanvasGroup::EffectiveAlpha(go);
@@ -240,8 +245,9 @@ void UiRenderer::Walk(GameObject& go, float scale, Vector2 offset, Vector2 canva
             if (auto* stick = go.GetComponent<Joystick>(); stick && stick->isActiveAndEnabled()) {
                 const Vector2 d = stick->Direction() * stick->handleRange * 0.5f;
                 const float r = 0.2f;
-                Corners c{{toScreen({0.5f + d.x - r, 0.5f + d.y - r}), toScreen({0.5f + d.x + r, 0.5f + d.y - r}),
-                           toScreen({0.5f + d.x + r, 0.5f + d.y + r}), toScreen({0.5f + d.x - r, 0.5f + d.y + r})}};
+                Corners c{
+                    {toScreen({0.5f + d.x - r, 0.5f + d.y - r}), toScreen({0.5f + d.x + r, 0.5f + d.y - r}),
+                     toScreen({0.5f + d.x + r, 0.5f + d.y + r}), toScreen({0.5f + d.x - r, 0.5f + d.y + r})}};
                 Quad(c, {1, 1, 1, 0.85f * alpha}, textures.Get(""), true);
             }
         }
@@ -250,8 +256,8 @@ void UiRenderer::Walk(GameObject& go, float scale, Vector2 offset, Vector2 canva
         Walk(child->gameObject(), scale, offset, canvasMin, textures);
 }
 
-void UiRenderer::DrawText(const GameObject& go, const RectTransform& rt, float scale, const Color& tint, float alpha,
-                          Vector2 offset, Vector2 canvasMin) {
+void UiRenderer::DrawText(const GameObject& go, const RectTransform& rt, float scale, const Color& tint,
+                          float alpha, Vector2 offset, Vector2 canvasMin) {
     auto* text = go.GetComponent<Text>();
     if (!text || text->text().empty()) return;
     std::vector<TextRun> runs;

@@ -22,35 +22,57 @@ KeyCode KeyOf(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (k - SDLK_a));
     if (k >= SDLK_0 && k <= SDLK_9)
         return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (k - SDLK_0));
-    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
+    if (k >= SDLK_F1 && k <= SDLK_F12)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
     switch (k) {
-    case SDLK_SPACE: return KeyCode::Space;
-    case SDLK_TAB: return KeyCode::Tab;
-    case SDLK_ESCAPE: return KeyCode::Escape;
+    case SDLK_SPACE:
+        return KeyCode::Space;
+    case SDLK_TAB:
+        return KeyCode::Tab;
+    case SDLK_ESCAPE:
+        return KeyCode::Escape;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return KeyCode::Return;
-    case SDLK_BACKSPACE: return KeyCode::Backspace;
-    case SDLK_DELETE: return KeyCode::Delete;
-    case SDLK_UP: return KeyCode::UpArrow;
-    case SDLK_DOWN: return KeyCode::DownArrow;
-    case SDLK_LEFT: return KeyCode::LeftArrow;
-    case SDLK_RIGHT: return KeyCode::RightArrow;
-    case SDLK_LSHIFT: return KeyCode::LeftShift;
-    case SDLK_RSHIFT: return KeyCode::RightShift;
-    case SDLK_LCTRL: return KeyCode::LeftControl;
-    case SDLK_RCTRL: return KeyCode::RightControl;
-    case SDLK_LALT: return KeyCode::LeftAlt;
-    case SDLK_RALT: return KeyCode::RightAlt;
-    default: return KeyCode::None;
+    case SDLK_KP_ENTER:
+        return KeyCode::Return;
+    case SDLK_BACKSPACE:
+        return KeyCode::Backspace;
+    case SDLK_DELETE:
+        return KeyCode::Delete;
+    case SDLK_UP:
+        return KeyCode::UpArrow;
+    case SDLK_DOWN:
+        return KeyCode::DownArrow;
+    case SDLK_LEFT:
+        return KeyCode::LeftArrow;
+    case SDLK_RIGHT:
+        return KeyCode::RightArrow;
+    case SDLK_LSHIFT:
+        return KeyCode::LeftShift;
+    case SDLK_RSHIFT:
+        return KeyCode::RightShift;
+    case SDLK_LCTRL:
+        return KeyCode::LeftControl;
+    case SDLK_RCTRL:
+        return KeyCode::RightControl;
+    case SDLK_LALT:
+        return KeyCode::LeftAlt;
+    case SDLK_RALT:
+        return KeyCode::RightAlt;
+    default:
+        return KeyCode::None;
     }
 }
 
 int ButtonOf(Uint8 b) {
     switch (b) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+        return 0;
+    case SDL_BUTTON_RIGHT:
+        return 1;
+    case SDL_BUTTON_MIDDLE:
+        return 2;
+    default:
+        return -1;
     }
 }
 } // namespace
@@ -155,7 +177,8 @@ void Window::PollEvents() {
         SDL_GetWindowSize(sdl_->window, &ww, &wh);
         const float sx = ww > 0 ? static_cast<float>(width_) / static_cast<float>(ww) : 1;
         const float sy = wh > 0 ? static_cast<float>(height_) / static_cast<float>(wh) : 1;
-        const Vector2 px(static_cast<float>(x) * sx, static_cast<float>(height_) - static_cast<float>(y) * sy);
+        const Vector2 px(static_cast<float>(x) * sx,
+                         static_cast<float>(height_) - static_cast<float>(y) * sy);
         InputSource::MoveMouse(px);
         return UiRenderer::ScreenToCanvas(px, width_, height_, out);
     };
@@ -182,7 +205,8 @@ void Window::PollEvents() {
             break;
         case SDL_MOUSEMOTION:
             if (locked) {
-                InputSource::MoveMouseBy({static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel)});
+                InputSource::MoveMouseBy(
+                    {static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel)});
             } else {
                 Vector2 c;
                 if (canvasPoint(e.motion.x, e.motion.y, c)) UiDriver::PointerMove(c);
@@ -227,7 +251,8 @@ bool Window::Capture(std::vector<unsigned char>& rgba, int& width, int& height) 
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
     const std::size_t row = static_cast<std::size_t>(width * 4);
     for (int y = 0; y < height; ++y)
-        std::copy_n(&bottomUp[static_cast<std::size_t>(height - 1 - y) * row], row, &rgba[static_cast<std::size_t>(y) * row]);
+        std::copy_n(&bottomUp[static_cast<std::size_t>(height - 1 - y) * row], row,
+                    &rgba[static_cast<std::size_t>(y) * row]);
     return glGetError() == GL_NO_ERROR;
 }
 
@@ -239,7 +264,8 @@ void Window::Draw() {
         int w = 0, h = 0;
         const bool read = Capture(px, w, h);
         if (read && stbi_write_png(screenshotPath_.c_str(), w, h, 4, px.data(), w * 4)) {
-            Debug::Log("screenshot: " + screenshotPath_ + " (frame " + std::to_string(Time::frameCount()) + ")");
+            Debug::Log("screenshot: " + screenshotPath_ + " (frame " + std::to_string(Time::frameCount()) +
+                       ")");
         } else {
             Debug::LogError("screenshot: cannot write " + screenshotPath_);
             screenshotFailed_ = true;

@@ -7,8 +7,8 @@
 #include "engine/core/CallbackList.h"
 
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace tumblix {
 

@@ -36,7 +36,8 @@ TEST_F(GraphicTest, GroupAlphasMultiplyAndClamp) {
 TEST_F(GraphicTest, RichTextRunsCarryTheirStyles) {
     auto& label = canvas->CreateChild("Title").AddComponent<RichText>();
     label.SetColor({0, 0, 0, 1});
-    label.SetText("a<b>b<color=#FF000080>c</color></b>\n<size=30><i>d</i></size><u>e</u><color=nope>f</color> < g");
+    label.SetText(
+        "a<b>b<color=#FF000080>c</color></b>\n<size=30><i>d</i></size><u>e</u><color=nope>f</color> < g");
     const auto runs = label.GetRuns();
     ASSERT_EQ(runs.size(), 8u);
     EXPECT_EQ(runs[0].text, "a");
@@ -52,7 +53,7 @@ TEST_F(GraphicTest, RichTextRunsCarryTheirStyles) {
     EXPECT_TRUE(runs[4].italic);
     EXPECT_EQ(runs[4].size, 30);
     EXPECT_EQ(runs[5].text, "e"); // unknown tags drop out, as on screen
-    EXPECT_EQ(runs[6].text, "f");  // a colour that does not parse keeps the label's
+    EXPECT_EQ(runs[6].text, "f"); // a colour that does not parse keeps the label's
     EXPECT_EQ(runs[6].color, (Color{0, 0, 0, 1}));
     EXPECT_EQ(runs[7].text, " < g");
     std::string joined;

@@ -82,7 +82,7 @@ namespace {
 // The window's mouse: positions in canvas units, the topmost hittable graphic takes the press.
 TEST_F(UiDriverTest, ARealPointerPressesTheTopmostGraphicUnderItAndTintsIt) {
     auto& under = Add<Button>("Under", {200, 200});
-    auto& over = Add<Button>("Over", {100, 100}); // drawn later, so on top
+    auto& over = Add<Button>("Over", {100, 100});  // drawn later, so on top
     over.transform().SetLocalPosition({50, 0, 0}); // covers x 0..100 of Under's -100..100
     int underClicks = 0, overClicks = 0;
     under.onClick.AddListener([&] { ++underClicks; });
