@@ -175,6 +175,7 @@ void PhysicsWorld::Add(Collider& c) {
     c.syncedVersion_ = ~0ull;
     colliders_.push_back(&c);
     rebind_ = true;
+    edited_ = true;
 }
 
 void PhysicsWorld::Remove(Collider& c, bool deliverExits) {
@@ -233,6 +234,7 @@ void PhysicsWorld::Add(Rigidbody& b) {
     if (b.registered_) return;
     b.registered_ = true;
     bodies_.push_back(&b);
+    edited_ = true;
     bodiesSorted_ = false;
     btRigidBody& body = *b.body_;
     const btTransform pose = ObjectPose(b.transform());
@@ -361,6 +363,13 @@ void PhysicsWorld::Rebind() {
     }
 }
 
+void PhysicsWorld::SyncForQuery() {
+    if (!edited_ && !rebind_ && !refilterAll_ && syncedTransforms_ == Transform::changeCount() &&
+        syncedLayers_ == GameObject::layerChangeCount())
+        return;
+    Sync();
+}
+
 void PhysicsWorld::Sync() {
     if (refilterAll_) {
         refilterAll_ = false;
@@ -402,6 +411,9 @@ void PhysicsWorld::Sync() {
             EnsureOwnObject(*c);
     }
     PushPoses();
+    edited_ = false;
+    syncedTransforms_ = Transform::changeCount();
+    syncedLayers_ = GameObject::layerChangeCount();
 }
 
 void PhysicsWorld::PushPoses() {

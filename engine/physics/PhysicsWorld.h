@@ -28,6 +28,10 @@ public:
     static PhysicsWorld& Get();
     // A new run: no pairs, default gravity, layers and trigger queries.
     void Reset();
+    // Before a query: pushes what changed into Bullet, unless nothing has since the last sync.
+    void SyncForQuery();
+    // A collider or body edit that the next sync must see (shape, material of a child, kinematic move).
+    void MarkEdited() { edited_ = true; }
     // None before the first use.
     static PhysicsWorld* Existing();
 
@@ -110,6 +114,8 @@ private:
     std::vector<Collider*> colliders_;
     std::vector<Rigidbody*> bodies_;
     bool rebind_ = false;
+    bool edited_ = true;
+    std::uint64_t syncedTransforms_ = 0, syncedLayers_ = 0;
     bool refilterAll_ = false;
     bool bodiesSorted_ = false;
     enum EventKind { kEnter, kStay, kExit };
