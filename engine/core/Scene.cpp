@@ -116,6 +116,13 @@ bool SceneManager::IsRegistered(const std::string& name) {
     return FindRegistered(name) != nullptr;
 }
 
+std::vector<std::string> SceneManager::RegisteredNames() {
+    std::vector<std::string> names;
+    for (const Registered& r : S().registry)
+        names.push_back(r.name);
+    return names;
+}
+
 namespace {
 
 Scene* LoadNow(const Registered& reg, LoadSceneMode mode) {
@@ -345,6 +352,12 @@ void Templates::Register(const std::string& name, Builder builder) {
 }
 bool Templates::Has(const std::string& name) {
     return TemplateRegistry().count(name) > 0;
+}
+std::vector<std::string> Templates::Names() {
+    std::vector<std::string> names;
+    for (const auto& [name, builder] : TemplateRegistry())
+        names.push_back(name);
+    return names;
 }
 void Templates::Clear() {
     TemplateRegistry().clear();
