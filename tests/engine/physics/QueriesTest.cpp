@@ -62,7 +62,9 @@ TEST_F(QueriesTest, AChangeBetweenTwoQueriesIsSeenByTheSecond) {
         QueryOptions options(~(1 << 5), QueryTriggerInteraction::Collide);
         const bool found = Physics::Raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), hit, 100, options);
         EXPECT_EQ(found, c.distance >= 0);
-        if (found && c.distance >= 0) EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        if (found && c.distance >= 0) {
+            EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        }
     }
 }
 
