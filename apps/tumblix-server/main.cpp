@@ -1,5 +1,7 @@
 // The room server: hosts many rooms on one UDP port and relays between the clients of each room.
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "game/scenes/GameScenes.h"
 #include "net/enet/Enet.h"
 
 #include <CLI/CLI.hpp>
@@ -41,6 +43,12 @@ int main(int argc, char** argv) {
 
     ServerConfig config;
     config.maxRooms = maxRooms;
+    // Peers may name only the game's own templates and scenes.
+    game::RegisterGameScenes();
+    for (const std::string& name : Templates::Names())
+        config.templates.insert(name);
+    for (const std::string& name : SceneManager::RegisteredNames())
+        config.scenes.insert(name);
     SteadyMsClock clock;
     EnetServer server(config, {"", static_cast<uint16_t>(port), 1024}, clock);
     std::string error;
@@ -49,7 +57,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     Debug::Log("tumblix-server: listening on UDP port " + std::to_string(server.Port()) + ", at most " +
-               std::to_string(maxRooms) + " rooms");
+               std::to_string(maxRooms) + " rooms, " + std::to_string(config.templates.size()) +
+               " templates, " + std::to_string(config.scenes.size()) + " scenes");
     while (!stopRequested)
         server.Service(20);
     Debug::Log("tumblix-server: stopping; " + std::to_string(server.GetServer().PlayersOnline()) +
