@@ -45,6 +45,8 @@ class Client:
         cmd = [args.client, "--headless", "--autopilot", "--server", "127.0.0.1:%d" % port, "--nick", self.nick,
                "--data-dir", self.dir, "--events", self.events_path,
                "--autopilot-limit", str(max(args.limit - 3, 1))]
+        if index > 1:
+            cmd += ["--autopilot-search-when", os.path.join(root, "go")]
         if args.start_players:
             cmd += ["--autopilot-start-players", str(args.start_players)]
         if args.net_loss:
@@ -119,7 +121,6 @@ def main():
     ap.add_argument("--server", required=True)
     ap.add_argument("--client", required=True)
     ap.add_argument("--clients", type=int, default=8)
-    ap.add_argument("--stagger", type=float, default=0.25, help="seconds between client starts")
     ap.add_argument("--limit", type=float, default=600, help="seconds before the run is called hung")
     ap.add_argument("--start-players", type=int, default=0, help="the master presses start at this many")
     ap.add_argument("--kill-master-in-show", type=int, default=0, help="kill -9 the master client in this show")
@@ -154,9 +155,15 @@ def main():
         cpu0, _ = proc_usage(server.pid)
         print("room server on UDP port %d; %d clients, data in %s" % (port, args.clients, root), flush=True)
         started = time.monotonic()
+        # Everyone boots and connects at once; the first client makes the room, and the others look for
+        # it, a little apart, once it is there.
         for i in range(1, args.clients + 1):
             clients.append(Client(i, args, port, root))
-            time.sleep(args.stagger)
+        while time.monotonic() < started + args.limit and clients[0].poll() is None:
+            if first(clients[0].events(), "room-joined"):
+                break
+            time.sleep(0.05)
+        open(os.path.join(root, "go"), "w").close()
 
         deadline = started + args.limit
         kill_at = None

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <vector>
@@ -28,6 +29,7 @@ constexpr const char* kMenuScene = "MainMenu";
 constexpr const char* kMatchScene = "PlayScene";
 constexpr const char* kAvatarTemplate = "Character";
 constexpr double kClickEvery = 1.0;   // seconds between presses of one button
+constexpr double kSearchEvery = 15.0; // seconds before looking for a room again (joins are slow on bad links)
 constexpr float kTeleportJump = 4.0f; // metres in one frame: a respawn or the next show's start slot
 constexpr double kStuckAfter = 2.5;   // seconds without getting closer before jumping
 constexpr double kSkipAfter = 8.0;    // seconds without reaching a point before going on to the next
@@ -125,16 +127,18 @@ private:
         Engine::Quit();
     }
 
-    bool Press(const std::string& method, double now) {
+    bool Press(const std::string& method, double now, double every = kClickEvery) {
         Button* b = WiredButton(method);
-        if (!b || now - lastClick_[method] < kClickEvery) return false;
+        if (!b || (lastClick_.count(method) && now - lastClick_[method] < every)) return false;
         lastClick_[method] = now;
         return UiDriver::Click(PathOf(b->gameObject())) == UiResult::Delivered;
     }
 
     void Lobby(double now) {
         if (!NetworkService::InRoom()) {
-            Press("OnBtnJoinFreeForAll", now);
+            // While a search is on, the loading overlay covers the button.
+            if (settings_.searchWhen.empty() || std::filesystem::exists(settings_.searchWhen))
+                Press("OnBtnJoinFreeForAll", now, kSearchEvery);
             return;
         }
         const RoomInfo* room = NetworkService::CurrentRoom();

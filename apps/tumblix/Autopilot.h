@@ -12,6 +12,7 @@ struct AutopilotSettings {
     int startPlayers = 0;        // the master presses start once this many are in the room (0: never)
     double limitSeconds = 0;     // give up, with exit status 1, after this long (0: no limit)
     double jumpEverySeconds = 0; // also jump this often while steering (0: only where the route says)
+    std::string searchWhen;      // look for a room only once this file exists (a harness's go signal)
 };
 
 class Autopilot {

@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
     app.add_option("--autopilot-start-players", pilot.startPlayers,
                    "as the room's master, press start once this many players are in")
         ->check(CLI::Range(0, 255));
+    app.add_option("--autopilot-search-when", pilot.searchWhen, "look for a room only once this file exists");
     app.add_option("--autopilot-limit", pilot.limitSeconds, "give up after this many seconds, exit status 1")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--net-loss", faults.loss, "testing: share of UDP datagrams dropped each way")
