@@ -1,4 +1,6 @@
 // The room server: hosts many rooms on one UDP port and relays between the clients of each room.
+#include "engine/core/Scene.h"
+#include "game/scenes/GameScenes.h"
 #include "net/Log.h"
 #include "net/enet/Enet.h"
 
@@ -69,6 +71,12 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
 
+    // Peers may name only the game's own templates and scenes.
+    game::RegisterGameScenes();
+    for (const std::string& name : Templates::Names())
+        config.templates.insert(name);
+    for (const std::string& name : SceneManager::RegisteredNames())
+        config.scenes.insert(name);
     SteadyMsClock clock;
     transport.port = static_cast<uint16_t>(port);
     EnetServer server(config, transport, clock);
@@ -79,7 +87,8 @@ int main(int argc, char** argv) {
     }
     netlog::Info("tumblix-server: listening on UDP port " + std::to_string(server.Port()) + ", at most " +
                  std::to_string(config.maxRooms) + " rooms, " + std::to_string(transport.maxClients) +
-                 " connections");
+                 " connections, " + std::to_string(config.templates.size()) + " templates, " +
+                 std::to_string(config.scenes.size()) + " scenes");
     while (!stopRequested)
         server.Service(20);
     netlog::Info("tumblix-server: stopping; " + std::to_string(server.GetServer().PlayersOnline()) +

@@ -2,7 +2,7 @@
 
 namespace tumblix {
 
-std::string PrimitiveName(PrimitiveType type) {
+std::string ToString(PrimitiveType type) {
     switch (type) {
     case PrimitiveType::Sphere:
         return "Sphere";

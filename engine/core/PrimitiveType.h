@@ -10,6 +10,6 @@ enum class PrimitiveType { Sphere = 0, Capsule = 1, Cylinder = 2, Cube = 3, Plan
 inline constexpr int kPrimitiveTypeCount = 6;
 
 // "Sphere", "Cube", ...
-std::string PrimitiveName(PrimitiveType type);
+std::string ToString(PrimitiveType type);
 
 } // namespace tumblix

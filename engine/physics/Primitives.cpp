@@ -7,7 +7,7 @@
 namespace tumblix {
 
 GameObject& CreatePrimitive(PrimitiveType type) {
-    GameObject& g = GameObject::Create(PrimitiveName(type));
+    GameObject& g = GameObject::Create(ToString(type));
     switch (type) {
     case PrimitiveType::Sphere:
         g.AddComponent<SphereCollider>(0.5f);

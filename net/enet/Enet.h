@@ -35,7 +35,7 @@ public:
         size_t maxClients = kMaxClients; // connections held; any more are told "server full" and closed
         int maxPerAddress = 16;          // connections (half-open ones too) one IP address may hold
         int64_t handshakeTimeoutMs =
-            1500; // a connection still in the transport's handshake after this is dropped
+            1000; // a connection still in the transport's handshake after this is dropped
     };
     EnetServer(ServerConfig config, Settings settings, const MsClock& clock);
     ~EnetServer() override;

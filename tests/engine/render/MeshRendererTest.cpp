@@ -73,7 +73,7 @@ TEST_F(MeshRendererTest, PrimitiveMeshesHaveTheirSizesAndFaceOutward) {
          {Case{PrimitiveType::Cube, {0.5f, 0.5f, 0.5f}}, Case{PrimitiveType::Sphere, {0.5f, 0.5f, 0.5f}},
           Case{PrimitiveType::Capsule, {0.5f, 1, 0.5f}}, Case{PrimitiveType::Cylinder, {0.5f, 1, 0.5f}},
           Case{PrimitiveType::Plane, {5, 0, 5}}, Case{PrimitiveType::Quad, {0.5f, 0.5f, 0}}}) {
-        SCOPED_TRACE(PrimitiveName(c.type));
+        SCOPED_TRACE(ToString(c.type));
         const Mesh& m = *Mesh::Primitive(c.type);
         ASSERT_TRUE(m.Valid());
         const Bounds b = m.bounds();
