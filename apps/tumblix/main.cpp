@@ -1,17 +1,57 @@
-// The game client: runs the engine loop from the boot scene.
+// The game client: runs the engine loop from the boot scene, in a window unless headless.
+#include "Telemetry.h"
+#include "apps/tumblix/RenderCheckScene.h"
 #include "engine/core/DataFolder.h"
 #include "engine/core/Engine.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/render/window/Window.h"
 #include "game/scenes/GameScenes.h"
+#include "net/enet/Enet.h"
+#include "net/service/NetworkService.h"
 
 #include <CLI/CLI.hpp>
 #include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
 
 namespace {
+
 void OnSignal(int) {
     tumblix::Engine::Quit();
 }
+
+// "HOST:PORT"; the host may be a name, an IPv4 address or a bracketed IPv6 address.
+std::optional<tumblix::NetworkSettings> ParseServer(const std::string& text, std::string& error) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) {
+        error = "expected HOST:PORT, got '" + text + "'";
+        return std::nullopt;
+    }
+    std::string host = text.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    const std::string portText = text.substr(colon + 1);
+    int port = 0;
+    for (char c : portText) {
+        if (c < '0' || c > '9' || port > 65535) {
+            error = "bad port '" + portText + "'";
+            return std::nullopt;
+        }
+        port = port * 10 + (c - '0');
+    }
+    if (port < 1 || port > 65535) {
+        error = "the port must be 1 to 65535, got " + portText;
+        return std::nullopt;
+    }
+    tumblix::NetworkSettings settings;
+    settings.host = host;
+    settings.port = static_cast<uint16_t>(port);
+    return settings;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -19,25 +59,78 @@ int main(int argc, char** argv) {
     bool headless = false;
     double seconds = 0;
     long frames = 0;
-    std::string dataDir;
-    app.add_flag("--headless", headless, "run without a window (the only mode so far)");
+    std::string dataDir, server = "127.0.0.1:5055", nick, events;
+    std::string screenshot, startScene;
+    app.add_flag("--headless", headless, "run without a window");
     app.add_option("--seconds", seconds, "stop after this many seconds of real time")
         ->check(CLI::NonNegativeNumber);
-    app.add_option("--frames", frames, "stop after this many frames")->check(CLI::NonNegativeNumber);
+    auto* framesOpt =
+        app.add_option("--frames", frames, "stop after this many frames")->check(CLI::NonNegativeNumber);
+    app.add_option("--screenshot", screenshot, "write a PNG of the last frame (--frames N) and quit")
+        ->needs(framesOpt)
+        ->excludes("--headless");
+    app.add_option("--scene", startScene, "start from this registered scene instead of the boot scene");
     app.add_option("--data-dir", dataDir, "the persistent data folder");
+    app.add_option("--server", server, "the room server, HOST:PORT")->capture_default_str();
+    app.add_option("--nick", nick, "the nick name other players see in the room");
+    app.add_option("--events", events, "write one JSON line per event that matters to this file");
     CLI11_PARSE(app, argc, argv);
 
     using namespace tumblix;
+    std::string error;
+    std::optional<NetworkSettings> settings = ParseServer(server, error);
+    if (!settings) {
+        std::fprintf(stderr, "tumblix: --server: %s\n", error.c_str());
+        return 2;
+    }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
     if (!dataDir.empty()) DataFolder::Override(dataDir);
     DataFolder::Path();
+    if (!events.empty() && !EventLog::Open(events)) return 1;
     Engine::SetClock(std::make_shared<RealClock>());
+    std::unique_ptr<Window> window;
+    if (!headless) {
+        if (!Window::DisplayAvailable()) {
+            std::cerr << "tumblix: no display to open a window on (DISPLAY is not set); use --headless\n";
+            return 2;
+        }
+        try {
+            window = std::make_unique<Window>();
+        } catch (const std::exception& e) {
+            std::cerr << "tumblix: " << e.what() << "; use --headless to run without a window\n";
+            return 2;
+        }
+        if (!screenshot.empty()) window->ScreenshotAt(frames, screenshot);
+    }
+    client::StartTelemetry();
+    NetworkService::Configure(*settings, [](const NetworkSettings& s) -> std::unique_ptr<ClientLink> {
+        auto link = std::make_unique<EnetClientLink>(s.host, s.port);
+        if (!link->Error().empty()) {
+            Debug::LogError("net: cannot connect to " + s.host + ": " + link->Error());
+            return nullptr;
+        }
+        return std::make_unique<client::CountingLink>(std::move(link));
+    });
+    if (!nick.empty()) NetworkService::SetNickName(nick);
     game::RegisterGameScenes();
-    SceneManager::LoadScene(game::kBootSceneIndex);
+    apps::RegisterRenderCheckScene();
+    if (!startScene.empty() && !SceneManager::IsRegistered(startScene)) {
+        std::cerr << "tumblix: no scene named '" << startScene << "'\n";
+        return 2;
+    }
+    if (startScene.empty())
+        SceneManager::LoadScene(game::kBootSceneIndex);
+    else
+        SceneManager::LoadScene(startScene);
     Engine::Run(frames, seconds);
+    const bool screenshotFailed = window && window->screenshotFailed();
     Engine::Reset();
+    EventLog::Write("quit");
+    EventLog::Close();
+    window.reset();
+    if (screenshotFailed) return 1;
     Debug::Log("tumblix: stopped");
     return 0;
 }
