@@ -11,10 +11,9 @@
 #include "game/profile/MSave.h"
 #include "game/profile/PlayerJson.h"
 #include "sdk/store/Receipts.h"
+#include "tests/support/FileSizeLimit.h"
 
-#include <csignal>
 #include <gmock/gmock.h>
-#include <sys/resource.h>
 
 namespace wallet_test {
 namespace {
@@ -251,16 +250,12 @@ TEST_F(IAPManagerTest, FailedSaveOrLedgerWriteAnswersPendingAndTakesTheCreditBac
         // The file-size limit lets the store's and the ledger's small files through and stops the (long)
         // profile part-way.
         UWorld::playerSaveData->name = std::string(6000, 'n');
-        auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit small = saved;
-        small.rlim_cur = 4000;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         LogCapture log;
-        Engine::StepFrames(3);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
+        {
+            tumblix::testing::FileSizeLimit limit(4000);
+            ASSERT_TRUE(limit.ok());
+            Engine::StepFrames(3);
+        }
         EXPECT_TRUE(log.Contains("Profile not saved"));
         EXPECT_EQ(WalletManager::Balance(TypeOfCurrensy::Gem), 0);
         EXPECT_EQ(GemsInFile(), 0);
