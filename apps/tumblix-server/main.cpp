@@ -1,5 +1,7 @@
 // The room server: hosts many rooms on one UDP port and relays between the clients of each room.
+#include "engine/core/DataFolder.h"
 #include "engine/core/Log.h"
+#include "net/backend/BackendHttp.h"
 #include "net/enet/Enet.h"
 
 #include <CLI/CLI.hpp>
@@ -25,6 +27,12 @@ int main(int argc, char** argv) {
     int maxRooms = ServerConfig{}.maxRooms;
     app.add_option("--port", port, "UDP port to listen on (0: any free port)")->check(CLI::Range(0, 65535));
     app.add_option("--max-rooms", maxRooms, "rooms the server holds at most")->check(CLI::PositiveNumber);
+    int httpPort = -1;
+    std::string db;
+    app.add_option("--http-port", httpPort, "TCP port of the backend (default: the UDP port's number)")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--db", db,
+                   "the backend's SQLite database (default: server/backend.sqlite3 in the data folder)");
     CLI11_PARSE(app, argc, argv);
 
     // Everything to stdout, errors included, one line each.
@@ -50,10 +58,24 @@ int main(int argc, char** argv) {
     }
     Debug::Log("tumblix-server: listening on UDP port " + std::to_string(server.Port()) + ", at most " +
                std::to_string(maxRooms) + " rooms");
+    std::unique_ptr<Backend> backend;
+    std::unique_ptr<BackendHttpServer> http;
+    try {
+        backend = std::make_unique<Backend>(BackendConfig{
+            db.empty() ? DataFolder::Path() / "server" / "backend.sqlite3" : std::filesystem::path(db)});
+        http = std::make_unique<BackendHttpServer>(
+            *backend, BackendHttpConfig{.port = httpPort >= 0 ? httpPort : server.Port()});
+        if (!http->Start(&error)) throw BackendError(error);
+    } catch (const BackendError& e) {
+        Debug::LogError(std::string("tumblix-server: backend: ") + e.what());
+        return 1;
+    }
+    Debug::Log("tumblix-server: backend on TCP port " + std::to_string(http->Port()));
     while (!stopRequested)
         server.Service(20);
     Debug::Log("tumblix-server: stopping; " + std::to_string(server.GetServer().PlayersOnline()) +
                " players online, " + std::to_string(server.GetServer().RoomCount()) + " rooms");
+    http->Stop();
     server.Shutdown(500);
     Debug::Log("tumblix-server: stopped");
     return 0;
