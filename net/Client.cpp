@@ -41,6 +41,9 @@ void ClientConnection::Connect(std::unique_ptr<ClientLink> link) {
     link_ = std::move(link);
     helloSent_ = welcomed_ = versionRefused_ = false;
     samples_.clear();
+    traffic_ = rateBase_ = {};
+    rateAt_ = clock_.NowMs();
+    sentPerSecond_ = receivedPerSecond_ = 0;
 }
 
 void ClientConnection::Disconnect() {
@@ -86,16 +89,28 @@ void ClientConnection::Service() {
         return;
     }
     if (welcomed_ && clock_.NowMs() >= nextPingAt_) Ping();
+    MeasureRates(clock_.NowMs());
+}
+
+void ClientConnection::MeasureRates(int64_t now) {
+    if (now - rateAt_ < 1000) return;
+    const double seconds = static_cast<double>(now - rateAt_) / 1000.0;
+    sentPerSecond_ = static_cast<double>(traffic_.bytesSent - rateBase_.bytesSent) / seconds;
+    receivedPerSecond_ = static_cast<double>(traffic_.bytesReceived - rateBase_.bytesReceived) / seconds;
+    rateBase_ = traffic_;
+    rateAt_ = now;
 }
 
 void ClientConnection::SendRaw(const ClientMessage& m, Channel channel) {
     if (!link_) return;
     Bytes bytes = Encode(m);
-    link_->Send(channel, bytes);
+    SendBytes(bytes, channel);
 }
 
 void ClientConnection::SendBytes(std::span<const uint8_t> bytes, Channel channel) {
-    if (link_) link_->Send(channel, bytes);
+    if (!link_) return;
+    traffic_.Sent(bytes.size());
+    link_->Send(channel, bytes);
 }
 
 bool ClientConnection::Send(const ClientMessage& m, Channel channel) {
@@ -106,7 +121,7 @@ bool ClientConnection::Send(const ClientMessage& m, Channel channel) {
                         std::to_string(wire::kMaxClientMessageBytes) + " a message may have; not sent");
         return false;
     }
-    link_->Send(channel, bytes);
+    SendBytes(bytes, channel);
     return true;
 }
 
@@ -299,9 +314,27 @@ bool ClientConnection::LoadScene(const std::string& name) {
     return true;
 }
 
+bool ClientConnection::DestroyObject(int32_t view) {
+    if (!RoomReady("destroying a networked object")) return false;
+    auto it = objects_.find(view);
+    if (it == objects_.end()) {
+        Debug::LogError("net: no networked object " + std::to_string(view) + " to destroy");
+        return false;
+    }
+    if (ControllerOf(view) != actor_) {
+        Debug::LogError("net: networked object " + std::to_string(view) + " is destroyed only by " +
+                        (it->second.owner != 0 ? "its owner" : "the master client"));
+        return false;
+    }
+    if (!Send(msg::DestroyObject{view})) return false;
+    objects_.erase(it);
+    return true;
+}
+
 // ------------------------------------------------------------------ events
 
 void ClientConnection::Handle(const Packet& p) {
+    traffic_.Received(p.bytes.size());
     auto d = DecodeServerMessage(p.bytes);
     if (!d.message) {
         Debug::LogError("net: a message from the server did not decode: " + d.error);
@@ -441,6 +474,20 @@ void ClientConnection::Handle(msg::ObjectCreated&& m, Channel) {
     auto& o = objects_[m.view];
     o = NetObjectInfo{m.view, m.owner, std::move(m.templateName), m.position, m.rotation, false};
     if (events_) events_->OnObjectCreated(NetObjectInfo(o));
+}
+
+void ClientConnection::Handle(msg::ObjectDestroyed&& m, Channel) {
+    if (!InRoom()) return;
+    auto it = objects_.find(m.view);
+    if (it == objects_.end()) return;
+    if (ControllerOf(m.view) != m.sender) {
+        Debug::LogError("net: object " + std::to_string(m.view) + " destroyed by actor " +
+                        std::to_string(m.sender) + ", who does not control it; ignored");
+        return;
+    }
+    NetObjectInfo gone = std::move(it->second);
+    objects_.erase(it);
+    if (events_) events_->OnObjectRemoved(gone);
 }
 
 void ClientConnection::Handle(msg::SceneLoaded&& m, Channel) {

@@ -82,7 +82,7 @@ public:
     virtual void OnCall(const NetCall&) {}
     virtual void OnObjectCreated(const NetObjectInfo&) {
     } // another client's object, or a cached one on joining
-    virtual void OnObjectRemoved(const NetObjectInfo&) {} // its owner left
+    virtual void OnObjectRemoved(const NetObjectInfo&) {} // its owner left, or its controller destroyed it
     virtual void OnSceneLoad(const std::string&) {}       // the master loaded a scene for the room
 };
 
@@ -118,6 +118,10 @@ public:
     int PlayersOnline() const { return online_; }
     int32_t ServerTimestamp() const;
     int64_t RoundTripMs() const { return rtt_; }
+    // Message bytes and counts of the current connection, and the byte rates over the last whole second.
+    const Traffic& GetTraffic() const { return traffic_; }
+    double BytesSentPerSecond() const { return sentPerSecond_; }
+    double BytesReceivedPerSecond() const { return receivedPerSecond_; }
     const std::map<int32_t, NetObjectInfo>& Objects() const { return objects_; }
     // Who may call on a view: its owner; the master for room objects and views placed in scenes. 0: none.
     int32_t ControllerOf(int32_t view) const;
@@ -138,6 +142,9 @@ public:
     int32_t CreateObject(const std::string& templateName, const Vector3& position, const Quaternion& rotation,
                          bool roomObject);
     bool LoadScene(const std::string& name);
+    // Removes a networked object for the whole room, late joiners included: this player's own objects, or
+    // room objects when this client is the master. The local copy is the caller's to remove.
+    bool DestroyObject(int32_t view);
 
     // Sends without any check: for tools and tests that play a misbehaving client.
     void SendRaw(const ClientMessage& m, Channel channel = Channel::Reliable);
@@ -159,6 +166,7 @@ private:
     void Handle(msg::SceneLoaded&& m, Channel);
     void Handle(msg::LeftRoom&& m, Channel);
     void Handle(msg::Pong&& m, Channel);
+    void Handle(msg::ObjectDestroyed&& m, Channel);
 
     bool Send(const ClientMessage& m, Channel channel = Channel::Reliable);
     bool Ready(const char* what) const;
@@ -166,6 +174,7 @@ private:
     void Ping();
     void ClockSample(int32_t serverTime, int64_t rtt, int64_t now);
     void Drop(DisconnectCause cause);
+    void MeasureRates(int64_t now);
     void ClearRoom();
     NetPlayer Player(int32_t actor) const;
 
@@ -194,6 +203,11 @@ private:
     int64_t offset_ = 0; // server timestamp = wrap(local ms + offset)
     int64_t rtt_ = 0;
     int64_t nextPingAt_ = 0;
+
+    Traffic traffic_;
+    Traffic rateBase_;
+    int64_t rateAt_ = 0;
+    double sentPerSecond_ = 0, receivedPerSecond_ = 0;
 };
 
 } // namespace tumblix

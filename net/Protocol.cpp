@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -30,6 +31,7 @@ TUMBLIX_TAG(Call, Call)
 TUMBLIX_TAG(CreateObject, CreateObject)
 TUMBLIX_TAG(LoadScene, LoadScene)
 TUMBLIX_TAG(Ping, Ping)
+TUMBLIX_TAG(DestroyObject, DestroyObject)
 TUMBLIX_TAG(Welcome, Welcome)
 TUMBLIX_TAG(Failure, Failure)
 TUMBLIX_TAG(Joined, Joined)
@@ -44,9 +46,26 @@ TUMBLIX_TAG(ObjectCreated, ObjectCreated)
 TUMBLIX_TAG(SceneLoaded, SceneLoaded)
 TUMBLIX_TAG(LeftRoom, LeftRoom)
 TUMBLIX_TAG(Pong, Pong)
+TUMBLIX_TAG(ObjectDestroyed, ObjectDestroyed)
 #undef TUMBLIX_TAG
 
 // ---------------------------------------------------------------- encoding
+
+// Float arrays travel packed: little-endian IEEE 754 singles in one MessagePack bin.
+void PutFloat(std::vector<uint8_t>& out, float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(u >> (8 * i)));
+}
+float GetFloat(const uint8_t* p) {
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i)
+        u |= static_cast<uint32_t>(p[i]) << (8 * i);
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
 
 json F3(const Vector3& v) {
     return json::array({v.x, v.y, v.z});
@@ -67,16 +86,23 @@ struct ValueToJson {
             a.push_back(b);
         return a;
     }
-    json operator()(const std::vector<float>& v) const { return v; }
+    json operator()(const std::vector<float>& v) const {
+        std::vector<uint8_t> b;
+        b.reserve(4 * v.size());
+        for (float f : v)
+            PutFloat(b, f);
+        return json::binary(std::move(b));
+    }
     json operator()(const std::vector<std::string>& v) const { return v; }
     json operator()(const std::vector<Vector3>& v) const {
-        json a = json::array();
+        std::vector<uint8_t> b;
+        b.reserve(12 * v.size());
         for (const auto& p : v) {
-            a.push_back(p.x);
-            a.push_back(p.y);
-            a.push_back(p.z);
+            PutFloat(b, p.x);
+            PutFloat(b, p.y);
+            PutFloat(b, p.z);
         }
-        return a;
+        return json::binary(std::move(b));
     }
 };
 
@@ -153,6 +179,10 @@ void Fill(json& j, const msg::Ping& m) {
     j["c"] = m.clientMs;
 }
 
+void Fill(json& j, const msg::DestroyObject& m) {
+    j["v"] = m.view;
+}
+
 void Fill(json& j, const msg::Welcome& m) {
     j["st"] = m.serverTime;
     j["on"] = m.online;
@@ -223,6 +253,11 @@ void Fill(json& j, const msg::Pong& m) {
     j["on"] = m.online;
 }
 
+void Fill(json& j, const msg::ObjectDestroyed& m) {
+    j["s"] = m.sender;
+    j["v"] = m.view;
+}
+
 template <typename Variant> Bytes EncodeAny(const Variant& m) {
     return std::visit(
         [](const auto& body) {
@@ -246,7 +281,7 @@ public:
     bool number_unsigned(json::number_unsigned_t v) { return dom_.number_unsigned(v); }
     bool number_float(json::number_float_t v, const std::string& s) { return dom_.number_float(v, s); }
     bool string(std::string& v) { return dom_.string(v); }
-    bool binary(json::binary_t&) { return false; }
+    bool binary(json::binary_t& v) { return dom_.binary(v); }
     bool start_object(std::size_t n) { return ++depth_ <= maxDepth_ && dom_.start_object(n); }
     bool key(std::string& k) { return dom_.key(k); }
     bool end_object() { return --depth_, dom_.end_object(); }
@@ -437,6 +472,21 @@ private:
         return true;
     }
 
+    // A bin of packed singles, `group` floats per element, at most kMaxArrayLength elements, all finite.
+    static bool Packed(const json& p, size_t group, std::vector<float>& out) {
+        if (!p.is_binary() || p.get_binary().has_subtype()) return false;
+        const auto& b = p.get_binary();
+        const size_t stride = 4 * group;
+        if (b.size() % stride != 0 || b.size() / stride > wire::kMaxArrayLength) return false;
+        out.reserve(b.size() / 4);
+        for (size_t i = 0; i < b.size(); i += 4) {
+            const float f = GetFloat(b.data() + i);
+            if (!std::isfinite(f)) return false;
+            out.push_back(f);
+        }
+        return true;
+    }
+
     bool ValueFail(std::string why) {
         valueError_ = std::move(why);
         return false;
@@ -458,10 +508,6 @@ private:
             if (e.is_number_unsigned()) return e.get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX);
             if (e.is_number_integer()) return e.get<int64_t>() >= INT32_MIN && e.get<int64_t>() <= INT32_MAX;
             return false;
-        };
-        auto isFloat = [](const json& e) {
-            float f;
-            return FiniteFloat(e, f);
         };
         auto isString = [](const json& e) {
             return e.is_string() && e.get_ref<const std::string&>().size() <= wire::kMaxStringBytes &&
@@ -505,12 +551,8 @@ private:
             return true;
         }
         case ValueType::FloatArray: {
-            if (!elem(isFloat))
-                return ValueFail("float[] payload is not an array of at most 256 finite floats");
             std::vector<float> v;
-            v.reserve(p.size());
-            for (const auto& e : p)
-                v.push_back(static_cast<float>(e.get<double>()));
+            if (!Packed(p, 1, v)) return ValueFail("float[] payload is not at most 256 packed finite floats");
             out = std::move(v);
             return true;
         }
@@ -524,16 +566,13 @@ private:
             return true;
         }
         case ValueType::Vector3Array: {
-            if (!p.is_array() || p.size() % 3 != 0 || p.size() > 3 * wire::kMaxArrayLength)
-                return ValueFail("vector3[] payload is not a flat array of at most 256 float triples");
+            std::vector<float> f;
+            if (!Packed(p, 3, f))
+                return ValueFail("vector3[] payload is not at most 256 packed finite float triples");
             std::vector<Vector3> v;
-            v.reserve(p.size() / 3);
-            for (size_t i = 0; i < p.size(); i += 3) {
-                float x, y, z;
-                if (!FiniteFloat(p[i], x) || !FiniteFloat(p[i + 1], y) || !FiniteFloat(p[i + 2], z))
-                    return ValueFail("vector3[] payload holds a value that is not a finite float");
-                v.emplace_back(x, y, z);
-            }
+            v.reserve(f.size() / 3);
+            for (size_t i = 0; i < f.size(); i += 3)
+                v.emplace_back(f[i], f[i + 1], f[i + 2]);
             out = std::move(v);
             return true;
         }
@@ -606,6 +645,10 @@ bool Read(Reader& r, msg::LoadScene& m) {
 }
 bool Read(Reader& r, msg::Ping& m) {
     return r.Int64("c", m.clientMs);
+}
+
+bool Read(Reader& r, msg::DestroyObject& m) {
+    return r.Int("v", m.view);
 }
 
 bool Read(Reader& r, msg::Welcome& m) {
@@ -682,6 +725,10 @@ bool Read(Reader& r, msg::Pong& m) {
     return r.Int64("c", m.clientMs) && r.Int("st", m.serverTime) && r.Int("on", m.online);
 }
 
+bool Read(Reader& r, msg::ObjectDestroyed& m) {
+    return r.Int("s", m.sender) && r.Int("v", m.view);
+}
+
 template <typename Variant, size_t I = 0>
 bool ReadAlternative(MsgType type, Reader& r, std::optional<Variant>& out) {
     if constexpr (I == std::variant_size_v<Variant>) {
@@ -749,10 +796,11 @@ const char* MsgTypeName(MsgType type) {
         return #E;
         N(Unknown)
         N(Hello) N(JoinRandom) N(CreateRoom) N(JoinRoom) N(LeaveRoom) N(SetRoomProps) N(SetPlayerProps)
-            N(SetRoomFlags) N(SetMaster) N(Call) N(CreateObject) N(LoadScene) N(Ping) N(Welcome) N(Failure)
+            N(SetRoomFlags) N(SetMaster) N(Call) N(CreateObject) N(LoadScene) N(Ping) N(DestroyObject)
+                N(Welcome) N(Failure)
                 N(Joined) N(PlayerEntered) N(PlayerLeft) N(RoomPropsChanged) N(PlayerPropsChanged)
                     N(RoomFlagsChanged) N(MasterSwitched) N(CallReceived) N(ObjectCreated) N(SceneLoaded)
-                        N(LeftRoom) N(Pong)
+                        N(LeftRoom) N(Pong) N(ObjectDestroyed)
 #undef N
     }
     return "Unknown";

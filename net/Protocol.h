@@ -56,6 +56,7 @@ enum class MsgType : uint8_t {
     CreateObject,
     LoadScene,
     Ping,
+    DestroyObject,
     // server to client
     Welcome = 64,
     Failure,
@@ -71,6 +72,7 @@ enum class MsgType : uint8_t {
     SceneLoaded,
     LeftRoom,
     Pong,
+    ObjectDestroyed,
 };
 const char* MsgTypeName(MsgType type);
 
@@ -150,6 +152,10 @@ struct LoadScene {
 struct Ping {
     int64_t clientMs = 0;
 };
+// Removes a networked object for the whole room: its owner's own, or a room object by the master.
+struct DestroyObject {
+    int32_t view = 0;
+};
 
 // ---- server to client
 struct Welcome {
@@ -224,21 +230,35 @@ struct Pong {
     int32_t serverTime = 0;
     int32_t online = 0;
 };
+struct ObjectDestroyed {
+    int32_t sender = 0;
+    int32_t view = 0;
+};
 
 } // namespace msg
 
 using ClientMessage = std::variant<msg::Hello, msg::JoinRandom, msg::CreateRoom, msg::JoinRoom,
                                    msg::LeaveRoom, msg::SetRoomProps, msg::SetPlayerProps, msg::SetRoomFlags,
-                                   msg::SetMaster, msg::Call, msg::CreateObject, msg::LoadScene, msg::Ping>;
+                                   msg::SetMaster, msg::Call, msg::CreateObject, msg::LoadScene, msg::Ping,
+                                   msg::DestroyObject>;
 using ServerMessage =
     std::variant<msg::Welcome, msg::Failure, msg::Joined, msg::PlayerEntered, msg::PlayerLeft,
                  msg::RoomPropsChanged, msg::PlayerPropsChanged, msg::RoomFlagsChanged, msg::MasterSwitched,
-                 msg::CallReceived, msg::ObjectCreated, msg::SceneLoaded, msg::LeftRoom, msg::Pong>;
+                 msg::CallReceived, msg::ObjectCreated, msg::SceneLoaded, msg::LeftRoom, msg::Pong,
+                 msg::ObjectDestroyed>;
 
 MsgType TypeOf(const ClientMessage& m);
 MsgType TypeOf(const ServerMessage& m);
 
 using Bytes = std::vector<uint8_t>;
+
+// What one end of a connection has sent and received: message payloads, without the transport's headers.
+struct Traffic {
+    uint64_t bytesSent = 0, bytesReceived = 0;
+    uint64_t messagesSent = 0, messagesReceived = 0;
+    void Sent(size_t bytes) { bytesSent += bytes, ++messagesSent; }
+    void Received(size_t bytes) { bytesReceived += bytes, ++messagesReceived; }
+};
 Bytes Encode(const ClientMessage& m);
 Bytes Encode(const ServerMessage& m);
 

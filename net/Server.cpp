@@ -48,6 +48,7 @@ struct Server::Peer {
     double tokens = 0;
     int64_t refilledAt = 0;
     int64_t lastRateNoticeAt = INT64_MIN / 2;
+    Traffic traffic;
 };
 
 namespace {
@@ -104,6 +105,7 @@ void Server::OnReceive(PeerId id, Channel ch, std::span<const uint8_t> bytes) {
     if (it == peers_.end()) return;
     Peer& p = *it->second;
     ++stats_.received;
+    p.traffic.Received(bytes.size());
     if (!TakeToken(p)) {
         // One notice per second at most, so a flood cannot turn the server into an amplifier.
         const int64_t now = clock_.NowMs();
@@ -403,6 +405,24 @@ void Server::Handle(Peer& p, Channel, msg::LoadScene&& m) {
     Broadcast(r, Channel::Reliable, msg::SceneLoaded{p.actor, std::move(m.name)}, p.actor);
 }
 
+void Server::Handle(Peer& p, Channel, msg::DestroyObject&& m) {
+    if (!p.room) return Refuse(p, MsgType::DestroyObject, ErrorCode::NotInRoom, "not in a room");
+    Room& r = *p.room;
+    auto it = std::find_if(r.objects.begin(), r.objects.end(),
+                           [&](const Room::Object& o) { return o.view == m.view; });
+    if (it == r.objects.end())
+        return Refuse(p, MsgType::DestroyObject, ErrorCode::UnknownView,
+                      "no networked object " + std::to_string(m.view) + " in the room");
+    const int32_t controller = it->owner != 0 ? it->owner : r.master;
+    if (controller != p.actor)
+        return Refuse(p, MsgType::DestroyObject, ErrorCode::NotAllowed,
+                      "object " + std::to_string(m.view) + " is removed only by " +
+                          (it->owner != 0 ? "its owner" : "the master client"));
+    if (it->owner != 0) --r.members[it->owner].objects;
+    r.objects.erase(it);
+    Broadcast(r, Channel::Reliable, msg::ObjectDestroyed{p.actor, m.view}, p.actor);
+}
+
 void Server::Handle(Peer& p, Channel, msg::Ping&& m) {
     Send(p.id, Channel::Reliable, msg::Pong{m.clientMs, Timestamp(), online_});
 }
@@ -434,6 +454,7 @@ void Server::Send(PeerId peer, Channel ch, const ServerMessage& m) {
 
 void Server::SendEncoded(PeerId peer, Channel ch, const Bytes& bytes) {
     ++stats_.sent;
+    if (auto it = peers_.find(peer); it != peers_.end()) it->second->traffic.Sent(bytes.size());
     out_.Send(peer, ch, bytes);
 }
 
@@ -441,6 +462,11 @@ void Server::Broadcast(const Room& room, Channel ch, const ServerMessage& m, int
     const Bytes bytes = Encode(m);
     for (const auto& [actor, mem] : room.members)
         if (actor != except) SendEncoded(mem.peer, ch, bytes);
+}
+
+const Traffic* Server::PeerTraffic(PeerId peer) const {
+    auto it = peers_.find(peer);
+    return it == peers_.end() ? nullptr : &it->second->traffic;
 }
 
 bool Server::Summarize(const std::string& name, RoomSummary& out) const {

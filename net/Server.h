@@ -67,6 +67,8 @@ public:
         uint64_t received = 0, sent = 0, refused = 0, relayedCalls = 0;
     };
     const Stats& GetStats() const { return stats_; }
+    // One peer's traffic since it connected; null for a peer the server does not know.
+    const Traffic* PeerTraffic(PeerId peer) const;
 
     // A read-only look at one room, for tests and the operator's log.
     struct RoomSummary {
@@ -100,6 +102,7 @@ private:
     void Handle(Peer& p, Channel ch, msg::CreateObject&& m);
     void Handle(Peer& p, Channel ch, msg::LoadScene&& m);
     void Handle(Peer& p, Channel ch, msg::Ping&& m);
+    void Handle(Peer& p, Channel ch, msg::DestroyObject&& m);
 
     void Join(Peer& p, Room& room, bool created);
     void Leave(Peer& p);

@@ -60,14 +60,14 @@ size_t WireBytes(const PropertyValue& value) {
         size_t operator()(const std::string& v) const { return v.size() + 3; }
         size_t operator()(const std::vector<int32_t>& v) const { return 3 + 5 * v.size(); }
         size_t operator()(const std::vector<bool>& v) const { return 3 + v.size(); }
-        size_t operator()(const std::vector<float>& v) const { return 3 + 5 * v.size(); }
+        size_t operator()(const std::vector<float>& v) const { return 3 + 4 * v.size(); }
         size_t operator()(const std::vector<std::string>& v) const {
             size_t n = 3;
             for (const auto& s : v)
                 n += s.size() + 3;
             return n;
         }
-        size_t operator()(const std::vector<Vector3>& v) const { return 3 + 15 * v.size(); }
+        size_t operator()(const std::vector<Vector3>& v) const { return 3 + 12 * v.size(); }
     };
     return 2 + std::visit(Size{}, value);
 }

@@ -1,6 +1,8 @@
 // The room server: hosts many rooms on one UDP port and relays between the clients of each room.
 #include "engine/core/DataFolder.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "game/scenes/GameScenes.h"
 #include "net/backend/BackendHttp.h"
 #include "net/enet/Enet.h"
 
@@ -49,6 +51,12 @@ int main(int argc, char** argv) {
 
     ServerConfig config;
     config.maxRooms = maxRooms;
+    // Peers may name only the game's own templates and scenes.
+    game::RegisterGameScenes();
+    for (const std::string& name : Templates::Names())
+        config.templates.insert(name);
+    for (const std::string& name : SceneManager::RegisteredNames())
+        config.scenes.insert(name);
     SteadyMsClock clock;
     EnetServer server(config, {"", static_cast<uint16_t>(port), 1024}, clock);
     std::string error;
@@ -57,12 +65,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     Debug::Log("tumblix-server: listening on UDP port " + std::to_string(server.Port()) + ", at most " +
-               std::to_string(maxRooms) + " rooms");
+               std::to_string(maxRooms) + " rooms, " + std::to_string(config.templates.size()) +
+               " templates, " + std::to_string(config.scenes.size()) + " scenes");
     std::unique_ptr<Backend> backend;
     std::unique_ptr<BackendHttpServer> http;
     try {
-        backend = std::make_unique<Backend>(BackendConfig{
-            db.empty() ? DataFolder::Path() / "server" / "backend.sqlite3" : std::filesystem::path(db)});
+        BackendConfig backendConfig;
+        backendConfig.database =
+            db.empty() ? DataFolder::Path() / "server" / "backend.sqlite3" : std::filesystem::path(db);
+        backend = std::make_unique<Backend>(backendConfig);
         http = std::make_unique<BackendHttpServer>(
             *backend, BackendHttpConfig{.port = httpPort >= 0 ? httpPort : server.Port()});
         if (!http->Start(&error)) throw BackendError(error);

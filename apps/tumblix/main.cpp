@@ -1,17 +1,53 @@
 // The game client: runs the engine loop from the boot scene.
+#include "Telemetry.h"
 #include "engine/core/DataFolder.h"
 #include "engine/core/Engine.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "game/scenes/GameScenes.h"
+#include "net/enet/Enet.h"
+#include "net/service/NetworkService.h"
 
 #include <CLI/CLI.hpp>
 #include <csignal>
+#include <cstdio>
+#include <optional>
 
 namespace {
+
 void OnSignal(int) {
     tumblix::Engine::Quit();
 }
+
+// "HOST:PORT"; the host may be a name, an IPv4 address or a bracketed IPv6 address.
+std::optional<tumblix::NetworkSettings> ParseServer(const std::string& text, std::string& error) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) {
+        error = "expected HOST:PORT, got '" + text + "'";
+        return std::nullopt;
+    }
+    std::string host = text.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    const std::string portText = text.substr(colon + 1);
+    int port = 0;
+    for (char c : portText) {
+        if (c < '0' || c > '9' || port > 65535) {
+            error = "bad port '" + portText + "'";
+            return std::nullopt;
+        }
+        port = port * 10 + (c - '0');
+    }
+    if (port < 1 || port > 65535) {
+        error = "the port must be 1 to 65535, got " + portText;
+        return std::nullopt;
+    }
+    tumblix::NetworkSettings settings;
+    settings.host = host;
+    settings.port = static_cast<uint16_t>(port);
+    return settings;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -19,25 +55,47 @@ int main(int argc, char** argv) {
     bool headless = false;
     double seconds = 0;
     long frames = 0;
-    std::string dataDir;
+    std::string dataDir, server = "127.0.0.1:5055", nick, events;
     app.add_flag("--headless", headless, "run without a window (the only mode so far)");
     app.add_option("--seconds", seconds, "stop after this many seconds of real time")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--frames", frames, "stop after this many frames")->check(CLI::NonNegativeNumber);
     app.add_option("--data-dir", dataDir, "the persistent data folder");
+    app.add_option("--server", server, "the room server, HOST:PORT")->capture_default_str();
+    app.add_option("--nick", nick, "the nick name other players see in the room");
+    app.add_option("--events", events, "write one JSON line per event that matters to this file");
     CLI11_PARSE(app, argc, argv);
 
     using namespace tumblix;
+    std::string error;
+    std::optional<NetworkSettings> settings = ParseServer(server, error);
+    if (!settings) {
+        std::fprintf(stderr, "tumblix: --server: %s\n", error.c_str());
+        return 2;
+    }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
     if (!dataDir.empty()) DataFolder::Override(dataDir);
     DataFolder::Path();
+    if (!events.empty() && !EventLog::Open(events)) return 1;
     Engine::SetClock(std::make_shared<RealClock>());
+    client::StartTelemetry();
+    NetworkService::Configure(*settings, [](const NetworkSettings& s) -> std::unique_ptr<ClientLink> {
+        auto link = std::make_unique<EnetClientLink>(s.host, s.port);
+        if (!link->Error().empty()) {
+            Debug::LogError("net: cannot connect to " + s.host + ": " + link->Error());
+            return nullptr;
+        }
+        return std::make_unique<client::CountingLink>(std::move(link));
+    });
+    if (!nick.empty()) NetworkService::SetNickName(nick);
     game::RegisterGameScenes();
     SceneManager::LoadScene(game::kBootSceneIndex);
     Engine::Run(frames, seconds);
     Engine::Reset();
+    EventLog::Write("quit");
+    EventLog::Close();
     Debug::Log("tumblix: stopped");
     return 0;
 }

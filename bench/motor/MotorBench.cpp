@@ -9,6 +9,9 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/ragdoll/Humanoid.h"
+#include "engine/ragdoll/RagdollController.h"
+#include "engine/av/Animator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -126,8 +129,57 @@ void BM_CourseFrame(benchmark::State& state) {
     Engine::Reset();
 }
 
+// A show's step: 8 motors each carrying the full humanoid rig (animated body, puppet, detached ragdoll on a
+// layer of its own that the motors ignore), 8 ragdolls following them, and 50 moving obstacles, through the
+// whole engine frame.
+constexpr int kMotorLayer = 8, kRagdollLayer = 9;
+
+void BuildShow(int characters, int obstacles) {
+    Engine::Reset();
+    Engine::SetClock(std::make_shared<ManualClock>());
+    Physics::IgnoreLayerCollision(kMotorLayer, kRagdollLayer);
+    Box(Vector3(0, -0.5f, 0), Vector3(120, 1, 120));
+    for (int i = 0; i < obstacles; ++i) {
+        const float a = i * 7.2f;
+        const Vector3 out = Rotate(AngleAxis(a, Vector3Up), Vector3(0, 0, 1));
+        GameObject& p = Box(out * (14.0f + (i % 5) * 6.0f) + Vector3(0, 0.3f, 0), Vector3(3, 0.6f, 3));
+        auto& mover = p.AddComponent<PlatformMover>();
+        auto& sway = p.AddComponent<Sway>();
+        sway.origin = p.transform().position();
+        sway.amplitude = Vector3(i % 2 ? 2.0f : 0.0f, 0, i % 2 ? 0.0f : 2.0f);
+        sway.yawRate = 10.0f * (i % 7);
+        mover.SetController(&sway);
+    }
+    for (int i = 0; i < characters; ++i) {
+        GameObject& g = GameObject::Create("Character");
+        g.SetLayer(kMotorLayer);
+        const float a = i * 2.39996f;
+        g.transform().SetPosition(Vector3(std::cos(a), 0, std::sin(a)) * (3.0f + i));
+        auto& motor = g.AddComponent<CharacterMotor>();
+        auto& runner = g.AddComponent<Runner>();
+        runner.motor = &motor;
+        runner.phase = a;
+        runner.rate = 0.5f + 0.1f * i;
+        motor.SetController(&runner);
+        Humanoid h = BuildHumanoid(g, HumanoidOptions{kRagdollLayer});
+        h.ragdoll->transform().SetParent(nullptr);
+        h.animator->SetFloat("Forward", 1);
+    }
+    Engine::StepFrames(25, Time::kFixedDeltaTime);
+}
+
+void BM_ShowStep(benchmark::State& state) {
+    BuildShow(8, 50);
+    for (auto _ : state)
+        Engine::Step(Time::kFixedDeltaTime);
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("items = physics steps (8 rigs, 8 ragdolls, 50 movers)");
+    Engine::Reset();
+}
+
 } // namespace
 
+BENCHMARK(BM_ShowStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MotorStep)->Arg(1)->Arg(8)->Arg(32);
 BENCHMARK(BM_CourseFrame)->Arg(8);
 BENCHMARK_MAIN();

@@ -10,7 +10,7 @@
 namespace tumblix {
 
 namespace {
-const char* TypeText(AnimatorControllerParameterType t) {
+const char* ToString(AnimatorControllerParameterType t) {
     switch (t) {
     case AnimatorControllerParameterType::Float:
         return "float";
@@ -46,7 +46,7 @@ const Animator::Parameter* Animator::Find(const std::string& name, AnimatorContr
                                it->second.type == AnimatorControllerParameterType::Trigger;
     if (it->second.type != type && !triggerAsBool) {
         Debug::LogError("Animator on '" + gameObject().name() + "': " + what + ": parameter '" + name +
-                        "' is a " + TypeText(it->second.type));
+                        "' is a " + ToString(it->second.type));
         return nullptr;
     }
     return &it->second;

@@ -24,7 +24,7 @@ bool Printable(std::string_view url) {
 
 } // namespace
 
-const char* PlatformName(RuntimePlatform platform) {
+const char* ToString(RuntimePlatform platform) {
     switch (platform) {
     case RuntimePlatform::LinuxPlayer:
         return "LinuxPlayer";

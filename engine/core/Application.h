@@ -11,7 +11,7 @@ namespace tumblix {
 enum class RuntimePlatform { LinuxPlayer, Android, IPhonePlayer, OSXPlayer };
 
 // "LinuxPlayer", "Android", "IPhonePlayer", "OSXPlayer": the texts the game logs.
-const char* PlatformName(RuntimePlatform platform);
+const char* ToString(RuntimePlatform platform);
 
 class Application {
 public:

@@ -63,7 +63,7 @@ void UnloadNow(Scene& scene) {
     loaded.erase(it);
     owned->SetLoaded(false);
     if (S().active == owned.get()) S().active = loaded.empty() ? nullptr : loaded.front().get();
-    S().unloadedEvent.Invoke(*owned);
+    S().unloadedEvent.InvokeGuarded(*owned);
 }
 
 } // namespace
@@ -116,6 +116,13 @@ bool SceneManager::IsRegistered(const std::string& name) {
     return FindRegistered(name) != nullptr;
 }
 
+std::vector<std::string> SceneManager::RegisteredNames() {
+    std::vector<std::string> names;
+    for (const Registered& r : S().registry)
+        names.push_back(r.name);
+    return names;
+}
+
 namespace {
 
 Scene* LoadNow(const Registered& reg, LoadSceneMode mode) {
@@ -141,7 +148,7 @@ Scene* LoadNow(const Registered& reg, LoadSceneMode mode) {
     scene->SetLoaded(true);
     for (auto* root : scene->GetRootGameObjects())
         if (root->activeSelf()) Lifecycle::Activate(*root);
-    s.loadedEvent.Invoke(*scene, mode);
+    s.loadedEvent.InvokeGuarded(*scene, mode);
     return scene;
 }
 
@@ -225,12 +232,15 @@ void SceneManager::ProcessPending() {
         }
     }
     std::stable_partition(due.begin(), due.end(), [](const Request& r) { return r.kind == Request::Unload; });
+    // Each request runs on its own: whatever one of them throws, the others due in this pass still run.
     for (auto& r : due) {
-        if (r.kind == Request::Unload) {
-            if (Scene* scene = GetSceneByName(r.name)) UnloadNow(*scene);
-        } else if (const Registered* reg = FindRegistered(r.name)) {
-            LoadNow(*reg, r.mode);
-        }
+        Guarded([&] {
+            if (r.kind == Request::Unload) {
+                if (Scene* scene = GetSceneByName(r.name)) UnloadNow(*scene);
+            } else if (const Registered* reg = FindRegistered(r.name)) {
+                LoadNow(*reg, r.mode);
+            }
+        });
         if (r.op) r.op->Complete();
     }
 }
@@ -342,6 +352,12 @@ void Templates::Register(const std::string& name, Builder builder) {
 }
 bool Templates::Has(const std::string& name) {
     return TemplateRegistry().count(name) > 0;
+}
+std::vector<std::string> Templates::Names() {
+    std::vector<std::string> names;
+    for (const auto& [name, builder] : TemplateRegistry())
+        names.push_back(name);
+    return names;
 }
 void Templates::Clear() {
     TemplateRegistry().clear();

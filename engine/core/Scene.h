@@ -58,6 +58,7 @@ public:
     // Build index -1 registers a scene loadable by name only.
     static void Register(const std::string& name, int buildIndex, Builder builder);
     static bool IsRegistered(const std::string& name);
+    static std::vector<std::string> RegisteredNames(); // in registration order
 
     // At once: immediately outside a frame, at the end of the current frame inside one.
     // An unknown scene is an error line and nothing changes.
@@ -111,6 +112,7 @@ public:
     using Builder = std::function<void(GameObject& root)>;
     static void Register(const std::string& name, Builder builder);
     static bool Has(const std::string& name);
+    static std::vector<std::string> Names(); // sorted
     // Creation callbacks of the whole hierarchy run when it is complete. Unknown name: error line, none.
     static GameObject* Instantiate(const std::string& name, const Vector3& position,
                                    const Quaternion& rotation, Transform* parent = nullptr);

@@ -327,7 +327,6 @@ void CharacterMotor::Awake() {
     ApplyCapsule();
     position_ = initialTickPosition_ = transform().position();
     rotation_ = initialTickRotation_ = transform().rotation();
-    CharacterSystem::EnsureRegistered();
 }
 
 void CharacterMotor::OnEnable() {

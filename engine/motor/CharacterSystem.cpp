@@ -2,6 +2,7 @@
 #include "engine/motor/CharacterSystem.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/EngineSystem.h"
 #include "engine/core/Object.h"
 #include "engine/core/Time.h"
 #include "engine/motor/CharacterMotor.h"
@@ -20,11 +21,16 @@ struct Lists {
     // Snapshots for one step: callbacks may register, unregister or destroy as the step goes.
     std::vector<Ref<CharacterMotor>> stepMotors;
     std::vector<Ref<PlatformMover>> stepMovers;
+
+    Lists();
+    void Reset() {
+        motors.clear();
+        movers.clear();
+    }
 };
 
 Lists& L() {
-    static Lists lists;
-    return lists;
+    return EngineSystem<Lists>::Get();
 }
 
 template <class T> void Add(std::vector<Ref<T>>& list, T& item) {
@@ -55,18 +61,11 @@ void Interpolate(bool apply) {
 
 } // namespace
 
-void CharacterSystem::EnsureRegistered() {
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
-    Engine::AddSystem(Phase::FixedSimulate, 50, [] { Simulate(Time::deltaTime()); });
+Lists::Lists() {
+    Engine::AddSystem(Phase::FixedSimulate, 50, [] { CharacterSystem::Simulate(Time::deltaTime()); });
     // Updates see the true poses; what is drawn after them sees the blend.
     Engine::AddSystem(Phase::FrameStart, 0, [] { Interpolate(false); });
     Engine::AddSystem(Phase::AfterUpdate, 1000, [] { Interpolate(true); });
-    Engine::onReset().Add([] {
-        L().motors.clear();
-        L().movers.clear();
-    });
 }
 
 void CharacterSystem::Register(CharacterMotor& motor) {

@@ -11,9 +11,7 @@ class PlatformMover;
 
 class CharacterSystem {
 public:
-    // Hooks the system into the engine once; the motor and mover components call it themselves.
-    static void EnsureRegistered();
-
+    // The first registration hooks the system into the engine (EngineSystem).
     static void Register(CharacterMotor& motor);
     static void Unregister(CharacterMotor& motor);
     static void Register(PlatformMover& mover);

@@ -43,7 +43,6 @@ void PlatformMover::Awake() {
     body->SetKinematic(true);
     body->SetUseGravity(false);
     body_ = body;
-    CharacterSystem::EnsureRegistered();
 }
 
 void PlatformMover::OnEnable() {

@@ -3,6 +3,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/EngineSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/Log.h"
@@ -17,7 +18,6 @@ namespace tumblix {
 
 namespace {
 
-PhysicsWorld* gWorld = nullptr;
 
 // Resting contacts hover around zero separation; a small allowance keeps them from flickering.
 constexpr float kContactOffset = 0.01f;
@@ -99,13 +99,11 @@ Side SideOf(const btCollisionObject* o) {
 } // namespace
 
 PhysicsWorld& PhysicsWorld::Get() {
-    // Never freed: components may outlive any static destruction order.
-    if (!gWorld) gWorld = new PhysicsWorld();
-    return *gWorld;
+    return EngineSystem<PhysicsWorld>::Get();
 }
 
 PhysicsWorld* PhysicsWorld::Existing() {
-    return gWorld;
+    return EngineSystem<PhysicsWorld>::Existing();
 }
 
 PhysicsWorld::PhysicsWorld() {
@@ -124,7 +122,6 @@ PhysicsWorld::PhysicsWorld() {
     gCalculateCombinedRestitutionCallback = &AverageRestitution;
     layerCollides.fill(~0u);
     Engine::AddSystem(Phase::FixedSimulate, 100, [this] { Step(); });
-    Engine::onReset().Add([this] { OnReset(); });
 }
 
 void PhysicsWorld::SetGravity(const Vector3& g) {
@@ -135,7 +132,7 @@ void PhysicsWorld::SetGravity(const Vector3& g) {
         b->SetUseGravity(b->useGravity_);
 }
 
-void PhysicsWorld::OnReset() {
+void PhysicsWorld::Reset() {
     // Objects are destroyed after this: no exits for them, and the next run starts from the defaults.
     pairs_.clear();
     SetGravity(Vector3(0, -9.81f, 0));

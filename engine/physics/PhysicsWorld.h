@@ -16,6 +16,7 @@
 
 namespace tumblix {
 
+template <class> class EngineSystem;
 class Component;
 class Collider;
 class Rigidbody;
@@ -26,6 +27,8 @@ public:
     enum Kind : int { kForeign = 0, kColliderObject = 0x7b1c01, kBodyObject = 0x7b1c02 };
 
     static PhysicsWorld& Get();
+    // A new run: no pairs, default gravity, layers and trigger queries.
+    void Reset();
     // None before the first use.
     static PhysicsWorld* Existing();
 
@@ -63,8 +66,8 @@ public:
     std::int64_t steps = 0;
 
 private:
+    template <class> friend class EngineSystem;
     PhysicsWorld();
-    void OnReset();
     void Rebind();
     void EnsureOwnObject(Collider& c);
     void DropOwnObject(Collider& c);

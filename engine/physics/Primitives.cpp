@@ -6,26 +6,8 @@
 
 namespace tumblix {
 
-std::string PrimitiveName(PrimitiveType type) {
-    switch (type) {
-    case PrimitiveType::Sphere:
-        return "Sphere";
-    case PrimitiveType::Capsule:
-        return "Capsule";
-    case PrimitiveType::Cylinder:
-        return "Cylinder";
-    case PrimitiveType::Cube:
-        return "Cube";
-    case PrimitiveType::Plane:
-        return "Plane";
-    case PrimitiveType::Quad:
-        return "Quad";
-    }
-    return "Primitive";
-}
-
 GameObject& CreatePrimitive(PrimitiveType type) {
-    GameObject& g = GameObject::Create(PrimitiveName(type));
+    GameObject& g = GameObject::Create(ToString(type));
     switch (type) {
     case PrimitiveType::Sphere:
         g.AddComponent<SphereCollider>(0.5f);

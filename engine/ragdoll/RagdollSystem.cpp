@@ -2,6 +2,7 @@
 #include "engine/ragdoll/RagdollSystem.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/EngineSystem.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
 #include "engine/ragdoll/PuppetBehaviour.h"
@@ -17,20 +18,18 @@ namespace {
 struct Registry {
     std::vector<Ref<RagdollController>> ragdolls;
     std::vector<Ref<PuppetBehaviour>> puppets;
+
+    Registry() {
+        Physics::onBeforeStep().Add([] { RagdollSystem::Step(Time::kFixedDeltaTime); });
+    }
+    void Reset() {
+        ragdolls.clear();
+        puppets.clear();
+    }
 };
 
 Registry& Get() {
-    static Registry* r = [] {
-        auto* reg = new Registry();
-        // The physics world and the engine live for the process; so do these hooks.
-        Physics::onBeforeStep().Add([] { RagdollSystem::Step(Time::kFixedDeltaTime); });
-        Engine::onReset().Add([reg] {
-            reg->ragdolls.clear();
-            reg->puppets.clear();
-        });
-        return reg;
-    }();
-    return *r;
+    return EngineSystem<Registry>::Get();
 }
 
 template <class T> void Erase(std::vector<Ref<T>>& list, T& item) {

@@ -1,5 +1,6 @@
 #include "game/profile/UWorld.h"
 
+#include "engine/core/EventLog.h"
 #include "game/customization/BaseBody.h"
 #include "game/profile/MSave.h"
 #include "game/profile/PlayerJson.h"
@@ -20,7 +21,11 @@ void Add(std::int32_t& counter, int amount) {
 
 bool UWorld::AutoSave() {
     if (!playerSaveData) return false;
-    return SaveUtility::MSave::SaveData(*playerSaveData, "playerData");
+    if (!SaveUtility::MSave::SaveData(*playerSaveData, "playerData")) return false;
+    tumblix::EventLog::Write("profile-saved", {{"dailyChestPoints", playerSaveData->rewards.dailyChestPoint},
+                                               {"gold", playerSaveData->walletData.goldAmount},
+                                               {"gems", playerSaveData->walletData.gemAmount}});
+    return true;
 }
 
 void UWorld::AddChest(ERarityType type, int count) {

@@ -6,12 +6,16 @@
 namespace tumblix::game {
 
 constexpr int kBootSceneIndex = 0;
+constexpr int kMenuSceneIndex = 1;
+constexpr const char* kMenuScene = "MainMenu";
 
 // The configured sound player. Every scene that plays effects instantiates it once the profile is loaded.
 constexpr const char* kSoundPlayerTemplate = "SoundMaster";
 
+// Every scene and template; also what the room server lets peers name.
 void RegisterGameScenes();
 void RegisterSoundPlayer();
+void RegisterMenuScene();
 
 // The game's one mixer asset: effects under "Master/Effects", volumes exposed as "UISound" and "Music".
 AudioMixerRef GameMixer();

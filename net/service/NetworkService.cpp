@@ -291,6 +291,16 @@ int32_t NetworkService::ServerTimestamp() {
     return Conn() ? Conn()->ServerTimestamp() : WrapTimestamp(S().Clock().NowMs());
 }
 
+Traffic NetworkService::GetTraffic() {
+    return Conn() ? Conn()->GetTraffic() : Traffic{};
+}
+double NetworkService::BytesSentPerSecond() {
+    return Conn() ? Conn()->BytesSentPerSecond() : 0.0;
+}
+double NetworkService::BytesReceivedPerSecond() {
+    return Conn() ? Conn()->BytesReceivedPerSecond() : 0.0;
+}
+
 // ------------------------------------------------------------------ rooms
 
 bool NetworkService::JoinRandomRoom() {
@@ -351,6 +361,18 @@ GameObject* NetworkService::Instantiate(const std::string& templateName, const V
 GameObject* NetworkService::InstantiateRoomObject(const std::string& templateName, const Vector3& position,
                                                   const Quaternion& rotation) {
     return Create(templateName, position, rotation, true);
+}
+
+bool NetworkService::Destroy(GameObject* object) {
+    NetworkView* view = object ? object->GetComponent<NetworkView>() : nullptr;
+    if (!view || !view->IsSpawned()) {
+        Debug::LogError("net: Destroy takes an object made by Instantiate or InstantiateRoomObject");
+        return false;
+    }
+    if (!Welcomed("destroying a networked object") || !Conn()->DestroyObject(view->ViewID())) return false;
+    S().views.erase(view->ViewID());
+    tumblix::Destroy(object);
+    return true;
 }
 
 void NetworkService::LoadLevel(const std::string& sceneName) {

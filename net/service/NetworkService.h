@@ -46,6 +46,11 @@ public:
     static const RoomInfo* CurrentRoom();
     static int CountOfPlayersOnline(); // in the whole server
     static int32_t ServerTimestamp();  // milliseconds, wraps as a signed 32-bit value
+    // This client's message traffic with the server (zero before the first connect) and its byte rates
+    // over the last whole second.
+    static Traffic GetTraffic();
+    static double BytesSentPerSecond();
+    static double BytesReceivedPerSecond();
 
     static bool JoinRandomRoom();
     static bool CreateRoom(const std::string& name, const msg::RoomOptions& options);
@@ -64,6 +69,10 @@ public:
                                    const Quaternion& rotation);
     static GameObject* InstantiateRoomObject(const std::string& templateName, const Vector3& position,
                                              const Quaternion& rotation);
+
+    // Removes a networked object and its copy on every client of the room, late joiners included: this
+    // player's own objects, or room objects on the master client. False (with an error line) otherwise.
+    static bool Destroy(GameObject* object);
 
     // The master loads a registered scene and every client of the room with scene sync on follows.
     static void LoadLevel(const std::string& sceneName);

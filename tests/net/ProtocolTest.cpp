@@ -49,6 +49,7 @@ TEST(Protocol, EveryClientMessageRoundTrips) {
         msg::CreateObject{100002, "SceneProp/Ball", {1, 2, 3}, Quat(0, 0.7071f, 0, 0.7071f), true},
         msg::LoadScene{"PlayScene"},
         msg::Ping{123456789012LL},
+        msg::DestroyObject{100002},
     };
     for (const auto& m : all) {
         SCOPED_TRACE(MsgTypeName(TypeOf(m)));
@@ -74,6 +75,7 @@ TEST(Protocol, EveryServerMessageRoundTrips) {
         msg::SceneLoaded{1, "PlayScene"},
         msg::LeftRoom{},
         msg::Pong{-1, INT32_MAX, 3},
+        msg::ObjectDestroyed{1, 100002},
     };
     for (const auto& m : all) {
         SCOPED_TRACE(MsgTypeName(TypeOf(m)));
@@ -93,6 +95,19 @@ TEST(Protocol, ValuesKeepTheirExactType) {
     const Properties& q = std::get<msg::SetRoomProps>(*ints.message).props;
     EXPECT_EQ(TypeOf(q.at("x")), ValueType::Float);
     EXPECT_EQ(TypeOf(q.at("y")), ValueType::Int);
+}
+
+TEST(Protocol, FloatArraysTravelAsPackedSingles) {
+    const std::vector<Vector3> velocities(22, Vector3(0.1f, -2, 3.5f));
+    const Bytes b =
+        Encode(ClientMessage{msg::Call{100001, "Sync", CallTarget::Others, 0, {velocities, 0.5f}}});
+    // 264 bytes of floats in one bin, plus the call's own fields.
+    EXPECT_LE(b.size(), 22u * 12 + 40);
+    const Bytes floats = Encode(ClientMessage{msg::SetRoomProps{{{"f", std::vector<float>(100, 1.25f)}}}});
+    EXPECT_LT(floats.size(), 100u * 4 + 20);
+    auto d = DecodeClientMessage(b);
+    ASSERT_TRUE(d.message) << d.error;
+    EXPECT_EQ(std::get<std::vector<Vector3>>(std::get<msg::Call>(*d.message).args[0]), velocities);
 }
 
 TEST(Protocol, RefusalsNameTheTypeWhenItReads) {

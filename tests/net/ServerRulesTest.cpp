@@ -213,6 +213,27 @@ const std::vector<Forgery>& Forgeries() {
                                {"room", false}}));
          },
          ErrorCode::BadMessage},
+        {"PackedFloatNotFinite", 2,
+         [](auto& c) {
+             const uint8_t nan[4] = {0x00, 0x00, 0xc0, 0x7f};
+             c.SendBytes(Pack(
+                 {{"t", int(MsgType::SetPlayerProps)},
+                  {"a", 2},
+                  {"p", {{"F", {int(ValueType::FloatArray), nlohmann::json::binary({nan, nan + 4})}}}}}));
+         },
+         ErrorCode::BadMessage},
+        {"PackedVectorsNotWholeTriples", 2,
+         [](auto& c) {
+             c.SendBytes(
+                 Pack({{"t", int(MsgType::SetPlayerProps)},
+                       {"a", 2},
+                       {"p", {{"V", {int(ValueType::Vector3Array), nlohmann::json::binary(Bytes(16))}}}}}));
+         },
+         ErrorCode::BadMessage},
+        {"RoomObjectDestroyedByNonMaster", 2, [](auto& c) { c.SendRaw(msg::DestroyObject{100002}); },
+         ErrorCode::NotAllowed},
+        {"SomeoneElsesObjectDestroyed", 1, [](auto& c) { c.SendRaw(msg::DestroyObject{200001}); },
+         ErrorCode::NotAllowed},
         {"SecondHello", 2,
          [](auto& c) {
              c.SendRaw(msg::Hello{"tumblix", "1", "again"});

@@ -186,6 +186,66 @@ TEST_F(ServerTest, OwnerLeavingTakesItsObjectsRoomObjectsStayWithTheNewMaster) {
     EXPECT_TRUE(c.events.Heard("call Grow from 2"));
 }
 
+TEST_F(ServerTest, DestroyedObjectsLeaveEveryCopyAndTheLateJoinersList) {
+    TestClient& a = InRoom("a");
+    TestClient& b = InRoom("b");
+    const int32_t ball = a.conn.CreateObject("SceneProp/Ball", {}, kIdentity, true);
+    const int32_t keptBall = a.conn.CreateObject("SceneProp/Ball", {}, kIdentity, true);
+    const int32_t avatar = b.conn.CreateObject("Character", {}, kIdentity, false);
+    Run();
+    // Only the controller destroys: the master a room object, the owner its own.
+    EXPECT_FALSE(b.conn.DestroyObject(ball));
+    b.conn.SendRaw(msg::DestroyObject{ball});
+    a.conn.SendRaw(msg::DestroyObject{avatar});
+    b.conn.SendRaw(msg::DestroyObject{999});
+    Run();
+    EXPECT_THAT(b.events.refusals, ElementsAre(ErrorCode::NotAllowed, ErrorCode::UnknownView));
+    EXPECT_THAT(a.events.refusals, ElementsAre(ErrorCode::NotAllowed));
+    EXPECT_THAT(Room().views, ElementsAre(ball, keptBall, avatar));
+
+    EXPECT_TRUE(a.conn.DestroyObject(ball));
+    EXPECT_TRUE(b.conn.DestroyObject(avatar));
+    EXPECT_EQ(a.conn.Objects().count(ball), 0u); // the local copy goes at once
+    Run();
+    EXPECT_TRUE(b.events.Heard("removed " + std::to_string(ball)));
+    EXPECT_TRUE(a.events.Heard("removed " + std::to_string(avatar)));
+    EXPECT_FALSE(a.events.Heard("removed " + std::to_string(ball))); // not echoed to the destroyer
+    EXPECT_THAT(Room().views, ElementsAre(keptBall));
+    TestClient& c = InRoom("c");
+    ASSERT_EQ(c.events.created.size(), 1u);
+    EXPECT_EQ(c.events.created[0].view, keptBall);
+    // A destroyed object no longer counts against its owner's limit, and calls on it are refused.
+    EXPECT_EQ(b.conn.CreateObject("Character", {}, kIdentity, false), avatar + 1);
+    b.conn.Call(avatar, "X", CallTarget::All, 0, {});
+    Run();
+    EXPECT_EQ(b.events.refusals.back(), ErrorCode::UnknownView);
+    EXPECT_TRUE(c.events.Heard("object " + std::to_string(avatar + 1) + " Character"));
+}
+
+TEST_F(ServerTest, BothEndsCountTheSameBytesAndMessages) {
+    TestClient& a = InRoom("a");
+    TestClient& b = InRoom("b");
+    const int32_t view = a.conn.CreateObject("Character", {}, kIdentity, false);
+    for (int i = 0; i < 50; ++i)
+        a.conn.Call(view, "Sync", CallTarget::Others, 0, {std::vector<Vector3>(20), 0.5f});
+    Run(1100);
+    for (TestClient* t : {&a, &b}) {
+        const PeerId peer = t == &a ? 1 : 2;
+        const Traffic& mine = t->conn.GetTraffic();
+        const Traffic* server = hub.GetServer().PeerTraffic(peer);
+        ASSERT_NE(server, nullptr);
+        EXPECT_EQ(mine.bytesSent, server->bytesReceived);
+        EXPECT_EQ(mine.bytesReceived, server->bytesSent);
+        EXPECT_EQ(mine.messagesSent, server->messagesReceived);
+        EXPECT_EQ(mine.messagesReceived, server->messagesSent);
+    }
+    // 50 calls of 20 packed vectors: about 250 bytes each, not the 300 and more of floats one by one.
+    EXPECT_GT(b.conn.GetTraffic().bytesReceived, 50u * 240);
+    EXPECT_LT(b.conn.GetTraffic().bytesReceived, 50u * 300);
+    EXPECT_GT(b.conn.BytesReceivedPerSecond(), 50.0 * 240 / 1.2);
+    EXPECT_EQ(hub.GetServer().PeerTraffic(99), nullptr);
+}
+
 TEST_F(ServerTest, DisconnectCountsAsLeavingAndEmptyRoomsGo) {
     TestClient& a = InRoom("a");
     TestClient& b = InRoom("b");

@@ -41,8 +41,8 @@ TEST_F(ApplicationTest, PlatformIsSetForARunAndResetWithTheEngine) {
     EXPECT_EQ(Application::platform(), RuntimePlatform::LinuxPlayer);
     Application::SetPlatform(RuntimePlatform::Android);
     Application::OpenURL("https://example.com");
-    EXPECT_STREQ(PlatformName(Application::platform()), "Android");
-    EXPECT_STREQ(PlatformName(RuntimePlatform::IPhonePlayer), "IPhonePlayer");
+    EXPECT_STREQ(ToString(Application::platform()), "Android");
+    EXPECT_STREQ(ToString(RuntimePlatform::IPhonePlayer), "IPhonePlayer");
     Engine::Reset();
     EXPECT_EQ(Application::platform(), RuntimePlatform::LinuxPlayer);
     EXPECT_TRUE(Application::OpenedURLs().empty());

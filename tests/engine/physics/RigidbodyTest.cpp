@@ -210,7 +210,7 @@ TEST_F(RigidbodyTest, DroppedPrimitivesWithADefaultBodyLandOnTheirColliders) {
     }
     StepPhysics(150);
     for (std::size_t i = 0; i < shapes.size(); ++i) {
-        EXPECT_EQ(shapes[i]->name(), PrimitiveName(cases[i].type));
+        EXPECT_EQ(shapes[i]->name(), ToString(cases[i].type));
         EXPECT_NEAR(shapes[i]->transform().position().y, cases[i].restHeight, 0.05f) << shapes[i]->name();
     }
 }

@@ -129,6 +129,30 @@ TEST_F(NetworkServiceTest, LateJoinerBuildsCachedObjectsAndOwnersTakeTheirsAlong
     EXPECT_EQ(NetworkService::FindView(ball), nullptr);
 }
 
+TEST_F(NetworkServiceTest, DestroyRemovesEveryCopyOnlyFromItsController) {
+    EngineMastersRoom(1);
+    TestClient& peer = *peers[0];
+    GameObject* ball = NetworkService::InstantiateRoomObject("Character", {0, 5, 0}, kIdentity);
+    ASSERT_NE(ball, nullptr);
+    const int32_t ballView = ball->GetComponent<NetworkView>()->ViewID();
+    const int32_t peerAvatar = peer.conn.CreateObject("Character", {}, kIdentity, false);
+    Frames();
+    ASSERT_NE(NetworkService::FindView(peerAvatar), nullptr);
+    LogCapture log;
+    EXPECT_FALSE(NetworkService::Destroy(&NetworkService::FindView(peerAvatar)->gameObject()));
+    EXPECT_FALSE(NetworkService::Destroy(&SceneManager::GetActiveScene()->CreateObject("plain")));
+    EXPECT_TRUE(log.Contains("is destroyed only by its owner"));
+
+    EXPECT_TRUE(NetworkService::Destroy(ball));
+    Frames();
+    EXPECT_EQ(NetworkService::FindView(ballView), nullptr);
+    EXPECT_TRUE(peer.events.Heard("removed " + std::to_string(ballView)));
+    peer.conn.DestroyObject(peerAvatar);
+    Frames();
+    EXPECT_EQ(NetworkService::FindView(peerAvatar), nullptr);
+    EXPECT_EQ(hub->GetServer().GetStats().refused, 0u);
+}
+
 TEST_F(NetworkServiceTest, RoomSceneLoadHoldsLaterMessagesUntilTheSceneIsThere) {
     TestClient& host = PeerMastersRoom();
     NetworkService::SetAutomaticallySyncScene(true);

@@ -1,0 +1,83 @@
+#include "Telemetry.h"
+
+#include "engine/core/EventLog.h"
+#include "engine/core/Scene.h"
+#include "net/service/NetworkCallbacks.h"
+#include "net/service/NetworkService.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace tumblix::client {
+namespace {
+
+// Payload bytes of the messages, as the game sends and receives them (transport headers not included).
+uint64_t sent = 0, received = 0;
+
+double Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+class Observer final : public NetworkCallbacks {
+public:
+    void OnLeftRoom() override { EventLog::Write("left-room"); }
+    void OnDisconnected(DisconnectCause cause) override {
+        EventLog::Write("disconnected", {{"cause", CauseName(cause)}});
+    }
+};
+
+struct ShowWindow {
+    bool open = false;
+    double since = 0;
+    uint64_t sent = 0, received = 0;
+};
+
+ShowWindow window;
+
+void OnEvent(const std::string& event) {
+    if (event == "show") {
+        window = {true, Now(), CountingLink::TotalSent(), CountingLink::TotalReceived()};
+    } else if (event == "verdict" && window.open) {
+        window.open = false;
+        const double seconds = std::max(Now() - window.since, 1e-3);
+        auto rate = [&](uint64_t now, uint64_t then) {
+            return std::round(static_cast<double>(now - then) / seconds);
+        };
+        EventLog::Write("bytes",
+                        {{"seconds", std::round(seconds * 10) / 10},
+                         {"sentPerSecond", rate(CountingLink::TotalSent(), window.sent)},
+                         {"receivedPerSecond", rate(CountingLink::TotalReceived(), window.received)}});
+    }
+}
+
+} // namespace
+
+void CountingLink::Send(Channel channel, std::span<const uint8_t> bytes) {
+    sent += bytes.size();
+    inner_->Send(channel, bytes);
+}
+
+bool CountingLink::Receive(Packet& out) {
+    if (!inner_->Receive(out)) return false;
+    received += out.bytes.size();
+    return true;
+}
+
+uint64_t CountingLink::TotalSent() {
+    return sent;
+}
+uint64_t CountingLink::TotalReceived() {
+    return received;
+}
+
+void StartTelemetry() {
+    static Observer observer;
+    NetworkService::AddCallbackTarget(&observer);
+    SceneManager::sceneLoaded().Add([](Scene& scene, LoadSceneMode mode) {
+        EventLog::Write("scene", {{"name", scene.name()}, {"additive", mode == LoadSceneMode::Additive}});
+    });
+    EventLog::SetObserver(OnEvent);
+}
+
+} // namespace tumblix::client
