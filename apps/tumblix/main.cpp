@@ -1,10 +1,12 @@
-// The game client: runs the engine loop from the boot scene.
+// The game client: runs the engine loop from the boot scene, in a window unless headless.
 #include "Telemetry.h"
+#include "apps/tumblix/RenderCheckScene.h"
 #include "engine/core/DataFolder.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/render/window/Window.h"
 #include "game/scenes/GameScenes.h"
 #include "net/enet/Enet.h"
 #include "net/service/NetworkService.h"
@@ -12,6 +14,8 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
+#include <iostream>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -56,10 +60,16 @@ int main(int argc, char** argv) {
     double seconds = 0;
     long frames = 0;
     std::string dataDir, server = "127.0.0.1:5055", nick, events;
-    app.add_flag("--headless", headless, "run without a window (the only mode so far)");
+    std::string screenshot, startScene;
+    app.add_flag("--headless", headless, "run without a window");
     app.add_option("--seconds", seconds, "stop after this many seconds of real time")
         ->check(CLI::NonNegativeNumber);
-    app.add_option("--frames", frames, "stop after this many frames")->check(CLI::NonNegativeNumber);
+    auto* framesOpt =
+        app.add_option("--frames", frames, "stop after this many frames")->check(CLI::NonNegativeNumber);
+    app.add_option("--screenshot", screenshot, "write a PNG of the last frame (--frames N) and quit")
+        ->needs(framesOpt)
+        ->excludes("--headless");
+    app.add_option("--scene", startScene, "start from this registered scene instead of the boot scene");
     app.add_option("--data-dir", dataDir, "the persistent data folder");
     app.add_option("--server", server, "the room server, HOST:PORT")->capture_default_str();
     app.add_option("--nick", nick, "the nick name other players see in the room");
@@ -80,6 +90,20 @@ int main(int argc, char** argv) {
     DataFolder::Path();
     if (!events.empty() && !EventLog::Open(events)) return 1;
     Engine::SetClock(std::make_shared<RealClock>());
+    std::unique_ptr<Window> window;
+    if (!headless) {
+        if (!Window::DisplayAvailable()) {
+            std::cerr << "tumblix: no display to open a window on (DISPLAY is not set); use --headless\n";
+            return 2;
+        }
+        try {
+            window = std::make_unique<Window>();
+        } catch (const std::exception& e) {
+            std::cerr << "tumblix: " << e.what() << "; use --headless to run without a window\n";
+            return 2;
+        }
+        if (!screenshot.empty()) window->ScreenshotAt(frames, screenshot);
+    }
     client::StartTelemetry();
     NetworkService::Configure(*settings, [](const NetworkSettings& s) -> std::unique_ptr<ClientLink> {
         auto link = std::make_unique<EnetClientLink>(s.host, s.port);
@@ -91,11 +115,22 @@ int main(int argc, char** argv) {
     });
     if (!nick.empty()) NetworkService::SetNickName(nick);
     game::RegisterGameScenes();
-    SceneManager::LoadScene(game::kBootSceneIndex);
+    apps::RegisterRenderCheckScene();
+    if (!startScene.empty() && !SceneManager::IsRegistered(startScene)) {
+        std::cerr << "tumblix: no scene named '" << startScene << "'\n";
+        return 2;
+    }
+    if (startScene.empty())
+        SceneManager::LoadScene(game::kBootSceneIndex);
+    else
+        SceneManager::LoadScene(startScene);
     Engine::Run(frames, seconds);
+    const bool screenshotFailed = window && window->screenshotFailed();
     Engine::Reset();
     EventLog::Write("quit");
     EventLog::Close();
+    window.reset();
+    if (screenshotFailed) return 1;
     Debug::Log("tumblix: stopped");
     return 0;
 }

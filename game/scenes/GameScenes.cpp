@@ -4,7 +4,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/tween/Tween.h"
-#include "game/course/EngineMapTypes.h"
+#include "game/course/BallSpawner.h"
+#include "game/course/CourseMaps.h"
 #include "game/profile/MSave.h"
 #include "game/profile/PlayerJson.h"
 #include "game/profile/UWorld.h"
@@ -42,7 +43,8 @@ public:
 
 void RegisterGameScenes() {
     RegisterSoundPlayer();
-    RegisterEngineMapTypes();
+    RegisterCourseMapTypes();
+    RegisterBallTemplate();
     SceneManager::Register("Boot", kBootSceneIndex,
                            [](Scene& scene) { scene.CreateObject("Boot").AddComponent<BootProbe>(); });
     RegisterMenuScene();
