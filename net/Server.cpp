@@ -1,6 +1,6 @@
 #include "net/Server.h"
 
-#include "engine/core/Log.h"
+#include "net/Log.h"
 
 #include <algorithm>
 
@@ -45,7 +45,7 @@ struct Server::Peer {
     Room* room = nullptr;
     int32_t actor = 0;
     int64_t connectedAt = 0;
-    double tokens = 0;
+    double tokens = 0, byteTokens = 0;
     int64_t refilledAt = 0;
     int64_t lastRateNoticeAt = INT64_MIN / 2;
     Traffic traffic;
@@ -75,6 +75,7 @@ void Server::OnConnect(PeerId id) {
     p->id = id;
     p->connectedAt = clock_.NowMs();
     p->tokens = config_.messageBurst;
+    p->byteTokens = config_.byteBurst;
     p->refilledAt = p->connectedAt;
     peers_[id] = std::move(p);
 }
@@ -94,7 +95,8 @@ void Server::Tick() {
     for (const auto& [id, p] : peers_)
         if (!p->welcomed && now - p->connectedAt >= config_.helloTimeoutMs) late.push_back(id);
     for (PeerId id : late) {
-        Debug::Log("net: peer " + std::to_string(id) + " sent no hello in time; closing it");
+        throttle_.Info("hello", now,
+                       "net: peer " + std::to_string(id) + " sent no hello in time; closing it");
         peers_.erase(id);
         out_.Disconnect(id);
     }
@@ -106,16 +108,23 @@ void Server::OnReceive(PeerId id, Channel ch, std::span<const uint8_t> bytes) {
     Peer& p = *it->second;
     ++stats_.received;
     p.traffic.Received(bytes.size());
-    if (!TakeToken(p)) {
+    if (!TakeTokens(p, bytes.size())) {
         // One notice per second at most, so a flood cannot turn the server into an amplifier.
         const int64_t now = clock_.NowMs();
         ++stats_.refused;
         if (now - p.lastRateNoticeAt >= 1000) {
             p.lastRateNoticeAt = now;
-            Debug::Log("net: " + Who(p) + ": message rate above " +
-                       std::to_string(static_cast<int>(config_.messagesPerSecond)) + "/s; dropping");
+            const bool bytesOut = p.tokens >= 1.0;
+            const std::string limit =
+                bytesOut
+                    ? "byte rate above " + std::to_string(static_cast<int64_t>(config_.bytesPerSecond)) + "/s"
+                    : "message rate above " + std::to_string(static_cast<int>(config_.messagesPerSecond)) +
+                          "/s";
+            throttle_.Info(bytesOut ? "bytes" : "rate", now, "net: " + Who(p) + ": " + limit + "; dropping");
             Send(p.id, Channel::Reliable,
-                 msg::Failure{ErrorCode::RateLimited, MsgType::Ping, "too many messages; some were dropped"});
+                 msg::Failure{ErrorCode::RateLimited, MsgType::Ping,
+                              bytesOut ? "too many bytes; some messages were dropped"
+                                       : "too many messages; some were dropped"});
         }
         return;
     }
@@ -131,15 +140,18 @@ void Server::OnReceive(PeerId id, Channel ch, std::span<const uint8_t> bytes) {
     Handle(p, ch, std::move(*d.message));
 }
 
-bool Server::TakeToken(Peer& p) {
+bool Server::TakeTokens(Peer& p, size_t bytes) {
     const int64_t now = clock_.NowMs();
     if (now > p.refilledAt) {
-        p.tokens = std::min(config_.messageBurst, p.tokens + static_cast<double>(now - p.refilledAt) *
-                                                                 config_.messagesPerSecond / 1000.0);
+        const double seconds = static_cast<double>(now - p.refilledAt) / 1000.0;
+        p.tokens = std::min(config_.messageBurst, p.tokens + seconds * config_.messagesPerSecond);
+        p.byteTokens = std::min(config_.byteBurst, p.byteTokens + seconds * config_.bytesPerSecond);
         p.refilledAt = now;
     }
-    if (p.tokens < 1.0) return false;
+    const auto cost = static_cast<double>(bytes);
+    if (p.tokens < 1.0 || p.byteTokens < cost) return false;
     p.tokens -= 1.0;
+    p.byteTokens -= cost;
     return true;
 }
 
@@ -212,7 +224,7 @@ void Server::Handle(Peer& p, Channel, msg::CreateRoom&& m) {
     Room& r = *room;
     rooms_[name] = std::move(room);
     roomOrder_.push_back(&r);
-    Debug::Log("net: room " + name + " created by " + Who(p));
+    netlog::Info("net: room " + name + " created by " + Who(p));
     Join(p, r, true);
 }
 
@@ -258,7 +270,7 @@ void Server::Leave(Peer& p) {
     r.members.erase(actor);
     std::erase_if(r.objects, [actor](const Room::Object& o) { return o.owner == actor; });
     if (r.members.empty()) {
-        Debug::Log("net: room " + r.name + " is empty; removing it");
+        netlog::Info("net: room " + r.name + " is empty; removing it");
         std::erase(roomOrder_, &r);
         const std::string name = r.name;
         rooms_.erase(name); // r is gone from here on
@@ -437,8 +449,9 @@ void Server::Refuse(Peer& p, MsgType request, ErrorCode code, const std::string&
                            code != ErrorCode::RoomFull && code != ErrorCode::RoomClosed &&
                            code != ErrorCode::NameTaken && code != ErrorCode::TooManyRooms;
     if (ruleBreak)
-        Debug::Log("net: " + Who(p) + ": " + MsgTypeName(request) + " refused (" + ErrorName(code) +
-                   "): " + why);
+        throttle_.Info(ToString(code), clock_.NowMs(),
+                       "net: " + Who(p) + ": " + ToString(request) + " refused (" + ToString(code) +
+                           "): " + why);
     Send(p.id, Channel::Reliable, msg::Failure{code, request, why});
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "net/Clock.h"
+#include "net/Log.h"
 #include "net/Protocol.h"
 
 #include <cstdint>
@@ -31,14 +32,16 @@ struct ServerConfig {
     std::string appId = "tumblix";
     std::string version = "1";
     int maxRooms = 1000;
-    int maxPlayersPerRoom = 255;    // a room created with max players 0 gets this
+    int maxPlayersPerRoom = 16;     // a room created with max players 0 gets this
     int maxPropsPerTable = 64;      // keys a room or a player may hold
     size_t maxTableBytes = 8192;    // wire size a room's or a player's table may reach, so a join stays small
     int maxObjectsPerPlayer = 256;  // networked objects a player owns at once
     int maxObjectsPerRoom = 4096;   // all networked objects of a room, room objects included
     double messagesPerSecond = 200; // sustained rate per peer
     double messageBurst = 400;      // messages a peer may send at once after being quiet
-    int64_t helloTimeoutMs = 10000; // a peer that has not said hello by then is closed
+    double bytesPerSecond = 32768;  // sustained message bytes per peer
+    double byteBurst = 131072;      // message bytes a peer may send at once after being quiet
+    int64_t helloTimeoutMs = 2000;  // a peer that has not said hello by then is closed
     int64_t timestampOriginMs = 0;  // server timestamp at clock 0; tests start near the wrap with it
     // When not empty, the only template and scene names the server lets peers use.
     std::set<std::string> templates;
@@ -106,7 +109,8 @@ private:
 
     void Join(Peer& p, Room& room, bool created);
     void Leave(Peer& p);
-    bool TakeToken(Peer& p);
+    // Takes one message of `bytes` from the peer's budgets; false when either is used up.
+    bool TakeTokens(Peer& p, size_t bytes);
     // A request the server turns down. Rule breaks are logged; ordinary answers ("no room free") are not.
     void Refuse(Peer& p, MsgType request, ErrorCode code, const std::string& reason);
     void Send(PeerId peer, Channel ch, const ServerMessage& m);
@@ -125,6 +129,7 @@ private:
     uint64_t roomSerial_ = 0;
     int online_ = 0;
     Stats stats_;
+    netlog::Throttle throttle_;
 };
 
 } // namespace tumblix

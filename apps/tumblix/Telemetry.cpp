@@ -23,7 +23,7 @@ class Observer final : public NetworkCallbacks {
 public:
     void OnLeftRoom() override { EventLog::Write("left-room"); }
     void OnDisconnected(DisconnectCause cause) override {
-        EventLog::Write("disconnected", {{"cause", CauseName(cause)}});
+        EventLog::Write("disconnected", {{"cause", ToString(cause)}});
     }
 };
 

@@ -56,11 +56,7 @@ bool SamePose(const btTransform& a, const btTransform& b) {
 
 // A NaN pose would corrupt the broadphase tree for every object.
 bool Finite(const btTransform& t, const GameObject& g) {
-    const btVector3& o = t.getOrigin();
-    const btQuaternion q = t.getRotation();
-    const bool ok = std::isfinite(o.x()) && std::isfinite(o.y()) && std::isfinite(o.z()) &&
-                    std::isfinite(q.x()) && std::isfinite(q.y()) && std::isfinite(q.z()) &&
-                    std::isfinite(q.w());
+    const bool ok = IsFinite(FromBt(t.getOrigin())) && IsFinite(FromBt(t.getRotation()));
     if (!ok) Debug::LogError("Physics: " + g.name() + " has a non-finite pose; physics keeps its last one");
     return ok;
 }

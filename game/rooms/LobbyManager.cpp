@@ -223,6 +223,9 @@ void LobbyManager::OnDisconnected(DisconnectCause cause) {
     case DisconnectCause::ServerClosed:
         BackToSelect("The connection to the server was lost.");
         break;
+    case DisconnectCause::ServerFull:
+        BackToSelect("The server is full. Please try again later.");
+        break;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -240,6 +241,19 @@ std::int64_t Backend::PlayerCount() {
     Statement count(impl_->db, "SELECT COUNT(*) FROM players");
     count.Step();
     return count.Int(0);
+}
+
+std::filesystem::path Backend::DefaultServerDatabase() {
+    std::filesystem::path folder;
+    if (const char* dir = std::getenv("TUMBLIX_DATA_DIR"); dir && *dir)
+        folder = dir;
+    else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        folder = std::filesystem::path(xdg) / "tumblix";
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        folder = std::filesystem::path(home) / ".local" / "share" / "tumblix";
+    else
+        folder = ".";
+    return folder / "server" / "backend.sqlite3";
 }
 
 std::string Backend::DayToText(std::int64_t day) {

@@ -80,6 +80,10 @@ public:
     std::int64_t Today() const;
     std::int64_t PlayerCount();
 
+    // server/backend.sqlite3 in the data folder: $TUMBLIX_DATA_DIR, else $XDG_DATA_HOME/tumblix, else
+    // ~/.local/share/tumblix.
+    static std::filesystem::path DefaultServerDatabase();
+
     // "2027-01-01T00:00:00Z" for a day number.
     static std::string DayToText(std::int64_t day);
 

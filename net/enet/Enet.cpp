@@ -1,9 +1,10 @@
 #include "net/enet/Enet.h"
 
-#include "engine/core/Log.h"
+#include "net/Log.h"
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -24,6 +25,15 @@ PeerId IdOf(const ENetPeer* peer) {
     return static_cast<PeerId>(reinterpret_cast<uintptr_t>(peer->data));
 }
 
+std::string AddressText(const ENetAddress& address) {
+    char ip[64] = "?";
+    enet_address_get_host_ip(&address, ip, sizeof ip);
+    return ip;
+}
+
+// The server whose host is being serviced on this thread, for the intercept callback.
+thread_local EnetServer* servicing = nullptr;
+
 } // namespace
 
 bool EnetReady() {
@@ -38,7 +48,7 @@ bool EnetReady() {
 // ------------------------------------------------------------------ server
 
 EnetServer::EnetServer(ServerConfig config, Settings settings, const MsClock& clock)
-    : settings_(std::move(settings)), server_(std::move(config), clock, *this) {}
+    : settings_(std::move(settings)), clock_(clock), server_(std::move(config), clock, *this) {}
 
 EnetServer::~EnetServer() {
     if (host_) enet_host_destroy(host_);
@@ -56,10 +66,14 @@ bool EnetServer::Start(std::string* error) {
         enet_address_set_host_ip(&address, settings_.bindAddress.c_str()) != 0)
         return fail("bad bind address " + settings_.bindAddress);
     address.port = settings_.port;
-    host_ = enet_host_create(&address, settings_.maxPeers, kChannelCount, 0, 0);
+    host_ = enet_host_create(&address, kSlots, kChannelCount, 0, 0);
     if (!host_) return fail("cannot bind UDP port " + std::to_string(settings_.port));
     host_->maximumPacketSize = kServerMaxPacket;
     host_->maximumWaitingData = kServerMaxWaitingData;
+    // ENet itself ignores a connect from an address that holds this many slots, half-open ones included.
+    host_->duplicatePeers = static_cast<size_t>(std::max(settings_.maxPerAddress, 1));
+    host_->intercept = &EnetServer::Intercept;
+    stuckSince_.assign(host_->peerCount, 0);
     port_ = host_->address.port;
     return true;
 }
@@ -69,13 +83,9 @@ void EnetServer::HandleEvents(int timeoutMs) {
     int got = enet_host_service(host_, &ev, static_cast<enet_uint32>(timeoutMs));
     while (got > 0) {
         switch (ev.type) {
-        case ENET_EVENT_TYPE_CONNECT: {
-            const PeerId id = nextPeer_++;
-            ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
-            peers_[id] = ev.peer;
-            server_.OnConnect(id);
+        case ENET_EVENT_TYPE_CONNECT:
+            Admit(ev.peer);
             break;
-        }
         case ENET_EVENT_TYPE_RECEIVE: {
             const PeerId id = IdOf(ev.peer);
             if (id != 0 && ev.channelID < kChannelCount)
@@ -97,9 +107,106 @@ void EnetServer::HandleEvents(int timeoutMs) {
     }
 }
 
+void EnetServer::Admit(ENetPeer* peer) {
+    if (peers_.size() >= settings_.maxClients) {
+        throttle_.Info("full", clock_.NowMs(),
+                       "net: server full (" + std::to_string(peers_.size()) + " connections); refused " +
+                           AddressText(peer->address));
+        const Bytes bytes =
+            Encode(ServerMessage{msg::Failure{ErrorCode::ServerFull, MsgType::Hello, "server full"}});
+        ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+        if (packet && enet_peer_send(peer, 0, packet) != 0) enet_packet_destroy(packet);
+        peer->data = nullptr;
+        enet_peer_disconnect_later(peer, 0);
+        return;
+    }
+    const PeerId id = nextPeer_++;
+    peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+    peers_[id] = peer;
+    server_.OnConnect(id);
+}
+
+int EnetServer::Intercept(ENetHost* host, ENetEvent*) {
+    // Only looks: a connect that ENet will ignore for the per-address cap, or for want of a slot, is logged.
+    EnetServer* self = servicing;
+    if (!self || host->receivedDataLength < 4) return 0;
+    const uint8_t* d = host->receivedData;
+    const unsigned header = (unsigned(d[0]) << 8) | d[1];
+    if ((header & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID) return 0;
+    const size_t at = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+    if (at >= host->receivedDataLength ||
+        (d[at] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT)
+        return 0;
+    const int64_t now = self->clock_.NowMs();
+    const bool addressDue = self->throttle_.Due("address", now), slotsDue = self->throttle_.Due("slots", now);
+    if (!addressDue && !slotsDue) return 0;
+    size_t fromAddress = 0, taken = 0;
+    for (size_t i = 0; i < host->peerCount; ++i) {
+        const ENetPeer& peer = host->peers[i];
+        if (peer.state == ENET_PEER_STATE_DISCONNECTED) continue;
+        ++taken;
+        if (peer.address.host == host->receivedAddress.host) ++fromAddress;
+    }
+    const std::string from = AddressText(host->receivedAddress);
+    if (addressDue && fromAddress >= host->duplicatePeers)
+        self->throttle_.Info("address", now,
+                             "net: " + from + " holds " + std::to_string(fromAddress) +
+                                 " connections, the most one address may; its connect is ignored");
+    else if (slotsDue && taken >= host->peerCount)
+        self->throttle_.Info("slots", now,
+                             "net: every transport slot is taken; a connect from " + from + " is ignored");
+    return 0;
+}
+
+size_t EnetServer::SlotsTaken() const {
+    size_t taken = 0;
+    for (size_t i = 0; host_ && i < host_->peerCount; ++i)
+        taken += host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED;
+    return taken;
+}
+
+void EnetServer::SweepStuck() {
+    const int64_t now = clock_.NowMs();
+    if (now < nextSweepAt_) return;
+    nextSweepAt_ = now + 100;
+    size_t dropped = 0;
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer& peer = host_->peers[i];
+        switch (peer.state) {
+        case ENET_PEER_STATE_ACKNOWLEDGING_CONNECT:
+        case ENET_PEER_STATE_CONNECTION_PENDING:
+        case ENET_PEER_STATE_CONNECTION_SUCCEEDED:
+        case ENET_PEER_STATE_DISCONNECT_LATER:
+        case ENET_PEER_STATE_DISCONNECTING:
+        case ENET_PEER_STATE_ACKNOWLEDGING_DISCONNECT:
+            break;
+        default: // free, connected, or waiting for its disconnect event
+            stuckSince_[i] = 0;
+            continue;
+        }
+        // A connection the server let go gets twice as long, to take its last answer with it.
+        const int64_t limit =
+            settings_.handshakeTimeoutMs * (peer.state >= ENET_PEER_STATE_DISCONNECT_LATER ? 2 : 1);
+        if (stuckSince_[i] == 0) {
+            stuckSince_[i] = now;
+        } else if (now - stuckSince_[i] >= limit && peer.data == nullptr) {
+            stuckSince_[i] = 0;
+            enet_peer_reset(&peer);
+            ++dropped;
+        }
+    }
+    if (dropped)
+        throttle_.Info("stuck", now,
+                       "net: dropped " + std::to_string(dropped) +
+                           " connections stuck in the transport's handshake or goodbye");
+}
+
 void EnetServer::Service(int timeoutMs) {
     if (!host_) return;
+    servicing = this;
     HandleEvents(timeoutMs);
+    servicing = nullptr;
+    SweepStuck();
     server_.Tick();
     enet_host_flush(host_);
 }

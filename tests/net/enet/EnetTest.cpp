@@ -187,9 +187,10 @@ TEST_F(EnetTest, FullAndClosedRoomsOverTheWire) {
 
 class EnetWrapTest : public EnetTest {
 protected:
+    static constexpr int64_t kWrapInMs = 1000; // from the server's start: ample time to connect first
     ServerConfig Config() override {
         ServerConfig config;
-        config.timestampOriginMs = int64_t(INT32_MAX) - 150 - clock.NowMs(); // wraps 150 ms from now
+        config.timestampOriginMs = int64_t(INT32_MAX) - kWrapInMs - clock.NowMs();
         return config;
     }
 };
@@ -199,11 +200,13 @@ TEST_F(EnetWrapTest, ClientClockFollowsTheServerAcrossTheWrap) {
     ASSERT_TRUE(Until([&] { return a.conn.IsConnected(); }));
     const int32_t before = a.conn.ServerTimestamp();
     const int64_t start = clock.NowMs();
-    EXPECT_GT(before, INT32_MAX - 200);
-    Until([&] { return clock.NowMs() - start >= 300; }, 1000);
+    ASSERT_GT(before, INT32_MAX - kWrapInMs);
+    // Waits for the client's estimate to cross the wrap, then a little beyond it.
+    ASSERT_TRUE(Until([&] { return a.conn.ServerTimestamp() < 0; }, 3 * kWrapInMs));
+    Until([&] { return TimestampDiff(a.conn.ServerTimestamp(), INT32_MIN) >= 100; }, 3 * kWrapInMs);
     const int32_t after = a.conn.ServerTimestamp();
-    EXPECT_LT(after, 0);
     EXPECT_NEAR(TimestampDiff(after, before), clock.NowMs() - start, 50);
+    EXPECT_NEAR(TimestampDiff(after, server->GetServer().Timestamp()), 0, 50);
 }
 
 TEST_F(EnetTest, WrongVersionIsToldAndClosed) {
