@@ -241,6 +241,16 @@ void EnetServer::Send(PeerId peer, Channel channel, std::span<const uint8_t> byt
         enet_packet_destroy(packet);
 }
 
+void EnetServer::SendToMany(std::span<const PeerId> peers, Channel channel, std::span<const uint8_t> bytes) {
+    // ENet counts the peers holding a packet and frees it after the last one has sent it.
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), Flags(channel));
+    if (!packet) return;
+    for (PeerId id : peers)
+        if (auto it = peers_.find(id); it != peers_.end())
+            enet_peer_send(it->second, static_cast<enet_uint8>(channel), packet);
+    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+}
+
 void EnetServer::Disconnect(PeerId peer) {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;

@@ -55,6 +55,7 @@ public:
 
 private:
     void Send(PeerId peer, Channel channel, std::span<const uint8_t> bytes) override;
+    void SendToMany(std::span<const PeerId> peers, Channel channel, std::span<const uint8_t> bytes) override;
     void Disconnect(PeerId peer) override;
     void HandleEvents(int timeoutMs);
     void Admit(ENetPeer* peer);
