@@ -5,11 +5,13 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiDriver.h"
 #include "tests/support/EngineTest.h"
 
 #include <SDL.h>
+#include <cstdio>
 #include <cstdlib>
 
 namespace tumblix::testing {
@@ -125,6 +127,33 @@ TEST_F(WindowTest, AMousePressOnAButtonClicksItAndClosingQuits) {
     SDL_PushEvent(&quit);
     Engine::Step();
     EXPECT_TRUE(Engine::quitRequested());
+}
+
+TEST_F(WindowTest, TypingGoesToTheFocusedInputField) {
+    GameObject& canvas = GameObject::Create("Canvas");
+    canvas.AddComponent<RectTransform>().SetSizeDelta({640, 360});
+    GameObject& go = canvas.CreateChild("Nick");
+    go.AddComponent<RectTransform>().SetSizeDelta({200, 40});
+    go.AddComponent<Image>();
+    auto& field = go.AddComponent<InputField>();
+    std::string ended;
+    field.onEndEdit.AddListener([&](std::string s) { ended = s; });
+
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "Ann");
+    SDL_PushEvent(&text); // nothing focused yet: dropped
+    Button(SDL_BUTTON_LEFT, true, 320, 180);
+    Button(SDL_BUTTON_LEFT, false, 320, 180);
+    Engine::Step();
+    ASSERT_TRUE(field.isFocused());
+    SDL_PushEvent(&text);
+    Key(SDLK_BACKSPACE, true);
+    Key(SDLK_BACKSPACE, false);
+    Key(SDLK_RETURN, true);
+    Engine::Step();
+    EXPECT_EQ(ended, "An");
+    EXPECT_FALSE(field.isFocused());
 }
 
 } // namespace
