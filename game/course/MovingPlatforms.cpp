@@ -6,6 +6,7 @@
 #include "engine/core/Time.h"
 #include "engine/math/Math.h"
 #include "game/course/MapFormat.h"
+#include "game/course/ShuttleWay.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,11 +34,12 @@ const char* ToString(State state) {
 }
 
 void MovingPlatforms::Awake() {
-    _localStartPosition = transform().position();
-    _localEndPosition = _localStartPosition + relativeEndpoint;
-    float distance = Distance(_localStartPosition, _localEndPosition);
-    _returnSpeed = distance / _returnDuration;
-    _extendSpeed = distance / _extendDuration;
+    const ShuttleWay way =
+        ShuttleWay::From(transform().position(), relativeEndpoint, _extendDuration, _returnDuration);
+    _localStartPosition = way.start;
+    _localEndPosition = way.end;
+    _returnSpeed = way.returnSpeed;
+    _extendSpeed = way.extendSpeed;
 }
 
 void MovingPlatforms::Start() {
