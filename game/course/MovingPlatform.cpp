@@ -4,7 +4,6 @@
 #include "engine/core/Time.h"
 #include "engine/math/Math.h"
 #include "game/course/MapFormat.h"
-#include "game/course/ShuttleWay.h"
 
 namespace tumblix::game::a::PlatformState {
 namespace {
@@ -62,12 +61,7 @@ Routine StartDelay::Start() {
 namespace tumblix::game::a {
 
 void MovingPlatform::Awake() {
-    const ShuttleWay way =
-        ShuttleWay::From(transform().position(), relativeEndpoint, _extendDuration, _returnDuration);
-    _localStartPosition = way.start;
-    _localEndPosition = way.end;
-    _returnSpeed = way.returnSpeed;
-    _extendSpeed = way.extendSpeed;
+    way_ = ShuttleWay::From(transform().position(), relativeEndpoint, _extendDuration, _returnDuration);
 }
 
 void MovingPlatform::Start() {

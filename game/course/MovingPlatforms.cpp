@@ -6,7 +6,6 @@
 #include "engine/core/Time.h"
 #include "engine/math/Math.h"
 #include "game/course/MapFormat.h"
-#include "game/course/ShuttleWay.h"
 
 #include <cmath>
 #include <cstdio>
@@ -34,12 +33,7 @@ const char* ToString(State state) {
 }
 
 void MovingPlatforms::Awake() {
-    const ShuttleWay way =
-        ShuttleWay::From(transform().position(), relativeEndpoint, _extendDuration, _returnDuration);
-    _localStartPosition = way.start;
-    _localEndPosition = way.end;
-    _returnSpeed = way.returnSpeed;
-    _extendSpeed = way.extendSpeed;
+    way_ = ShuttleWay::From(transform().position(), relativeEndpoint, _extendDuration, _returnDuration);
 }
 
 void MovingPlatforms::Start() {
@@ -53,9 +47,9 @@ void MovingPlatforms::InitObstacle() {
 
 void MovingPlatforms::LateUpdate() {
     if (_platformState == State::ExtendToEnd)
-        MoveToPosition(_localEndPosition, State::EndDelay, _extendSpeed);
+        MoveToPosition(way_.end, State::EndDelay, way_.extendSpeed);
     else if (_platformState == State::ReturnToStartPosition)
-        MoveToPosition(_localStartPosition, State::StartDelay, _returnSpeed);
+        MoveToPosition(way_.start, State::StartDelay, way_.returnSpeed);
 }
 
 void MovingPlatforms::MoveToPosition(const Vector3& target, State next, float speed) {
