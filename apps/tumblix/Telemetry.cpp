@@ -77,7 +77,7 @@ void StartTelemetry() {
     SceneManager::sceneLoaded().Add([](Scene& scene, LoadSceneMode mode) {
         EventLog::Write("scene", {{"name", scene.name()}, {"additive", mode == LoadSceneMode::Additive}});
     });
-    EventLog::SetObserver(OnEvent);
+    EventLog::AddObserver(OnEvent);
 }
 
 } // namespace tumblix::client
