@@ -2,6 +2,7 @@
 #include "engine/core/Scene.h"
 #include "game/scenes/GameScenes.h"
 #include "net/Log.h"
+#include "net/backend/BackendHttp.h"
 #include "net/enet/Enet.h"
 
 #include <CLI/CLI.hpp>
@@ -55,6 +56,12 @@ int main(int argc, char** argv) {
                    "sustained message bytes per connection (bursts of four times that pass)")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+    int httpPort = -1;
+    std::string db;
+    app.add_option("--http-port", httpPort, "TCP port of the backend (default: the UDP port's number)")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--db", db,
+                   "the backend's SQLite database (default: server/backend.sqlite3 in the data folder)");
     CLI11_PARSE(app, argc, argv);
     config.messageBurst = 2 * config.messagesPerSecond;
     config.byteBurst = 4 * config.bytesPerSecond;
@@ -89,10 +96,26 @@ int main(int argc, char** argv) {
                  std::to_string(config.maxRooms) + " rooms, " + std::to_string(transport.maxClients) +
                  " connections, " + std::to_string(config.templates.size()) + " templates, " +
                  std::to_string(config.scenes.size()) + " scenes");
+    std::unique_ptr<Backend> backend;
+    std::unique_ptr<BackendHttpServer> http;
+    BackendConfig backendConfig;
+    try {
+        backendConfig.database = db.empty() ? Backend::DefaultServerDatabase() : std::filesystem::path(db);
+        backend = std::make_unique<Backend>(backendConfig);
+        http = std::make_unique<BackendHttpServer>(
+            *backend, BackendHttpConfig{.port = httpPort >= 0 ? httpPort : server.Port()});
+        if (!http->Start(&error)) throw BackendError(error);
+    } catch (const BackendError& e) {
+        netlog::Error(std::string("tumblix-server: backend: ") + e.what());
+        return 1;
+    }
+    netlog::Info("tumblix-server: backend on TCP port " + std::to_string(http->Port()) + ", database " +
+                 backendConfig.database.string());
     while (!stopRequested)
         server.Service(20);
     netlog::Info("tumblix-server: stopping; " + std::to_string(server.GetServer().PlayersOnline()) +
                  " players online, " + std::to_string(server.GetServer().RoomCount()) + " rooms");
+    http->Stop();
     server.Shutdown(500);
     netlog::Info("tumblix-server: stopped");
     return 0;

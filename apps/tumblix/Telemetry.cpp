@@ -21,6 +21,7 @@ double Now() {
 
 class Observer final : public NetworkCallbacks {
 public:
+    void OnConnectedToMaster() override { EventLog::Write("connected"); }
     void OnLeftRoom() override { EventLog::Write("left-room"); }
     void OnDisconnected(DisconnectCause cause) override {
         EventLog::Write("disconnected", {{"cause", ToString(cause)}});
@@ -77,7 +78,7 @@ void StartTelemetry() {
     SceneManager::sceneLoaded().Add([](Scene& scene, LoadSceneMode mode) {
         EventLog::Write("scene", {{"name", scene.name()}, {"additive", mode == LoadSceneMode::Additive}});
     });
-    EventLog::SetObserver(OnEvent);
+    EventLog::AddObserver(OnEvent);
 }
 
 } // namespace tumblix::client

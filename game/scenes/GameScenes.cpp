@@ -4,7 +4,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/tween/Tween.h"
-#include "game/course/BallSpawner.h"
 #include "game/course/CourseMaps.h"
 #include "game/profile/MSave.h"
 #include "game/profile/PlayerJson.h"
@@ -43,8 +42,7 @@ public:
 
 void RegisterGameScenes() {
     RegisterSoundPlayer();
-    RegisterCourseMapTypes();
-    RegisterBallTemplate();
+    RegisterCourse();
     SceneManager::Register("Boot", kBootSceneIndex,
                            [](Scene& scene) { scene.CreateObject("Boot").AddComponent<BootProbe>(); });
     RegisterMenuScene();

@@ -75,9 +75,21 @@ private:
     netlog::Throttle throttle_;
 };
 
+// Testing: datagrams of a client link dropped or sent twice, each way, under ENet's own reliability.
+struct LinkFaults {
+    double loss = 0;      // share of datagrams dropped
+    double duplicate = 0; // share of datagrams sent twice
+    uint64_t seed = 1;
+    bool Any() const { return loss > 0 || duplicate > 0; }
+};
+
+class FaultyRelay;
+
 class EnetClientLink final : public ClientLink {
 public:
-    EnetClientLink(const std::string& host, uint16_t port);
+    // With faults, the link talks to the server through a relay on a local port that drops and repeats
+    // datagrams.
+    EnetClientLink(const std::string& host, uint16_t port, const LinkFaults& faults = {});
     ~EnetClientLink() override;
     EnetClientLink(const EnetClientLink&) = delete;
     EnetClientLink& operator=(const EnetClientLink&) = delete;
@@ -96,6 +108,7 @@ private:
     bool closing_ = false;
     std::deque<Packet> inbox_;
     std::string error_;
+    std::unique_ptr<FaultyRelay> relay_;
 };
 
 } // namespace tumblix
