@@ -52,8 +52,8 @@ class Client:
         cmd += [] if self.person else ["--autopilot", "--autopilot-limit", str(max(args.limit - 3, 1))]
         cmd += ["--server", "127.0.0.1:%d" % port, "--nick", self.nick, "--data-dir", self.dir,
                 "--events", self.events_path]
-        if index > 1:
-            cmd += ["--autopilot-search-when", os.path.join(root, "go")]
+        if not self.person:
+            cmd += ["--autopilot-search-when", os.path.join(root, "go-first" if index == 1 else "go")]
         if args.start_players:
             cmd += ["--autopilot-start-players", str(args.start_players)]
         if args.net_loss:
@@ -168,15 +168,22 @@ def main():
         cpu0, _ = proc_usage(server.pid)
         print("room server on UDP port %d; %d clients, data in %s" % (port, args.clients, root), flush=True)
         started = time.monotonic()
-        # Everyone boots and connects at once; the first client makes the room, and the others look for
-        # it, a little apart, once it is there.
+        # Everyone boots and connects at once; once all are connected the first client makes the room,
+        # and the others look for it once it is there, so that they meet within the auto-start countdown.
         for i in range(1, args.clients + 1):
             clients.append(Client(i, args, port, root))
-        # A person takes the time they take: only the autopilots have a limit.
-        while (time.monotonic() < started + args.limit or clients[0].person) and clients[0].poll() is None:
-            if first(clients[0].events(), "room-joined"):
-                break
-            time.sleep(0.05)
+
+        def wait_for(done):
+            # A person takes the time they take: only the autopilots have a limit.
+            while ((time.monotonic() < started + args.limit or clients[0].person)
+                   and all(c.poll() is None for c in clients)):
+                if done():
+                    return
+                time.sleep(0.05)
+
+        wait_for(lambda: all(first(c.events(), "connected") for c in clients))
+        open(os.path.join(root, "go-first"), "w").close()
+        wait_for(lambda: first(clients[0].events(), "room-joined"))
         open(os.path.join(root, "go"), "w").close()
 
         deadline = started + args.limit
