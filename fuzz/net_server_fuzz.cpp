@@ -2,7 +2,7 @@
 // crash, and everything it sends must decode.
 #include "net/Server.h"
 
-#include "engine/core/Log.h"
+#include "net/Log.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +31,7 @@ void Say(Server& s, PeerId peer, const ClientMessage& m) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = [] {
-        Debug::SetSink([](LogLevel, const std::string&) {});
+        netlog::SetSink([](netlog::Level, const std::string&) {});
         return true;
     }();
     (void)quiet;

@@ -1,6 +1,6 @@
 #include "net/Client.h"
 
-#include "engine/core/Log.h"
+#include "net/Log.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@ namespace {
 constexpr size_t kClockSamples = 8;
 }
 
-const char* CauseName(DisconnectCause cause) {
+const char* ToString(DisconnectCause cause) {
     switch (cause) {
     case DisconnectCause::ClientRequest:
         return "ClientRequest";
@@ -20,6 +20,8 @@ const char* CauseName(DisconnectCause cause) {
         return "VersionMismatch";
     case DisconnectCause::ConnectFailed:
         return "ConnectFailed";
+    case DisconnectCause::ServerFull:
+        return "ServerFull";
     }
     return "Unknown";
 }
@@ -35,11 +37,11 @@ ClientConnection::~ClientConnection() {
 
 void ClientConnection::Connect(std::unique_ptr<ClientLink> link) {
     if (link_) {
-        Debug::LogError("net: Connect while already connected or connecting");
+        netlog::Error("net: Connect while already connected or connecting");
         return;
     }
     link_ = std::move(link);
-    helloSent_ = welcomed_ = versionRefused_ = false;
+    helloSent_ = welcomed_ = versionRefused_ = serverFull_ = false;
     samples_.clear();
     traffic_ = rateBase_ = {};
     rateAt_ = clock_.NowMs();
@@ -84,6 +86,7 @@ void ClientConnection::Service() {
         Handle(p);
     if (link_ && link_->State() == LinkState::Closed) {
         Drop(versionRefused_ ? DisconnectCause::VersionMismatch
+             : serverFull_   ? DisconnectCause::ServerFull
              : helloSent_    ? DisconnectCause::ServerClosed
                              : DisconnectCause::ConnectFailed);
         return;
@@ -116,9 +119,9 @@ void ClientConnection::SendBytes(std::span<const uint8_t> bytes, Channel channel
 bool ClientConnection::Send(const ClientMessage& m, Channel channel) {
     Bytes bytes = Encode(m);
     if (bytes.size() > wire::kMaxClientMessageBytes) {
-        Debug::LogError(std::string("net: ") + MsgTypeName(TypeOf(m)) + " of " +
-                        std::to_string(bytes.size()) + " bytes is larger than the " +
-                        std::to_string(wire::kMaxClientMessageBytes) + " a message may have; not sent");
+        netlog::Error(std::string("net: ") + ToString(TypeOf(m)) + " of " + std::to_string(bytes.size()) +
+                      " bytes is larger than the " + std::to_string(wire::kMaxClientMessageBytes) +
+                      " a message may have; not sent");
         return false;
     }
     SendBytes(bytes, channel);
@@ -188,21 +191,21 @@ void ClientConnection::ClearRoom() {
 
 bool ClientConnection::Ready(const char* what) const {
     if (welcomed_) return true;
-    Debug::LogError(std::string("net: ") + what + " needs a connection to the server");
+    netlog::Error(std::string("net: ") + what + " needs a connection to the server");
     return false;
 }
 
 bool ClientConnection::RoomReady(const char* what) const {
     if (!Ready(what)) return false;
     if (InRoom()) return true;
-    Debug::LogError(std::string("net: ") + what + " needs a room");
+    netlog::Error(std::string("net: ") + what + " needs a room");
     return false;
 }
 
 bool ClientConnection::JoinRandomRoom() {
     if (!Ready("JoinRandomRoom")) return false;
     if (InRoom()) {
-        Debug::LogError("net: JoinRandomRoom while in a room");
+        netlog::Error("net: JoinRandomRoom while in a room");
         return false;
     }
     return Send(msg::JoinRandom{});
@@ -211,7 +214,7 @@ bool ClientConnection::JoinRandomRoom() {
 bool ClientConnection::CreateRoom(const std::string& name, const msg::RoomOptions& options) {
     if (!Ready("CreateRoom")) return false;
     if (InRoom()) {
-        Debug::LogError("net: CreateRoom while in a room");
+        netlog::Error("net: CreateRoom while in a room");
         return false;
     }
     return Send(msg::CreateRoom{name, options});
@@ -220,7 +223,7 @@ bool ClientConnection::CreateRoom(const std::string& name, const msg::RoomOption
 bool ClientConnection::JoinRoom(const std::string& name) {
     if (!Ready("JoinRoom")) return false;
     if (InRoom()) {
-        Debug::LogError("net: JoinRoom while in a room");
+        netlog::Error("net: JoinRoom while in a room");
         return false;
     }
     return Send(msg::JoinRoom{name});
@@ -237,7 +240,7 @@ bool ClientConnection::LeaveRoom() {
 bool ClientConnection::SetRoomProperties(const Properties& props) {
     if (!RoomReady("SetRoomProperties")) return false;
     if (auto why = CheckProperties(props); !why.empty()) {
-        Debug::LogError("net: room properties not sent: " + why);
+        netlog::Error("net: room properties not sent: " + why);
         return false;
     }
     return Send(msg::SetRoomProps{props});
@@ -246,7 +249,7 @@ bool ClientConnection::SetRoomProperties(const Properties& props) {
 bool ClientConnection::SetPlayerProperties(int32_t actor, const Properties& props) {
     if (!RoomReady("SetPlayerProperties")) return false;
     if (auto why = CheckProperties(props); !why.empty()) {
-        Debug::LogError("net: player properties not sent: " + why);
+        netlog::Error("net: player properties not sent: " + why);
         return false;
     }
     return Send(msg::SetPlayerProps{actor, props});
@@ -275,7 +278,7 @@ bool ClientConnection::Call(int32_t view, const std::string& name, CallTarget ta
                             const std::vector<PropertyValue>& args, Channel channel) {
     if (!RoomReady("a remote call")) return false;
     if (name.empty() || name.size() > wire::kMaxNameBytes || args.size() > wire::kMaxCallArgs) {
-        Debug::LogError("net: call '" + name + "' not sent: its name or argument count is out of bounds");
+        netlog::Error("net: call '" + name + "' not sent: its name or argument count is out of bounds");
         return false;
     }
     return Send(msg::Call{view, name, target, actor, args}, channel);
@@ -285,15 +288,15 @@ int32_t ClientConnection::CreateObject(const std::string& templateName, const Ve
                                        const Quaternion& rotation, bool roomObject) {
     if (!RoomReady("creating a networked object")) return 0;
     if (roomObject && !IsMaster()) {
-        Debug::LogError("net: only the master client creates room objects");
+        netlog::Error("net: only the master client creates room objects");
         return 0;
     }
     if (templateName.empty() || templateName.size() > wire::kMaxNameBytes) {
-        Debug::LogError("net: template name '" + templateName + "' is empty or too long");
+        netlog::Error("net: template name '" + templateName + "' is empty or too long");
         return 0;
     }
     if (nextView_ >= kViewsPerActor) {
-        Debug::LogError("net: this client has used up its view ids in this room");
+        netlog::Error("net: this client has used up its view ids in this room");
         return 0;
     }
     const int32_t view = actor_ * kViewsPerActor + nextView_;
@@ -306,7 +309,7 @@ int32_t ClientConnection::CreateObject(const std::string& templateName, const Ve
 bool ClientConnection::LoadScene(const std::string& name) {
     if (!RoomReady("LoadScene")) return false;
     if (!IsMaster()) {
-        Debug::LogError("net: only the master client loads a scene for the room");
+        netlog::Error("net: only the master client loads a scene for the room");
         return false;
     }
     if (!Send(msg::LoadScene{name})) return false;
@@ -318,12 +321,12 @@ bool ClientConnection::DestroyObject(int32_t view) {
     if (!RoomReady("destroying a networked object")) return false;
     auto it = objects_.find(view);
     if (it == objects_.end()) {
-        Debug::LogError("net: no networked object " + std::to_string(view) + " to destroy");
+        netlog::Error("net: no networked object " + std::to_string(view) + " to destroy");
         return false;
     }
     if (ControllerOf(view) != actor_) {
-        Debug::LogError("net: networked object " + std::to_string(view) + " is destroyed only by " +
-                        (it->second.owner != 0 ? "its owner" : "the master client"));
+        netlog::Error("net: networked object " + std::to_string(view) + " is destroyed only by " +
+                      (it->second.owner != 0 ? "its owner" : "the master client"));
         return false;
     }
     if (!Send(msg::DestroyObject{view})) return false;
@@ -337,7 +340,7 @@ void ClientConnection::Handle(const Packet& p) {
     traffic_.Received(p.bytes.size());
     auto d = DecodeServerMessage(p.bytes);
     if (!d.message) {
-        Debug::LogError("net: a message from the server did not decode: " + d.error);
+        netlog::Error("net: a message from the server did not decode: " + d.error);
         return;
     }
     std::visit([&](auto&& m) { Handle(std::move(m), p.channel); }, std::move(*d.message));
@@ -368,8 +371,9 @@ void ClientConnection::Handle(msg::Failure&& m, Channel) {
         break;
     }
     if (m.code == ErrorCode::VersionMismatch) versionRefused_ = true;
-    Debug::LogError(std::string("net: the server refused ") + MsgTypeName(m.request) + " (" +
-                    ErrorName(m.code) + "): " + m.message);
+    if (m.code == ErrorCode::ServerFull) serverFull_ = true;
+    netlog::Error(std::string("net: the server refused ") + ToString(m.request) + " (" +
+                  ToString(m.code) + "): " + m.message);
     if (events_) events_->OnRefused(m.code, m.request, m.message);
 }
 
@@ -462,8 +466,8 @@ void ClientConnection::Handle(msg::CallReceived&& m, Channel channel) {
     // The server checked the sender already; this catches a stream that overtook a change of hands.
     if (ControllerOf(m.view) != m.sender) {
         if (channel == Channel::Reliable)
-            Debug::LogError("net: call '" + m.name + "' on view " + std::to_string(m.view) + " from actor " +
-                            std::to_string(m.sender) + ", who does not control it; ignored");
+            netlog::Error("net: call '" + m.name + "' on view " + std::to_string(m.view) + " from actor " +
+                          std::to_string(m.sender) + ", who does not control it; ignored");
         return;
     }
     if (events_) events_->OnCall(NetCall{m.sender, m.view, std::move(m.name), std::move(m.args), channel});
@@ -481,8 +485,8 @@ void ClientConnection::Handle(msg::ObjectDestroyed&& m, Channel) {
     auto it = objects_.find(m.view);
     if (it == objects_.end()) return;
     if (ControllerOf(m.view) != m.sender) {
-        Debug::LogError("net: object " + std::to_string(m.view) + " destroyed by actor " +
-                        std::to_string(m.sender) + ", who does not control it; ignored");
+        netlog::Error("net: object " + std::to_string(m.view) + " destroyed by actor " +
+                      std::to_string(m.sender) + ", who does not control it; ignored");
         return;
     }
     NetObjectInfo gone = std::move(it->second);

@@ -57,8 +57,8 @@ struct NetCall {
     Channel channel = Channel::Reliable;
 };
 
-enum class DisconnectCause { ClientRequest, ServerClosed, VersionMismatch, ConnectFailed };
-const char* CauseName(DisconnectCause cause);
+enum class DisconnectCause { ClientRequest, ServerClosed, VersionMismatch, ConnectFailed, ServerFull };
+const char* ToString(DisconnectCause cause);
 
 // Everything a connection reports. Default: ignore.
 class ClientEvents {
@@ -185,7 +185,7 @@ private:
     std::unique_ptr<ClientLink> closing_; // a link being shut down gracefully
     bool helloSent_ = false, welcomed_ = false;
     int64_t helloSentAt_ = 0;
-    bool versionRefused_ = false;
+    bool versionRefused_ = false, serverFull_ = false;
     bool paused_ = false;
     int online_ = 0;
 

@@ -393,7 +393,7 @@ public:
     bool Quat(const char* key, Quaternion& out) {
         float f[4];
         if (!Floats(key, f, 4)) return false;
-        out = tumblix::Quat(f[0], f[1], f[2], f[3]);
+        out = Quaternion(f[3], f[0], f[1], f[2]); // glm takes w first
         return true;
     }
     bool Props(const char* key, Properties& out, size_t maxCount) {
@@ -789,15 +789,15 @@ Decoded<Variant> DecodeAny(std::span<const uint8_t> bytes, size_t maxBytes, int 
 
 } // namespace
 
-const char* MsgTypeName(MsgType type) {
+const char* ToString(MsgType type) {
     switch (type) {
 #define N(E)                                                                                                 \
     case MsgType::E:                                                                                         \
         return #E;
         N(Unknown)
-        N(Hello) N(JoinRandom) N(CreateRoom) N(JoinRoom) N(LeaveRoom) N(SetRoomProps) N(SetPlayerProps)
-            N(SetRoomFlags) N(SetMaster) N(Call) N(CreateObject) N(LoadScene) N(Ping) N(DestroyObject)
-                N(Welcome) N(Failure)
+        N(Hello)
+        N(JoinRandom) N(CreateRoom) N(JoinRoom) N(LeaveRoom) N(SetRoomProps) N(SetPlayerProps) N(SetRoomFlags)
+            N(SetMaster) N(Call) N(CreateObject) N(LoadScene) N(Ping) N(DestroyObject) N(Welcome) N(Failure)
                 N(Joined) N(PlayerEntered) N(PlayerLeft) N(RoomPropsChanged) N(PlayerPropsChanged)
                     N(RoomFlagsChanged) N(MasterSwitched) N(CallReceived) N(ObjectCreated) N(SceneLoaded)
                         N(LeftRoom) N(Pong) N(ObjectDestroyed)
@@ -806,15 +806,16 @@ const char* MsgTypeName(MsgType type) {
     return "Unknown";
 }
 
-const char* ErrorName(ErrorCode code) {
+const char* ToString(ErrorCode code) {
     switch (code) {
 #define N(E)                                                                                                 \
     case ErrorCode::E:                                                                                       \
         return #E;
         N(BadMessage)
-        N(NotWelcome) N(VersionMismatch) N(NotInRoom) N(AlreadyInRoom) N(NoMatchFound) N(RoomNotFound)
-            N(RoomFull) N(RoomClosed) N(NameTaken) N(TooManyRooms) N(NotAllowed) N(UnknownPlayer)
-                N(UnknownView) N(UnknownName) N(LimitReached) N(RateLimited)
+        N(NotWelcome)
+        N(VersionMismatch) N(NotInRoom) N(AlreadyInRoom) N(NoMatchFound) N(RoomNotFound) N(RoomFull)
+            N(RoomClosed) N(NameTaken) N(TooManyRooms) N(NotAllowed) N(UnknownPlayer) N(UnknownView)
+                N(UnknownName) N(LimitReached) N(RateLimited) N(ServerFull)
 #undef N
     }
     return "Unknown";

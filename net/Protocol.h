@@ -74,7 +74,7 @@ enum class MsgType : uint8_t {
     Pong,
     ObjectDestroyed,
 };
-const char* MsgTypeName(MsgType type);
+const char* ToString(MsgType type);
 
 enum class ErrorCode : int32_t {
     BadMessage = 1,  // did not decode, or broke a bound
@@ -94,8 +94,9 @@ enum class ErrorCode : int32_t {
     UnknownName,  // a template or scene the registry does not hold
     LimitReached, // too many properties, objects or actors
     RateLimited,
+    ServerFull, // every connection the server holds is taken
 };
-const char* ErrorName(ErrorCode code);
+const char* ToString(ErrorCode code);
 
 enum class CallTarget : uint8_t { All, Others, One };
 

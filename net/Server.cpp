@@ -1,6 +1,6 @@
 #include "net/Server.h"
 
-#include "engine/core/Log.h"
+#include "net/Log.h"
 
 #include <algorithm>
 
@@ -45,7 +45,7 @@ struct Server::Peer {
     Room* room = nullptr;
     int32_t actor = 0;
     int64_t connectedAt = 0;
-    double tokens = 0;
+    double tokens = 0, byteTokens = 0;
     int64_t refilledAt = 0;
     int64_t lastRateNoticeAt = INT64_MIN / 2;
     Traffic traffic;
@@ -75,7 +75,9 @@ void Server::OnConnect(PeerId id) {
     p->id = id;
     p->connectedAt = clock_.NowMs();
     p->tokens = config_.messageBurst;
+    p->byteTokens = config_.byteBurst;
     p->refilledAt = p->connectedAt;
+    helloDue_.emplace_back(p->connectedAt + config_.helloTimeoutMs, id);
     peers_[id] = std::move(p);
 }
 
@@ -90,12 +92,14 @@ void Server::OnDisconnect(PeerId id) {
 
 void Server::Tick() {
     const int64_t now = clock_.NowMs();
-    std::vector<PeerId> late;
-    for (const auto& [id, p] : peers_)
-        if (!p->welcomed && now - p->connectedAt >= config_.helloTimeoutMs) late.push_back(id);
-    for (PeerId id : late) {
-        Debug::Log("net: peer " + std::to_string(id) + " sent no hello in time; closing it");
-        peers_.erase(id);
+    while (!helloDue_.empty() && helloDue_.front().first <= now) {
+        const PeerId id = helloDue_.front().second;
+        helloDue_.pop_front();
+        auto it = peers_.find(id);
+        if (it == peers_.end() || it->second->welcomed) continue;
+        throttle_.Info("hello", now,
+                       "net: peer " + std::to_string(id) + " sent no hello in time; closing it");
+        peers_.erase(it);
         out_.Disconnect(id);
     }
 }
@@ -106,16 +110,23 @@ void Server::OnReceive(PeerId id, Channel ch, std::span<const uint8_t> bytes) {
     Peer& p = *it->second;
     ++stats_.received;
     p.traffic.Received(bytes.size());
-    if (!TakeToken(p)) {
+    if (!TakeTokens(p, bytes.size())) {
         // One notice per second at most, so a flood cannot turn the server into an amplifier.
         const int64_t now = clock_.NowMs();
         ++stats_.refused;
         if (now - p.lastRateNoticeAt >= 1000) {
             p.lastRateNoticeAt = now;
-            Debug::Log("net: " + Who(p) + ": message rate above " +
-                       std::to_string(static_cast<int>(config_.messagesPerSecond)) + "/s; dropping");
+            const bool bytesOut = p.tokens >= 1.0;
+            const std::string limit =
+                bytesOut
+                    ? "byte rate above " + std::to_string(static_cast<int64_t>(config_.bytesPerSecond)) + "/s"
+                    : "message rate above " + std::to_string(static_cast<int>(config_.messagesPerSecond)) +
+                          "/s";
+            throttle_.Info(bytesOut ? "bytes" : "rate", now, "net: " + Who(p) + ": " + limit + "; dropping");
             Send(p.id, Channel::Reliable,
-                 msg::Failure{ErrorCode::RateLimited, MsgType::Ping, "too many messages; some were dropped"});
+                 msg::Failure{ErrorCode::RateLimited, MsgType::Ping,
+                              bytesOut ? "too many bytes; some messages were dropped"
+                                       : "too many messages; some were dropped"});
         }
         return;
     }
@@ -131,15 +142,18 @@ void Server::OnReceive(PeerId id, Channel ch, std::span<const uint8_t> bytes) {
     Handle(p, ch, std::move(*d.message));
 }
 
-bool Server::TakeToken(Peer& p) {
+bool Server::TakeTokens(Peer& p, size_t bytes) {
     const int64_t now = clock_.NowMs();
     if (now > p.refilledAt) {
-        p.tokens = std::min(config_.messageBurst, p.tokens + static_cast<double>(now - p.refilledAt) *
-                                                                 config_.messagesPerSecond / 1000.0);
+        const double seconds = static_cast<double>(now - p.refilledAt) / 1000.0;
+        p.tokens = std::min(config_.messageBurst, p.tokens + seconds * config_.messagesPerSecond);
+        p.byteTokens = std::min(config_.byteBurst, p.byteTokens + seconds * config_.bytesPerSecond);
         p.refilledAt = now;
     }
-    if (p.tokens < 1.0) return false;
+    const auto cost = static_cast<double>(bytes);
+    if (p.tokens < 1.0 || p.byteTokens < cost) return false;
     p.tokens -= 1.0;
+    p.byteTokens -= cost;
     return true;
 }
 
@@ -212,7 +226,7 @@ void Server::Handle(Peer& p, Channel, msg::CreateRoom&& m) {
     Room& r = *room;
     rooms_[name] = std::move(room);
     roomOrder_.push_back(&r);
-    Debug::Log("net: room " + name + " created by " + Who(p));
+    netlog::Info("net: room " + name + " created by " + Who(p));
     Join(p, r, true);
 }
 
@@ -258,7 +272,7 @@ void Server::Leave(Peer& p) {
     r.members.erase(actor);
     std::erase_if(r.objects, [actor](const Room::Object& o) { return o.owner == actor; });
     if (r.members.empty()) {
-        Debug::Log("net: room " + r.name + " is empty; removing it");
+        netlog::Info("net: room " + r.name + " is empty; removing it");
         std::erase(roomOrder_, &r);
         const std::string name = r.name;
         rooms_.erase(name); // r is gone from here on
@@ -437,8 +451,9 @@ void Server::Refuse(Peer& p, MsgType request, ErrorCode code, const std::string&
                            code != ErrorCode::RoomFull && code != ErrorCode::RoomClosed &&
                            code != ErrorCode::NameTaken && code != ErrorCode::TooManyRooms;
     if (ruleBreak)
-        Debug::Log("net: " + Who(p) + ": " + MsgTypeName(request) + " refused (" + ErrorName(code) +
-                   "): " + why);
+        throttle_.Info(ToString(code), clock_.NowMs(),
+                       "net: " + Who(p) + ": " + ToString(request) + " refused (" + ToString(code) +
+                           "): " + why);
     Send(p.id, Channel::Reliable, msg::Failure{code, request, why});
 }
 
@@ -460,8 +475,14 @@ void Server::SendEncoded(PeerId peer, Channel ch, const Bytes& bytes) {
 
 void Server::Broadcast(const Room& room, Channel ch, const ServerMessage& m, int32_t except) {
     const Bytes bytes = Encode(m);
-    for (const auto& [actor, mem] : room.members)
-        if (actor != except) SendEncoded(mem.peer, ch, bytes);
+    fanOut_.clear();
+    for (const auto& [actor, mem] : room.members) {
+        if (actor == except) continue;
+        ++stats_.sent;
+        if (auto it = peers_.find(mem.peer); it != peers_.end()) it->second->traffic.Sent(bytes.size());
+        fanOut_.push_back(mem.peer);
+    }
+    if (!fanOut_.empty()) out_.SendToMany(fanOut_, ch, bytes);
 }
 
 const Traffic* Server::PeerTraffic(PeerId peer) const {

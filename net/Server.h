@@ -3,9 +3,11 @@
 #pragma once
 
 #include "net/Clock.h"
+#include "net/Log.h"
 #include "net/Protocol.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -23,6 +25,11 @@ class ServerOutput {
 public:
     virtual ~ServerOutput() = default;
     virtual void Send(PeerId peer, Channel channel, std::span<const uint8_t> bytes) = 0;
+    // The same bytes to several peers; a transport may share one packet among them.
+    virtual void SendToMany(std::span<const PeerId> peers, Channel channel, std::span<const uint8_t> bytes) {
+        for (PeerId p : peers)
+            Send(p, channel, bytes);
+    }
     // Delivers what was sent to the peer so far, then closes it. The server has already forgotten it.
     virtual void Disconnect(PeerId peer) = 0;
 };
@@ -31,14 +38,16 @@ struct ServerConfig {
     std::string appId = "tumblix";
     std::string version = "1";
     int maxRooms = 1000;
-    int maxPlayersPerRoom = 255;    // a room created with max players 0 gets this
+    int maxPlayersPerRoom = 16;     // a room created with max players 0 gets this
     int maxPropsPerTable = 64;      // keys a room or a player may hold
     size_t maxTableBytes = 8192;    // wire size a room's or a player's table may reach, so a join stays small
     int maxObjectsPerPlayer = 256;  // networked objects a player owns at once
     int maxObjectsPerRoom = 4096;   // all networked objects of a room, room objects included
     double messagesPerSecond = 200; // sustained rate per peer
     double messageBurst = 400;      // messages a peer may send at once after being quiet
-    int64_t helloTimeoutMs = 10000; // a peer that has not said hello by then is closed
+    double bytesPerSecond = 32768;  // sustained message bytes per peer
+    double byteBurst = 131072;      // message bytes a peer may send at once after being quiet
+    int64_t helloTimeoutMs = 2000;  // a peer that has not said hello by then is closed
     int64_t timestampOriginMs = 0;  // server timestamp at clock 0; tests start near the wrap with it
     // When not empty, the only template and scene names the server lets peers use.
     std::set<std::string> templates;
@@ -55,7 +64,7 @@ public:
     void OnConnect(PeerId peer);
     void OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> bytes);
     void OnDisconnect(PeerId peer);
-    void Tick(); // closes peers that never said hello
+    void Tick(); // closes peers that never said hello; looks only at those whose time is up
 
     int32_t Timestamp() const { return WrapTimestamp(clock_.NowMs() + config_.timestampOriginMs); }
     int PlayersOnline() const { return online_; }
@@ -106,7 +115,8 @@ private:
 
     void Join(Peer& p, Room& room, bool created);
     void Leave(Peer& p);
-    bool TakeToken(Peer& p);
+    // Takes one message of `bytes` from the peer's budgets; false when either is used up.
+    bool TakeTokens(Peer& p, size_t bytes);
     // A request the server turns down. Rule breaks are logged; ordinary answers ("no room free") are not.
     void Refuse(Peer& p, MsgType request, ErrorCode code, const std::string& reason);
     void Send(PeerId peer, Channel ch, const ServerMessage& m);
@@ -121,10 +131,13 @@ private:
     ServerOutput& out_;
     std::unordered_map<PeerId, std::unique_ptr<Peer>> peers_;
     std::map<std::string, std::unique_ptr<Room>> rooms_;
+    std::deque<std::pair<int64_t, PeerId>> helloDue_; // by deadline, as peers came
+    std::vector<PeerId> fanOut_;                      // receivers of one broadcast
     std::vector<Room*> roomOrder_; // oldest first: random join fills the oldest room with a place
     uint64_t roomSerial_ = 0;
     int online_ = 0;
     Stats stats_;
+    netlog::Throttle throttle_;
 };
 
 } // namespace tumblix

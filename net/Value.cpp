@@ -79,7 +79,7 @@ size_t WireBytes(const Properties& props) {
     return n;
 }
 
-const char* TypeName(ValueType type) {
+const char* ToString(ValueType type) {
     static const char* const names[kValueTypeCount] = {"int",    "bool",    "float",    "string",   "int[]",
                                                        "bool[]", "float[]", "string[]", "vector3[]"};
     auto i = static_cast<size_t>(type);

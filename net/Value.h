@@ -1,7 +1,9 @@
 // Typed values of room and player properties and of remote-call arguments.
 #pragma once
 
-#include "engine/math/Types.h"
+// GLM_FORCE_XYZW_ONLY comes with the target, as for the engine, so both see the same glm types.
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
 
 #include <cstdint>
 #include <map>
@@ -10,6 +12,10 @@
 #include <vector>
 
 namespace tumblix {
+
+// The same types as the engine's (engine/math/Types.h names them alike), without the engine.
+using Vector3 = glm::vec3;
+using Quaternion = glm::quat;
 
 // The alternatives' order is their wire tag; append only.
 using PropertyValue = std::variant<int32_t, bool, float, std::string, std::vector<int32_t>, std::vector<bool>,
@@ -31,7 +37,7 @@ constexpr int kValueTypeCount = 9;
 inline ValueType TypeOf(const PropertyValue& v) {
     return static_cast<ValueType>(v.index());
 }
-const char* TypeName(ValueType type);
+const char* ToString(ValueType type);
 
 // Keys sorted, so a table's text form and wire form are the same on every machine.
 using Properties = std::map<std::string, PropertyValue>;

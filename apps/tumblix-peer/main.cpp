@@ -1,6 +1,6 @@
 // A scripted peer for tests and operators: connects, runs its commands in order and prints every event it
 // receives as one JSON line.
-#include "engine/core/Log.h"
+#include "net/Log.h"
 #include "net/Client.h"
 #include "net/enet/Enet.h"
 
@@ -125,16 +125,16 @@ struct Printer : ClientEvents {
     }
     void OnJoinRandomFailed(ErrorCode c, const std::string& m) override {
         failedJoin = true;
-        Print({{"event", "join-random-failed"}, {"code", ErrorName(c)}, {"message", m}});
+        Print({{"event", "join-random-failed"}, {"code", ToString(c)}, {"message", m}});
     }
     void OnCreatedRoom() override { Print({{"event", "created"}, {"room", conn->Room()->name}}); }
     void OnCreateRoomFailed(ErrorCode c, const std::string& m) override {
         failedJoin = true;
-        Print({{"event", "create-failed"}, {"code", ErrorName(c)}, {"message", m}});
+        Print({{"event", "create-failed"}, {"code", ToString(c)}, {"message", m}});
     }
     void OnJoinRoomFailed(ErrorCode c, const std::string& m) override {
         failedJoin = true;
-        Print({{"event", "join-failed"}, {"code", ErrorName(c)}, {"message", m}});
+        Print({{"event", "join-failed"}, {"code", ToString(c)}, {"message", m}});
     }
     void OnJoinedRoom() override {
         json players = json::array();
@@ -166,10 +166,10 @@ struct Printer : ClientEvents {
     void OnLeftRoom() override { Print({{"event", "left-room"}}); }
     void OnDisconnected(DisconnectCause c) override {
         disconnected = true;
-        Print({{"event", "disconnected"}, {"cause", CauseName(c)}});
+        Print({{"event", "disconnected"}, {"cause", ToString(c)}});
     }
     void OnRefused(ErrorCode c, MsgType t, const std::string& m) override {
-        Print({{"event", "refused"}, {"request", MsgTypeName(t)}, {"code", ErrorName(c)}, {"message", m}});
+        Print({{"event", "refused"}, {"request", ToString(t)}, {"code", ToString(c)}, {"message", m}});
     }
     void OnCall(const NetCall& c) override {
         json args = json::array();
@@ -321,8 +321,8 @@ int main(int argc, char** argv) {
     app.add_option("commands", commands, "the script");
     CLI11_PARSE(app, argc, argv);
 
-    Debug::SetSink([](LogLevel level, const std::string& text) {
-        Print({{"event", "log"}, {"level", level == LogLevel::Info ? "info" : "error"}, {"text", text}});
+    netlog::SetSink([](netlog::Level level, const std::string& text) {
+        Print({{"event", "log"}, {"level", level == netlog::Level::Info ? "info" : "error"}, {"text", text}});
     });
 
     SteadyMsClock clock;

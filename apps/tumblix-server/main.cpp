@@ -1,7 +1,7 @@
 // The room server: hosts many rooms on one UDP port and relays between the clients of each room.
-#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "game/scenes/GameScenes.h"
+#include "net/Log.h"
 #include "net/enet/Enet.h"
 
 #include <CLI/CLI.hpp>
@@ -24,14 +24,44 @@ int main(int argc, char** argv) {
     using namespace tumblix;
     CLI::App app{"tumblix-server: the room server of Tumblix"};
     int port = 5055;
-    int maxRooms = ServerConfig{}.maxRooms;
+    ServerConfig config;
+    EnetServer::Settings transport;
     app.add_option("--port", port, "UDP port to listen on (0: any free port)")->check(CLI::Range(0, 65535));
-    app.add_option("--max-rooms", maxRooms, "rooms the server holds at most")->check(CLI::PositiveNumber);
+    app.add_option("--max-rooms", config.maxRooms, "rooms the server holds at most")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--max-clients", transport.maxClients,
+                   "connections held at once; the transport's last slots answer \"server full\"")
+        ->check(CLI::Range(size_t{1}, EnetServer::kMaxClients))
+        ->capture_default_str();
+    app.add_option("--max-per-address", transport.maxPerAddress, "connections one IP address may hold")
+        ->check(CLI::Range(1, 4095))
+        ->capture_default_str();
+    app.add_option("--handshake-timeout-ms", transport.handshakeTimeoutMs,
+                   "ms a connection may take to complete the transport's handshake")
+        ->check(CLI::Range(100, 60000))
+        ->capture_default_str();
+    app.add_option("--hello-timeout-ms", config.helloTimeoutMs, "ms a new connection has to say hello")
+        ->check(CLI::Range(100, 600000))
+        ->capture_default_str();
+    app.add_option("--max-players-per-room", config.maxPlayersPerRoom, "players a room holds at most")
+        ->check(CLI::Range(1, 255))
+        ->capture_default_str();
+    app.add_option("--messages-per-second", config.messagesPerSecond,
+                   "sustained messages per connection (bursts of twice that pass)")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--bytes-per-second", config.bytesPerSecond,
+                   "sustained message bytes per connection (bursts of four times that pass)")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
+    config.messageBurst = 2 * config.messagesPerSecond;
+    config.byteBurst = 4 * config.bytesPerSecond;
 
     // Everything to stdout, errors included, one line each.
-    Debug::SetSink([](LogLevel level, const std::string& text) {
-        std::printf("%s%s\n", level == LogLevel::Info ? "" : "error: ", text.c_str());
+    netlog::SetSink([](netlog::Level level, const std::string& text) {
+        std::printf("%s%s\n", level == netlog::Level::Info ? "" : "error: ", text.c_str());
         std::fflush(stdout);
     });
 
@@ -41,8 +71,6 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
 
-    ServerConfig config;
-    config.maxRooms = maxRooms;
     // Peers may name only the game's own templates and scenes.
     game::RegisterGameScenes();
     for (const std::string& name : Templates::Names())
@@ -50,20 +78,22 @@ int main(int argc, char** argv) {
     for (const std::string& name : SceneManager::RegisteredNames())
         config.scenes.insert(name);
     SteadyMsClock clock;
-    EnetServer server(config, {"", static_cast<uint16_t>(port), 1024}, clock);
+    transport.port = static_cast<uint16_t>(port);
+    EnetServer server(config, transport, clock);
     std::string error;
     if (!server.Start(&error)) {
-        Debug::LogError("tumblix-server: " + error);
+        netlog::Error("tumblix-server: " + error);
         return 1;
     }
-    Debug::Log("tumblix-server: listening on UDP port " + std::to_string(server.Port()) + ", at most " +
-               std::to_string(maxRooms) + " rooms, " + std::to_string(config.templates.size()) +
-               " templates, " + std::to_string(config.scenes.size()) + " scenes");
+    netlog::Info("tumblix-server: listening on UDP port " + std::to_string(server.Port()) + ", at most " +
+                 std::to_string(config.maxRooms) + " rooms, " + std::to_string(transport.maxClients) +
+                 " connections, " + std::to_string(config.templates.size()) + " templates, " +
+                 std::to_string(config.scenes.size()) + " scenes");
     while (!stopRequested)
         server.Service(20);
-    Debug::Log("tumblix-server: stopping; " + std::to_string(server.GetServer().PlayersOnline()) +
-               " players online, " + std::to_string(server.GetServer().RoomCount()) + " rooms");
+    netlog::Info("tumblix-server: stopping; " + std::to_string(server.GetServer().PlayersOnline()) +
+                 " players online, " + std::to_string(server.GetServer().RoomCount()) + " rooms");
     server.Shutdown(500);
-    Debug::Log("tumblix-server: stopped");
+    netlog::Info("tumblix-server: stopped");
     return 0;
 }

@@ -23,7 +23,7 @@ class Observer final : public NetworkCallbacks {
 public:
     void OnLeftRoom() override { EventLog::Write("left-room"); }
     void OnDisconnected(DisconnectCause cause) override {
-        EventLog::Write("disconnected", {{"cause", CauseName(cause)}});
+        EventLog::Write("disconnected", {{"cause", ToString(cause)}});
     }
 };
 
@@ -77,7 +77,7 @@ void StartTelemetry() {
     SceneManager::sceneLoaded().Add([](Scene& scene, LoadSceneMode mode) {
         EventLog::Write("scene", {{"name", scene.name()}, {"additive", mode == LoadSceneMode::Additive}});
     });
-    EventLog::SetObserver(OnEvent);
+    EventLog::AddObserver(OnEvent);
 }
 
 } // namespace tumblix::client

@@ -1,10 +1,13 @@
-// The game client: runs the engine loop from the boot scene.
+// The game client: runs the engine loop from the boot scene, in a window unless headless.
+#include "Autopilot.h"
 #include "Telemetry.h"
+#include "apps/tumblix/RenderCheckScene.h"
 #include "engine/core/DataFolder.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/render/window/Window.h"
 #include "game/scenes/GameScenes.h"
 #include "net/enet/Enet.h"
 #include "net/service/NetworkService.h"
@@ -12,6 +15,9 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <iostream>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -56,14 +62,34 @@ int main(int argc, char** argv) {
     double seconds = 0;
     long frames = 0;
     std::string dataDir, server = "127.0.0.1:5055", nick, events;
-    app.add_flag("--headless", headless, "run without a window (the only mode so far)");
+    std::string screenshot, startScene;
+    app.add_flag("--headless", headless, "run without a window");
     app.add_option("--seconds", seconds, "stop after this many seconds of real time")
         ->check(CLI::NonNegativeNumber);
-    app.add_option("--frames", frames, "stop after this many frames")->check(CLI::NonNegativeNumber);
+    auto* framesOpt =
+        app.add_option("--frames", frames, "stop after this many frames")->check(CLI::NonNegativeNumber);
+    app.add_option("--screenshot", screenshot, "write a PNG of the last frame (--frames N) and quit")
+        ->needs(framesOpt)
+        ->excludes("--headless");
+    app.add_option("--scene", startScene, "start from this registered scene instead of the boot scene");
     app.add_option("--data-dir", dataDir, "the persistent data folder");
     app.add_option("--server", server, "the room server, HOST:PORT")->capture_default_str();
     app.add_option("--nick", nick, "the nick name other players see in the room");
     app.add_option("--events", events, "write one JSON line per event that matters to this file");
+    bool autopilot = false;
+    tumblix::client::AutopilotSettings pilot;
+    tumblix::LinkFaults faults;
+    app.add_flag("--autopilot", autopilot, "play one match unattended, then quit (a test driver)");
+    app.add_option("--autopilot-start-players", pilot.startPlayers,
+                   "as the room's master, press start once this many players are in")
+        ->check(CLI::Range(0, 255));
+    app.add_option("--autopilot-search-when", pilot.searchWhen, "look for a room only once this file exists");
+    app.add_option("--autopilot-limit", pilot.limitSeconds, "give up after this many seconds, exit status 1")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--net-loss", faults.loss, "testing: share of UDP datagrams dropped each way")
+        ->check(CLI::Range(0.0, 0.9));
+    app.add_option("--net-duplicate", faults.duplicate, "testing: share of UDP datagrams sent twice each way")
+        ->check(CLI::Range(0.0, 0.9));
     CLI11_PARSE(app, argc, argv);
 
     using namespace tumblix;
@@ -80,9 +106,24 @@ int main(int argc, char** argv) {
     DataFolder::Path();
     if (!events.empty() && !EventLog::Open(events)) return 1;
     Engine::SetClock(std::make_shared<RealClock>());
+    std::unique_ptr<Window> window;
+    if (!headless) {
+        if (!Window::DisplayAvailable()) {
+            std::cerr << "tumblix: no display to open a window on (DISPLAY is not set); use --headless\n";
+            return 2;
+        }
+        try {
+            window = std::make_unique<Window>();
+        } catch (const std::exception& e) {
+            std::cerr << "tumblix: " << e.what() << "; use --headless to run without a window\n";
+            return 2;
+        }
+        if (!screenshot.empty()) window->ScreenshotAt(frames, screenshot);
+    }
     client::StartTelemetry();
-    NetworkService::Configure(*settings, [](const NetworkSettings& s) -> std::unique_ptr<ClientLink> {
-        auto link = std::make_unique<EnetClientLink>(s.host, s.port);
+    faults.seed = static_cast<uint64_t>(std::hash<std::string>{}(nick + dataDir));
+    NetworkService::Configure(*settings, [faults](const NetworkSettings& s) -> std::unique_ptr<ClientLink> {
+        auto link = std::make_unique<EnetClientLink>(s.host, s.port, faults);
         if (!link->Error().empty()) {
             Debug::LogError("net: cannot connect to " + s.host + ": " + link->Error());
             return nullptr;
@@ -91,11 +132,24 @@ int main(int argc, char** argv) {
     });
     if (!nick.empty()) NetworkService::SetNickName(nick);
     game::RegisterGameScenes();
-    SceneManager::LoadScene(game::kBootSceneIndex);
+    apps::RegisterRenderCheckScene();
+    if (!startScene.empty() && !SceneManager::IsRegistered(startScene)) {
+        std::cerr << "tumblix: no scene named '" << startScene << "'\n";
+        return 2;
+    }
+    if (startScene.empty())
+        SceneManager::LoadScene(game::kBootSceneIndex);
+    else
+        SceneManager::LoadScene(startScene);
+    if (autopilot) client::Autopilot::Start(pilot);
     Engine::Run(frames, seconds);
+    const bool screenshotFailed = window && window->screenshotFailed();
     Engine::Reset();
     EventLog::Write("quit");
     EventLog::Close();
+    window.reset();
+    if (screenshotFailed) return 1;
     Debug::Log("tumblix: stopped");
-    return 0;
+    if (!autopilot) return 0;
+    return client::Autopilot::ExitStatus() == 0 ? 0 : 1;
 }

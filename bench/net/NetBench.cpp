@@ -1,6 +1,6 @@
 // Relayed remote calls per second in 8-player rooms over loopback ENet, against a raw ENet echo on the same
 // machine; prints the ratio. Also the server's own relay cost in-process, without sockets.
-#include "engine/core/Log.h"
+#include "net/Log.h"
 #include "net/Client.h"
 #include "net/Server.h"
 #include "net/enet/Enet.h"
@@ -61,7 +61,7 @@ private:
 };
 
 void BM_RelayedCalls8PlayerRooms(benchmark::State& state) {
-    Debug::SetSink([](LogLevel, const std::string&) {});
+    netlog::SetSink([](netlog::Level, const std::string&) {});
     const int rooms = static_cast<int>(state.range(0));
     ServerThread server;
     SteadyMsClock clock;
@@ -109,7 +109,7 @@ void BM_RelayedCalls8PlayerRooms(benchmark::State& state) {
         return true;
     });
     for (auto& p : players)
-        p.view = p.conn->CreateObject("Character", {}, kIdentity, false);
+        p.view = p.conn->CreateObject("Character", {}, Quaternion(1, 0, 0, 0), false);
     until([&] {
         for (auto& p : players)
             if (p.conn->Objects().size() != kPlayers) return false;
@@ -238,7 +238,7 @@ BENCHMARK(BM_RawEnetEcho)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMilli
 
 // The server's decode, check and relay alone: one player of an 8-player room calls to the others.
 void BM_ServerRelayInProcess(benchmark::State& state) {
-    Debug::SetSink([](LogLevel, const std::string&) {});
+    netlog::SetSink([](netlog::Level, const std::string&) {});
     struct Null : ServerOutput {
         uint64_t sent = 0;
         void Send(PeerId, Channel, std::span<const uint8_t>) override { ++sent; }
@@ -254,7 +254,7 @@ void BM_ServerRelayInProcess(benchmark::State& state) {
             Encode(p == 1 ? ClientMessage{msg::CreateRoom{"R", {}}} : ClientMessage{msg::JoinRoom{"R"}});
         server.OnReceive(p, Channel::Reliable, enter);
     }
-    auto create = Encode(ClientMessage{msg::CreateObject{100001, "Character", {}, kIdentity, false}});
+    auto create = Encode(ClientMessage{msg::CreateObject{100001, "Character", {}, Quaternion(1, 0, 0, 0), false}});
     server.OnReceive(1, Channel::Reliable, create);
     const Bytes call = Encode(ClientMessage{msg::Call{
         100001, "Sync", CallTarget::Others, 0, {std::vector<Vector3>(12, Vector3(1, 2, 3)), 0.5f}}});

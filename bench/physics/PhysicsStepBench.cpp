@@ -1,6 +1,7 @@
 // Cost of one physics step for a full room (8 motor capsules, 8 ragdolls of 11 jointed bodies, 50 colliders
 // moved by code) through the engine's components, against raw Bullet stepping the same bodies; prints the
 // ratio.
+#include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
@@ -149,6 +150,10 @@ struct RawRoom {
         bodies.push_back(std::make_unique<btRigidBody>(info));
         btRigidBody* b = bodies.back().get();
         b->setCollisionFlags(b->getCollisionFlags() | flags);
+        // What the engine gives every body: its default material, and the default angular drag of 0.05/s.
+        b->setFriction(0.6f);
+        b->setRestitution(0);
+        if (mass > 0) b->setDamping(0, 1.0f - std::pow(1.0f + 0.05f * kDt, -1.0f / kDt));
         world.addRigidBody(b);
         return b;
     }
@@ -159,6 +164,14 @@ struct RawRoom {
 
     RawRoom() {
         world.setGravity(btVector3(0, -9.81f, 0));
+        // As the engine's world: only what moves by itself updates its box; friction averaged per pair.
+        world.setForceUpdateAllAabbs(false);
+        gCalculateCombinedFrictionCallback = [](const btCollisionObject* a, const btCollisionObject* b) {
+            return (a->getFriction() + b->getFriction()) * 0.5f;
+        };
+        gCalculateCombinedRestitutionCallback = [](const btCollisionObject* a, const btCollisionObject* b) {
+            return (a->getRestitution() + b->getRestitution()) * 0.5f;
+        };
         Add(Shape(new btBoxShape(btVector3(30, 0.5f, 30))), 0, btVector3(0, -0.5f, 0));
         for (int i = 0; i < 4; ++i)
             Add(Shape(new btBoxShape(btVector3(1.5f, 1, 1.5f))), 0, btVector3(i * 4.0f - 6, 1, 8),
@@ -201,6 +214,7 @@ struct RawRoom {
             btTransform tr = capsules[c]->getWorldTransform();
             tr.setOrigin(CharacterAt(c, t));
             capsules[c]->setWorldTransform(tr);
+            world.updateSingleAabb(capsules[c]);
         }
         for (int i = 0; i < kMovers; ++i) {
             btTransform tr = movers[i]->getWorldTransform();
@@ -249,6 +263,34 @@ void BM_EngineCapsuleSweep(benchmark::State& state) {
     Engine::Reset();
 }
 
+// Contact delivery: 100 boxes resting on the ground, each pair reported to a listener every step.
+struct StayCounter : Component {
+    long stays = 0;
+    void OnCollisionStay(const Collision& c) override { stays += static_cast<long>(c.contacts.size()); }
+};
+
+void BM_CollisionDelivery(benchmark::State& state) {
+    Engine::Reset();
+    {
+        GameObject& ground = GameObject::Create("Ground");
+        ground.transform().SetPosition(Vector3(0, -0.5f, 0));
+        ground.AddComponent<BoxCollider>(Vector3(60, 1, 60));
+        for (int i = 0; i < 100; ++i) {
+            GameObject& box = GameObject::Create("Box");
+            box.transform().SetPosition(
+                Vector3(static_cast<float>(i % 10) * 2 - 10, 0.5f, static_cast<float>(i / 10) * 2 - 10));
+            box.AddComponent<BoxCollider>(Vector3(1, 1, 1));
+            box.AddComponent<Rigidbody>();
+            box.AddComponent<StayCounter>();
+        }
+        for (int i = 0; i < 50; ++i)
+            Physics::Simulate();
+        for (auto _ : state)
+            Physics::Simulate();
+    }
+    Engine::Reset();
+}
+
 class Capture : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> nsPerStep;
@@ -270,6 +312,7 @@ public:
 BENCHMARK(BM_EngineStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawBulletStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineCapsuleSweep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollisionDelivery)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -11,17 +11,18 @@ class AsyncOperation {
 public:
     bool isDone() const { return done_; }
     float progress() const { return done_ ? 1.0f : progress_; }
-    // Raised once when it finishes; a listener added after that runs at once.
+    // Raised once when it finishes; a listener added after that runs at once. A listener that throws is
+    // logged; the other listeners and the rest of the frame's scene requests still run.
     void OnCompleted(std::function<void(AsyncOperation&)> fn) {
         if (done_)
-            fn(*this);
+            Guarded([&] { fn(*this); });
         else
             completed_.Add(std::move(fn));
     }
     void Complete() {
         if (done_) return;
         done_ = true;
-        completed_.Invoke(*this);
+        completed_.InvokeGuarded(*this);
         completed_.Clear();
     }
     void SetProgress(float p) { progress_ = p; }

@@ -2,6 +2,8 @@
 // so a listener may add or remove listeners (itself included) while the list is raised.
 #pragma once
 
+#include "engine/core/Log.h"
+
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -43,6 +45,12 @@ public:
             e.fn(args...);
     }
     void operator()(Args... args) const { Invoke(std::forward<Args>(args)...); }
+    // For events the engine raises itself: a listener that throws is logged and the others still run.
+    void InvokeGuarded(Args... args) const {
+        auto copy = entries_;
+        for (auto& e : copy)
+            Guarded([&] { e.fn(args...); });
+    }
 
 private:
     struct Entry {

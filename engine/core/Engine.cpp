@@ -136,6 +136,7 @@ void Engine::Frame() {
     e.deltaTime = e.unscaledDeltaTime * e.timeScale;
     e.time += e.deltaTime;
 
+    RunSystems(Phase::PollEvents);
     Input::NewFrame();
     // Input, then the main-thread point: due real-time timers, posted work, real-time routine waits.
     RunSystems(Phase::FrameStart);
@@ -164,6 +165,7 @@ void Engine::Frame() {
     e.inFrame = false;
     SceneManager::ProcessPending();
     Lifecycle::ProcessDestroys();
+    RunSystems(Phase::Render);
 }
 
 void Engine::Step(double dt) {

@@ -1,5 +1,5 @@
 // The engine loop: one process is one client; a frame runs input, the physics steps due, updates, routines,
-// tweens, after-updates, network dispatch, destruction and scene loads, in that order.
+// tweens, after-updates, network dispatch, destruction and scene loads, in that order, then the drawing.
 #pragma once
 
 #include "engine/core/CallbackList.h"
@@ -12,11 +12,13 @@ namespace tumblix {
 
 // Where engine systems (physics, motor, tweens, network) hook into the frame.
 enum class Phase {
-    FrameStart,     // after input and the main-thread queue, before the physics steps
-    BeforeFixed,    // each physics step, before the components' FixedUpdate
-    FixedSimulate,  // each physics step, after FixedUpdate: motors, then the physics world
-    AfterUpdate,    // after Update and routines: tweens and delayed calls
-    AfterLateUpdate // after LateUpdate: network dispatch
+    PollEvents,      // first of all, before the frame's input takes effect: the window feeds input here
+    FrameStart,      // after input and the main-thread queue, before the physics steps
+    BeforeFixed,     // each physics step, before the components' FixedUpdate
+    FixedSimulate,   // each physics step, after FixedUpdate: motors, then the physics world
+    AfterUpdate,     // after Update and routines: tweens and delayed calls
+    AfterLateUpdate, // after LateUpdate: network dispatch
+    Render           // last, after destruction and scene loads: the window draws the frame
 };
 
 class Engine {

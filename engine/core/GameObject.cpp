@@ -15,6 +15,7 @@ namespace tumblix {
 namespace {
 
 std::uint64_t transformCounter = 0;
+std::uint64_t layerCounter = 0;
 
 Vector3 SafeDivide(const Vector3& v, const Vector3& s) {
     return {s.x != 0 ? v.x / s.x : 0, s.y != 0 ? v.y / s.y : 0, s.z != 0 ? v.z / s.z : 0};
@@ -26,6 +27,10 @@ Vector3 SafeDivide(const Vector3& v, const Vector3& s) {
 
 void Transform::Touch() {
     version_ = ++transformCounter;
+}
+
+std::uint64_t Transform::changeCount() {
+    return transformCounter;
 }
 
 std::uint64_t Transform::version() const {
@@ -284,12 +289,17 @@ GameObject* GameObject::FindWithTag(const std::string& tag) {
     return all.empty() ? nullptr : all.front();
 }
 
+std::uint64_t GameObject::layerChangeCount() {
+    return layerCounter;
+}
+
 void GameObject::SetLayer(int layer) {
     if (layer < 0 || layer > 31) {
         Debug::LogError(
             "A game object can only be in one layer. The layer needs to be in the range [0...31]");
         return;
     }
+    if (layer_ != layer) ++layerCounter;
     layer_ = layer;
 }
 

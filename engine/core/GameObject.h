@@ -65,6 +65,8 @@ public:
 
     // Bumped on every change to this transform or an ancestor; lets physics see code moves cheaply.
     std::uint64_t version() const;
+    // Raised by every change of any transform in the process (a cheap "did anything move" test).
+    static std::uint64_t changeCount();
 
 private:
     friend class GameObject;
@@ -101,6 +103,8 @@ public:
     bool CompareTag(const std::string& tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
     void SetLayer(int layer);
+    // Raised by every layer change of any object in the process.
+    static std::uint64_t layerChangeCount();
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const;

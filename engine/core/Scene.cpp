@@ -63,7 +63,7 @@ void UnloadNow(Scene& scene) {
     loaded.erase(it);
     owned->SetLoaded(false);
     if (S().active == owned.get()) S().active = loaded.empty() ? nullptr : loaded.front().get();
-    S().unloadedEvent.Invoke(*owned);
+    S().unloadedEvent.InvokeGuarded(*owned);
 }
 
 } // namespace
@@ -148,7 +148,7 @@ Scene* LoadNow(const Registered& reg, LoadSceneMode mode) {
     scene->SetLoaded(true);
     for (auto* root : scene->GetRootGameObjects())
         if (root->activeSelf()) Lifecycle::Activate(*root);
-    s.loadedEvent.Invoke(*scene, mode);
+    s.loadedEvent.InvokeGuarded(*scene, mode);
     return scene;
 }
 
@@ -232,12 +232,15 @@ void SceneManager::ProcessPending() {
         }
     }
     std::stable_partition(due.begin(), due.end(), [](const Request& r) { return r.kind == Request::Unload; });
+    // Each request runs on its own: whatever one of them throws, the others due in this pass still run.
     for (auto& r : due) {
-        if (r.kind == Request::Unload) {
-            if (Scene* scene = GetSceneByName(r.name)) UnloadNow(*scene);
-        } else if (const Registered* reg = FindRegistered(r.name)) {
-            LoadNow(*reg, r.mode);
-        }
+        Guarded([&] {
+            if (r.kind == Request::Unload) {
+                if (Scene* scene = GetSceneByName(r.name)) UnloadNow(*scene);
+            } else if (const Registered* reg = FindRegistered(r.name)) {
+                LoadNow(*reg, r.mode);
+            }
+        });
         if (r.op) r.op->Complete();
     }
 }

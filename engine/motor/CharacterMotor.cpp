@@ -1,11 +1,12 @@
-// The character motor's step: queries straight on the Bullet world with the motor's own capsule shape, so
-// one step costs a handful of sweeps and no allocation.
+// The character motor's step: sweep and slide on the motor's queries (MotorQueries), so one step costs a
+// handful of sweeps and no allocation.
 #include "engine/motor/CharacterMotor.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/math/Math.h"
 #include "engine/motor/CharacterSystem.h"
+#include "engine/motor/MotorQueries.h"
 #include "engine/motor/PlatformMover.h"
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/Collider.h"
@@ -32,7 +33,6 @@ constexpr float kMinMove = 1e-5f;
 constexpr float kLedgeRayOffset = 0.02f;
 constexpr float kLedgeRayHeight = 0.05f;
 constexpr float kLedgeRayDepth = 0.05f;
-constexpr float kMaxSweepDistance = 1e3f;
 
 // The part of `q` that turns about `axis`.
 Quaternion TwistAbout(const Quaternion& q, const Vector3& axis) {
@@ -44,220 +44,17 @@ Quaternion TwistAbout(const Quaternion& q, const Vector3& axis) {
     return Quat(t.x / len, t.y / len, t.z / len, t.w / len);
 }
 
-int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) {
-    return info ? info->m_triangleIndex : -1;
-}
-
 } // namespace
-
-struct CharacterMotor::Hit {
-    bool found = false;
-    float distance = 0;
-    Vector3 point{0, 0, 0};
-    Vector3 normal{0, 0, 0};
-    Collider* collider = nullptr;
-};
-
-struct CharacterMotor::Queries {
-    std::unique_ptr<btCapsuleShape> shape;
-    // Bullet's contact test reports penetrations only: touching is overlapping this slightly larger capsule.
-    std::unique_ptr<btCapsuleShape> touchShape;
-    btCollisionObject probe;
-    std::vector<Collider*> touched; // reused by the discrete collision events
-
-    struct Filter {
-        CharacterMotor* motor;
-        const btCollisionObject* self;
-        const btCollisionObject* ignore;
-        const Rigidbody* ignoreBody;
-        // Runs before Bullet's narrow phase, so it must stay cheap: it rejects whole objects that no hit
-        // on them could pass (the character's own ragdoll, triggers, masked layers); Accept decides per hit.
-        bool Object(const btCollisionObject* o) const {
-            if (o == self || o == ignore) return false;
-            if (Rigidbody* b = Physics::RigidbodyOf(o); b && o == b->body()) {
-                for (Collider* c : b->colliders())
-                    if (motor->ColliderMayCollide(*c)) return true;
-                return false;
-            }
-            Collider* c = Physics::ColliderOf(o);
-            return c && motor->ColliderMayCollide(*c);
-        }
-        bool Accept(Collider* c) const {
-            return c && (!ignoreBody || c->attachedRigidbody() != ignoreBody) && motor->ColliderValid(c);
-        }
-    };
-
-    Filter MakeFilter(CharacterMotor& m, const Rigidbody* ignoreBody) const {
-        Rigidbody* self = m.body_.get();
-        return Filter{&m, self ? self->body() : nullptr, ignoreBody ? ignoreBody->body() : nullptr,
-                      ignoreBody};
-    }
-
-    struct SweepCallback : btCollisionWorld::ConvexResultCallback {
-        const Filter& filter;
-        btVector3 direction;
-        float length;
-        Hit hit;
-        SweepCallback(const Filter& f, const btVector3& d, float l) : filter(f), direction(d), length(l) {}
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            return filter.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        }
-        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-            if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
-            Collider* c = Physics::ColliderOf(r.m_hitCollisionObject, ChildIndex(r.m_localShapeInfo));
-            if (!filter.Accept(c)) return m_closestHitFraction;
-            btVector3 n = normalInWorldSpace
-                              ? r.m_hitNormalLocal
-                              : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-            if (n.length2() < 1e-12f) return m_closestHitFraction;
-            n.normalize();
-            if (n.dot(direction) > 0) n = -n;
-            m_closestHitFraction = r.m_hitFraction;
-            hit.found = true;
-            hit.distance = r.m_hitFraction * length;
-            hit.point = FromBt(r.m_hitPointLocal);
-            hit.normal = FromBt(n);
-            hit.collider = c;
-            return r.m_hitFraction;
-        }
-    };
-
-    struct RayCallback : btCollisionWorld::RayResultCallback {
-        const Filter& filter;
-        Hit hit;
-        float length;
-        explicit RayCallback(const Filter& f, float l) : filter(f), length(l) {}
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            return filter.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        }
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-            if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
-            Collider* c = Physics::ColliderOf(r.m_collisionObject, ChildIndex(r.m_localShapeInfo));
-            if (!filter.Accept(c)) return m_closestHitFraction;
-            btVector3 n = normalInWorldSpace
-                              ? r.m_hitNormalLocal
-                              : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-            m_closestHitFraction = r.m_hitFraction;
-            m_collisionObject = r.m_collisionObject;
-            hit.found = true;
-            hit.distance = r.m_hitFraction * length;
-            hit.normal = FromBt(n.safeNormalize());
-            hit.collider = c;
-            return r.m_hitFraction;
-        }
-    };
-
-    // Penetrations: the deepest, or every collider into `touched`.
-    struct ContactCallback : btCollisionWorld::ContactResultCallback {
-        const Filter& filter;
-        const btCollisionObject* probe;
-        Collider* deepestCollider = nullptr;
-        Vector3 deepestNormal{0, 0, 0};
-        float deepest = 0;
-        std::vector<Collider*>* touched = nullptr;
-        bool skipDynamic = false;
-        ContactCallback(const Filter& f, const btCollisionObject* p) : filter(f), probe(p) {}
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            return filter.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        }
-        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
-                                 const btCollisionObjectWrapper* w1, int, int index1) override {
-            const float distance = cp.getDistance();
-            if (distance > 0) return 0;
-            const bool probeFirst = w0->getCollisionObject() == probe;
-            const btCollisionObject* other = probeFirst ? w1->getCollisionObject() : w0->getCollisionObject();
-            Collider* c = Physics::ColliderOf(other, probeFirst ? index1 : index0);
-            if (!filter.Accept(c)) return 0;
-            if (skipDynamic)
-                if (const Rigidbody* b = c->attachedRigidbody(); b && !b->isKinematic()) return 0;
-            if (touched) {
-                if (std::find(touched->begin(), touched->end(), c) == touched->end()) touched->push_back(c);
-                return 0;
-            }
-            if (-distance > deepest) {
-                deepest = -distance;
-                deepestCollider = c;
-                // The normal on B points toward A.
-                deepestNormal = FromBt(probeFirst ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB);
-            }
-            return 0;
-        }
-    };
-
-    btTransform ShapePose(const CharacterMotor& m, const Vector3& position,
-                          const Quaternion& rotation) const {
-        return ToBt(position + Rotate(rotation, Vector3(0, m.CapsuleYOffset, 0)), rotation);
-    }
-
-    bool Sweep(CharacterMotor& m, const Vector3& position, const Quaternion& rotation,
-               const Vector3& direction, float distance, Hit& out, const Rigidbody* ignoreBody = nullptr) {
-        out = Hit{};
-        distance = std::min(distance, kMaxSweepDistance);
-        if (!(distance > 0)) return false;
-        const Filter f = MakeFilter(m, ignoreBody);
-        const btVector3 dir = ToBt(direction);
-        SweepCallback cb(f, dir, distance);
-        const btTransform from = ShapePose(m, position, rotation);
-        btTransform to = from;
-        to.setOrigin(from.getOrigin() + dir * distance);
-        Physics::world().convexSweepTest(shape.get(), from, to, cb);
-        out = cb.hit;
-        return out.found;
-    }
-
-    bool Ray(CharacterMotor& m, const Vector3& origin, const Vector3& direction, float distance, Hit& out) {
-        const Filter f = MakeFilter(m, nullptr);
-        RayCallback cb(f, distance);
-        const btVector3 from = ToBt(origin), to = ToBt(origin + direction * distance);
-        Physics::world().rayTest(from, to, cb);
-        out = cb.hit;
-        return out.found;
-    }
-
-    // The deepest penetration at the pose, if any.
-    bool Deepest(CharacterMotor& m, const Vector3& position, const Quaternion& rotation, Collider*& collider,
-                 Vector3& normal, float& depth) {
-        probe.setCollisionShape(shape.get());
-        probe.setWorldTransform(ShapePose(m, position, rotation));
-        const Filter f = MakeFilter(m, nullptr);
-        ContactCallback cb(f, &probe);
-        // A dynamic body in the capsule is Bullet's to push out: were the capsule to step aside first, the
-        // contact would never form and the body would pass through it.
-        cb.skipDynamic = true;
-        Physics::world().contactTest(&probe, cb);
-        if (!cb.deepestCollider || cb.deepest <= 1e-5f) return false;
-        collider = cb.deepestCollider;
-        normal = cb.deepestNormal;
-        depth = cb.deepest;
-        return true;
-    }
-
-    const std::vector<Collider*>& Touching(CharacterMotor& m, const Vector3& position,
-                                           const Quaternion& rotation) {
-        touched.clear();
-        probe.setCollisionShape(touchShape.get());
-        probe.setWorldTransform(ShapePose(m, position, rotation));
-        const Filter f = MakeFilter(m, nullptr);
-        ContactCallback cb(f, &probe);
-        cb.touched = &touched;
-        Physics::world().contactTest(&probe, cb);
-        return touched;
-    }
-};
 
 CharacterMotor::CharacterMotor() = default;
 CharacterMotor::~CharacterMotor() = default;
 
 void CharacterMotor::SetController(MotorController* controller) {
-    controller_ = controller;
-    controllerObject_ = dynamic_cast<Object*>(controller);
-    controllerIsObject_ = controllerObject_.alive();
+    controller_.Set(controller);
 }
 
 MotorController* CharacterMotor::controller() const {
-    // A controller that is a scene object may be destroyed before the motor.
-    if (controllerIsObject_ && !controllerObject_) return nullptr;
-    return controller_;
+    return controller_.get();
 }
 
 Vector3 CharacterMotor::CharacterUp() const {

@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/math/Types.h"
+#include "engine/motor/ControllerRef.h"
 #include "engine/motor/MotorController.h"
 
 #include <cstdint>
@@ -142,9 +143,7 @@ private:
     void SyncBody();
     void ApplyCapsule();
 
-    MotorController* controller_ = nullptr;
-    Ref<Object> controllerObject_; // set when the controller is a scene object: a destroyed one is dropped
-    bool controllerIsObject_ = false;
+    ControllerRef<MotorController> controller_;
     Ref<CapsuleCollider> capsule_;
     Ref<Rigidbody> body_;
     std::unique_ptr<Queries> queries_;

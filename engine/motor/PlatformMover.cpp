@@ -17,14 +17,11 @@ namespace {} // namespace
 PlatformMover::~PlatformMover() = default;
 
 void PlatformMover::SetController(MoverController* controller) {
-    controller_ = controller;
-    controllerObject_ = dynamic_cast<Object*>(controller);
-    controllerIsObject_ = controllerObject_.alive();
+    controller_.Set(controller);
 }
 
 MoverController* PlatformMover::controller() const {
-    if (controllerIsObject_ && !controllerObject_) return nullptr;
-    return controller_;
+    return controller_.get();
 }
 
 Quaternion PlatformMover::RotationDelta() const {

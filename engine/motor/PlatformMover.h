@@ -5,6 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/math/Types.h"
+#include "engine/motor/ControllerRef.h"
 
 namespace tumblix {
 
@@ -57,9 +58,7 @@ public:
     void OnDestroy() override;
 
 private:
-    MoverController* controller_ = nullptr;
-    Ref<Object> controllerObject_;
-    bool controllerIsObject_ = false;
+    ControllerRef<MoverController> controller_;
     Ref<Rigidbody> body_;
     Vector3 initialTickPosition_{0, 0, 0};
     Quaternion initialTickRotation_{1, 0, 0, 0};

@@ -63,6 +63,7 @@ void Collider::SetMaterial(const PhysicMaterial& m) {
         own_->setRestitution(m.bounciness);
     }
     if (body_) body_->shapeDirty_ = true;
+    if (auto* w = PhysicsWorld::Existing()) w->MarkEdited();
 }
 
 void Collider::SetCenter(const Vector3& c) {
@@ -73,6 +74,7 @@ void Collider::SetCenter(const Vector3& c) {
 void Collider::Invalidate() {
     shapeDirty_ = true;
     if (body_) body_->shapeDirty_ = true;
+    if (auto* w = PhysicsWorld::Existing()) w->MarkEdited();
 }
 
 Rigidbody* Collider::attachedRigidbody() const {

@@ -167,7 +167,7 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
 
 std::vector<ShapeContact> Contacts(const btCollisionShape& shape, const btTransform& pose,
                                    const QueryOptions& options) {
-    W().Sync();
+    W().SyncForQuery();
     btCollisionObject probe;
     probe.setCollisionShape(const_cast<btCollisionShape*>(&shape));
     probe.setWorldTransform(pose);
@@ -277,7 +277,7 @@ bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHi
     btVector3 unit;
     float length;
     if (!Direction(direction, maxDistance, unit, length) || length <= 0) return false;
-    W().Sync();
+    W().SyncForQuery();
     const btVector3 from = ToBt(origin), to = from + unit * length;
     RayCollector cb(options, true, from, to, length);
     W().bt().rayTest(from, to, cb);
@@ -298,7 +298,7 @@ std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3
     btVector3 unit;
     float length;
     if (!Direction(direction, maxDistance, unit, length) || length <= 0) return {};
-    W().Sync();
+    W().SyncForQuery();
     const btVector3 from = ToBt(origin), to = from + unit * length;
     RayCollector cb(options, false, from, to, length);
     W().bt().rayTest(from, to, cb);
@@ -316,7 +316,7 @@ bool Physics::SphereCast(const Vector3& origin, float radius, const Vector3& dir
 std::vector<RaycastHit> Physics::SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
                                                float maxDistance, const QueryOptions& options) {
     if (!(radius > 0)) return RaycastAll(origin, direction, maxDistance, options);
-    W().Sync();
+    W().SyncForQuery();
     btSphereShape sphere(radius);
     return Sweep(sphere, btTransform(btQuaternion::getIdentity(), ToBt(origin)), direction, maxDistance,
                  options);
@@ -343,7 +343,7 @@ std::vector<RaycastHit> Physics::CapsuleCastAll(const Vector3& p1, const Vector3
                                                 const Vector3& direction, float maxDistance,
                                                 const QueryOptions& options) {
     if (!(radius > 0)) return {};
-    W().Sync();
+    W().SyncForQuery();
     btCapsuleShape capsule(radius, glm::length(p2 - p1));
     return Sweep(capsule, CapsulePose(p1, p2), direction, maxDistance, options);
 }
@@ -351,7 +351,7 @@ std::vector<RaycastHit> Physics::CapsuleCastAll(const Vector3& p1, const Vector3
 std::vector<RaycastHit> Physics::BoxCastAll(const Vector3& center, const Vector3& halfExtents,
                                             const Vector3& direction, const Quaternion& orientation,
                                             float maxDistance, const QueryOptions& options) {
-    W().Sync();
+    W().SyncForQuery();
     btBoxShape box(ToBt(glm::max(halfExtents, Vector3(1e-4f))));
     return Sweep(box, ToBt(center, orientation), direction, maxDistance, options);
 }
@@ -359,7 +359,7 @@ std::vector<RaycastHit> Physics::BoxCastAll(const Vector3& center, const Vector3
 std::vector<RaycastHit> Physics::ConvexCastAll(const btConvexShape& shape, const Vector3& position,
                                                const Quaternion& rotation, const Vector3& direction,
                                                float maxDistance, const QueryOptions& options) {
-    W().Sync();
+    W().SyncForQuery();
     return Sweep(shape, ToBt(position, rotation), direction, maxDistance, options);
 }
 
@@ -390,7 +390,7 @@ void Physics::Simulate() {
     W().Step();
 }
 void Physics::SyncTransforms() {
-    W().Sync();
+    W().SyncForQuery();
 }
 btDiscreteDynamicsWorld& Physics::world() {
     return W().bt();

@@ -18,7 +18,6 @@ namespace tumblix {
 
 namespace {
 
-
 // Resting contacts hover around zero separation; a small allowance keeps them from flickering.
 constexpr float kContactOffset = 0.01f;
 
@@ -57,11 +56,7 @@ bool SamePose(const btTransform& a, const btTransform& b) {
 
 // A NaN pose would corrupt the broadphase tree for every object.
 bool Finite(const btTransform& t, const GameObject& g) {
-    const btVector3& o = t.getOrigin();
-    const btQuaternion q = t.getRotation();
-    const bool ok = std::isfinite(o.x()) && std::isfinite(o.y()) && std::isfinite(o.z()) &&
-                    std::isfinite(q.x()) && std::isfinite(q.y()) && std::isfinite(q.z()) &&
-                    std::isfinite(q.w());
+    const bool ok = IsFinite(FromBt(t.getOrigin())) && IsFinite(FromBt(t.getRotation()));
     if (!ok) Debug::LogError("Physics: " + g.name() + " has a non-finite pose; physics keeps its last one");
     return ok;
 }
@@ -176,6 +171,7 @@ void PhysicsWorld::Add(Collider& c) {
     c.syncedVersion_ = ~0ull;
     colliders_.push_back(&c);
     rebind_ = true;
+    edited_ = true;
 }
 
 void PhysicsWorld::Remove(Collider& c, bool deliverExits) {
@@ -192,13 +188,11 @@ void PhysicsWorld::Remove(Collider& c, bool deliverExits) {
     DropOwnObject(c);
 
     std::vector<Pair> gone;
-    for (auto it = pairs_.begin(); it != pairs_.end();)
-        if (it->first.a == &c || it->first.b == &c) {
-            gone.push_back(std::move(it->second));
-            it = pairs_.erase(it);
-        } else {
-            ++it;
-        }
+    std::erase_if(pairs_, [&](Pair& p) {
+        if (p.ka != &c && p.kb != &c) return false;
+        gone.push_back(std::move(p));
+        return true;
+    });
     if (!deliverExits) return;
     Ref<Collider> self(c);
     for (auto& p : gone) {
@@ -236,6 +230,7 @@ void PhysicsWorld::Add(Rigidbody& b) {
     if (b.registered_) return;
     b.registered_ = true;
     bodies_.push_back(&b);
+    edited_ = true;
     bodiesSorted_ = false;
     btRigidBody& body = *b.body_;
     const btTransform pose = ObjectPose(b.transform());
@@ -364,6 +359,13 @@ void PhysicsWorld::Rebind() {
     }
 }
 
+void PhysicsWorld::SyncForQuery() {
+    if (!edited_ && !rebind_ && !refilterAll_ && syncedTransforms_ == Transform::changeCount() &&
+        syncedLayers_ == GameObject::layerChangeCount())
+        return;
+    Sync();
+}
+
 void PhysicsWorld::Sync() {
     if (refilterAll_) {
         refilterAll_ = false;
@@ -405,6 +407,9 @@ void PhysicsWorld::Sync() {
             EnsureOwnObject(*c);
     }
     PushPoses();
+    edited_ = false;
+    syncedTransforms_ = Transform::changeCount();
+    syncedLayers_ = GameObject::layerChangeCount();
 }
 
 void PhysicsWorld::PushPoses() {
@@ -598,9 +603,9 @@ bool PhysicsWorld::ColliderPasses(const Collider& c, const QueryOptions& options
 }
 
 void PhysicsWorld::CollectEvents() {
-    // The previous step's pairs become this step's reference; the map keeps its buckets.
+    // The previous step's pairs become this step's reference; pairs_ is rebuilt in the storage it had.
     std::swap(previous_, pairs_);
-    pairs_.clear();
+    touches_.clear();
     const int manifolds = dispatcher_->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
@@ -618,17 +623,36 @@ void PhysicsWorld::CollectEvents() {
         if (!LayersCollide(c0->gameObject().layer(), c1->gameObject().layer())) continue;
         // Sides in creation order, so callbacks run in the same order every run.
         const bool swap = c1->GetInstanceID() < c0->GetInstanceID();
-        const PairKey key{swap ? c1 : c0, swap ? c0 : c1};
-        auto [it, fresh] = pairs_.try_emplace(key);
-        Pair& p = it->second;
-        if (fresh) {
-            p.a = const_cast<Collider*>(key.a);
-            p.b = const_cast<Collider*>(key.b);
-            p.trigger = trigger;
+        Collider* a = swap ? c1 : c0;
+        Collider* b = swap ? c0 : c1;
+        touches_.push_back(Touch{a->GetInstanceID(), b->GetInstanceID(), a, b, trigger, swap, m});
+    }
+    // Manifolds of one pair (children of compounds) side by side, in manifold order within a pair.
+    std::stable_sort(touches_.begin(), touches_.end(), [](const Touch& x, const Touch& y) {
+        return std::tie(x.ida, x.idb) < std::tie(y.ida, y.idb);
+    });
+
+    std::size_t count = 0;
+    for (std::size_t t = 0; t < touches_.size(); ++t) {
+        const Touch& touch = touches_[t];
+        if (t == 0 || touch.ida != touches_[t - 1].ida || touch.idb != touches_[t - 1].idb) {
+            if (count == pairs_.size()) pairs_.emplace_back();
+            Pair& fresh = pairs_[count++];
+            fresh.ka = touch.a;
+            fresh.kb = touch.b;
+            fresh.ida = touch.ida;
+            fresh.idb = touch.idb;
+            fresh.a = touch.a;
+            fresh.b = touch.b;
+            fresh.trigger = touch.trigger;
+            fresh.impulse = Vector3(0, 0, 0);
+            fresh.contacts.clear();
         }
-        if (trigger) continue;
-        const float sign = swap ? -1.0f : 1.0f;
-        for (int k = 0; k < n; ++k) {
+        Pair& p = pairs_[count - 1];
+        if (touch.trigger) continue;
+        const float sign = touch.swap ? -1.0f : 1.0f;
+        const btPersistentManifold* m = touch.manifold;
+        for (int k = 0; k < m->getNumContacts(); ++k) {
             const btManifoldPoint& pt = m->getContactPoint(k);
             if (pt.getDistance() > kContactOffset) continue;
             const btVector3 normal = pt.m_normalWorldOnB * sign; // toward a
@@ -640,42 +664,48 @@ void PhysicsWorld::CollectEvents() {
             p.contacts.push_back(cp);
         }
     }
+    // Shrinking keeps the storage of the pairs that remain.
+    pairs_.resize(count);
 
-    events_.clear();
-    auto push = [&](EventKind k, Pair* p) {
-        events_.push_back(Event{k, p, p->a ? p->a->GetInstanceID() : 0, p->b ? p->b->GetInstanceID() : 0});
-    };
-    gone_.clear();
-    for (auto& [key, p] : previous_)
-        if (auto it = pairs_.find(key); it == pairs_.end() || it->second.trigger != p.trigger) {
-            p.impulse = Vector3(0, 0, 0);
-            p.contacts.clear();
-            gone_.push_back(std::move(p));
-        }
-    for (Pair& p : gone_)
-        push(kExit, &p);
-    for (auto& [key, p] : pairs_) {
-        auto it = previous_.find(key);
-        push(it == previous_.end() || it->second.trigger != p.trigger ? kEnter : kStay, &p);
-    }
-    previous_.clear();
-    // Deterministic order: enters, stays, exits, each by the pair's instance ids.
-    std::sort(events_.begin(), events_.end(), [](const Event& x, const Event& y) {
-        if (x.kind != y.kind) return x.kind < y.kind;
+    // Deterministic order: enters, stays, exits, each by the pair's ids. Callbacks may remove colliders
+    // (and so pairs): each delivery carries a copy of what it needs.
+    deliveries_.clear();
+    deliveryContacts_.clear();
+    auto before = [](const Pair& x, const Pair& y) {
         return std::tie(x.ida, x.idb) < std::tie(y.ida, y.idb);
-    });
-
-    // Callbacks may remove colliders (and so pairs): deliver from copies of what each event needs.
-    std::vector<Delivery> deliveries;
-    deliveries.reserve(events_.size());
-    for (const Event& e : events_)
-        deliveries.push_back(Delivery{e.kind, e.pair->trigger, e.pair->a, e.pair->b, e.pair->impulse,
-                                      e.kind == kExit ? std::vector<ContactPoint>{} : e.pair->contacts});
-    for (Delivery& d : deliveries)
+    };
+    auto match = [&](const std::vector<Pair>& list, std::size_t& cursor, const Pair& p) -> const Pair* {
+        while (cursor < list.size() && before(list[cursor], p))
+            ++cursor;
+        return cursor < list.size() && !before(p, list[cursor]) ? &list[cursor] : nullptr;
+    };
+    for (EventKind kind : {kEnter, kStay}) {
+        std::size_t cursor = 0;
+        for (const Pair& p : pairs_) {
+            const Pair* old = match(previous_, cursor, p);
+            const bool stays = old && old->trigger == p.trigger;
+            if ((kind == kStay) == stays) Queue(kind, p);
+        }
+    }
+    std::size_t cursor = 0;
+    for (const Pair& p : previous_) {
+        const Pair* now = match(pairs_, cursor, p);
+        if (!now || now->trigger != p.trigger) Queue(kExit, p);
+    }
+    for (const Delivery& d : deliveries_)
         Deliver(d);
 }
 
-void PhysicsWorld::Deliver(Delivery& d) {
+void PhysicsWorld::Queue(EventKind kind, const Pair& p) {
+    // An exit carries no contact data.
+    const bool exit = kind == kExit;
+    const std::size_t first = deliveryContacts_.size();
+    if (!exit) deliveryContacts_.insert(deliveryContacts_.end(), p.contacts.begin(), p.contacts.end());
+    deliveries_.push_back(Delivery{kind, p.trigger, p.a, p.b, exit ? Vector3(0, 0, 0) : p.impulse, first,
+                                   exit ? 0 : p.contacts.size()});
+}
+
+void PhysicsWorld::Deliver(const Delivery& d) {
     for (int side = 0; side < 2; ++side) {
         Ref<Collider> selfRef = side == 0 ? d.a : d.b;
         Ref<Collider> otherRef = side == 0 ? d.b : d.a;
@@ -697,7 +727,8 @@ void PhysicsWorld::Deliver(Delivery& d) {
             Vector3 vo = other->body_ ? other->body_->preVelocity_ : Vector3(0, 0, 0);
             col.relativeVelocity = vo - vs;
             col.impulse = d.impulse * sign;
-            col.contacts = d.contacts;
+            col.contacts.assign(deliveryContacts_.begin() + d.firstContact,
+                                deliveryContacts_.begin() + d.firstContact + d.contactCount);
             for (auto& cp : col.contacts) {
                 cp.normal *= sign;
                 cp.thisCollider = self;

@@ -11,7 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace tumblix {
@@ -29,6 +28,10 @@ public:
     static PhysicsWorld& Get();
     // A new run: no pairs, default gravity, layers and trigger queries.
     void Reset();
+    // Before a query: pushes what changed into Bullet, unless nothing has since the last sync.
+    void SyncForQuery();
+    // A collider or body edit that the next sync must see (shape, material of a child, kinematic move).
+    void MarkEdited() { edited_ = true; }
     // None before the first use.
     static PhysicsWorld* Existing();
 
@@ -80,22 +83,25 @@ private:
         bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
     };
 
-    struct PairKey {
-        const Collider* a;
-        const Collider* b;
-        bool operator==(const PairKey&) const = default;
-    };
-    struct PairHash {
-        std::size_t operator()(const PairKey& k) const {
-            return std::hash<const void*>()(k.a) * 31 ^ std::hash<const void*>()(k.b);
-        }
-    };
     struct Pair {
+        // Sides in creation order; the ids order pairs the same way every run.
+        const Collider* ka = nullptr;
+        const Collider* kb = nullptr;
+        std::int64_t ida = 0, idb = 0;
         Ref<Collider> a, b;
         bool trigger = false;
         // Contact data of the current step, a's point of view.
         Vector3 impulse{0, 0, 0};
         std::vector<ContactPoint> contacts;
+    };
+    // One touching manifold of a step, before manifolds of the same pair are merged.
+    struct Touch {
+        std::int64_t ida, idb;
+        Collider* a;
+        Collider* b;
+        bool trigger;
+        bool swap;
+        const btPersistentManifold* manifold;
     };
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
@@ -108,29 +114,29 @@ private:
     std::vector<Collider*> colliders_;
     std::vector<Rigidbody*> bodies_;
     bool rebind_ = false;
+    bool edited_ = true;
+    std::uint64_t syncedTransforms_ = 0, syncedLayers_ = 0;
     bool refilterAll_ = false;
     bool bodiesSorted_ = false;
     enum EventKind { kEnter, kStay, kExit };
-    struct Event {
-        EventKind kind;
-        Pair* pair;
-        std::int64_t ida, idb;
-    };
     struct Delivery {
         EventKind kind;
         bool trigger;
         Ref<Collider> a, b;
         Vector3 impulse;
-        std::vector<ContactPoint> contacts;
+        // This delivery's contacts in deliveryContacts_.
+        std::size_t firstContact, contactCount;
     };
-    void Deliver(Delivery& d);
+    void Deliver(const Delivery& d);
+    void Queue(EventKind kind, const Pair& p);
 
-    // Pairs touching after the last step, keyed by their colliders in creation order.
-    std::unordered_map<PairKey, Pair, PairHash> pairs_;
-    // Scratch kept between steps so a step allocates little.
-    std::unordered_map<PairKey, Pair, PairHash> previous_;
-    std::vector<Pair> gone_;
-    std::vector<Event> events_;
+    // Pairs touching after the last step, sorted by their ids. Both lists and the scratch below keep their
+    // storage between steps, so a step in a steady scene allocates nothing.
+    std::vector<Pair> pairs_;
+    std::vector<Pair> previous_;
+    std::vector<Touch> touches_;
+    std::vector<Delivery> deliveries_;
+    std::vector<ContactPoint> deliveryContacts_;
     std::vector<Ref<Component>> comps_;
     std::vector<Rigidbody*> written_;
     Collision collision_;

@@ -122,6 +122,7 @@ void Rigidbody::SetKinematic(bool kinematic) {
     // Pair filtering and concave children depend on the flag.
     shapeDirty_ = true;
     if (auto* w = PhysicsWorld::Existing()) {
+        w->MarkEdited();
         w->MarkRebind();
         if (inWorld()) w->Readd(*body_);
     }
@@ -293,6 +294,7 @@ void Rigidbody::MovePosition(const Vector3& p) {
         return;
     }
     movePosition_ = p;
+    if (auto* w = PhysicsWorld::Existing()) w->MarkEdited();
 }
 
 void Rigidbody::MoveRotation(const Quaternion& q) {
@@ -302,6 +304,7 @@ void Rigidbody::MoveRotation(const Quaternion& q) {
         return;
     }
     moveRotation_ = q;
+    if (auto* w = PhysicsWorld::Existing()) w->MarkEdited();
 }
 
 void Rigidbody::MoveKinematic(const Vector3& p, const Quaternion& q) {

@@ -7,6 +7,7 @@
 #include "engine/ui/NumberText.h"
 
 #include <string>
+#include <vector>
 
 namespace tumblix {
 
@@ -54,9 +55,20 @@ private:
 
 // A label that takes markup ("<b>3</b>/5"); text() keeps it as set, GetParsedText() shows what reads on
 // screen.
+// One stretch of a label in one style; a line break is a run of its own.
+struct TextRun {
+    std::string text;
+    bool bold = false, italic = false, newline = false;
+    Color color{1, 1, 1, 1};
+    float size = 0; // canvas units; 0 keeps the label's size
+};
+
 class RichText : public Text {
 public:
     std::string GetParsedText() const;
+    // The markup as styled runs: <b>, <i>, <color=#RRGGBB[AA]> or a colour name, <size=N>, each closed by
+    // its </...>; other tags are dropped as GetParsedText drops them. Colours start at the label's.
+    std::vector<TextRun> GetRuns() const;
 };
 
 } // namespace tumblix

@@ -138,13 +138,13 @@ GameObject* UiDriver::Find(const std::string& nameOrPath) {
     return nullptr;
 }
 
-UiResult UiDriver::Press(const std::string& nameOrPath, Vector2 point) {
-    GameObject* go = Find(nameOrPath);
+namespace {
+UiResult PressObject(GameObject* go, Vector2 position) {
     if (auto r = Reach(go); r != UiResult::Delivered) return r;
-    if (P().down) Release();
+    if (P().down) UiDriver::Release();
     auto& p = P();
     p.data = PointerEventData{};
-    p.data.position = p.data.pressPosition = PointOf(*go, point);
+    p.data.position = p.data.pressPosition = position;
     p.data.clickCount = 0;
     p.target = go;
     p.down = true;
@@ -153,6 +153,69 @@ UiResult UiDriver::Press(const std::string& nameOrPath, Vector2 point) {
     p.downHandler = Send<IPointerDownHandler>(go, &IPointerDownHandler::OnPointerDown);
     if (!HandlesAny(*go)) return UiResult::NoHandler;
     return Interactivity(*go);
+}
+
+// Depth first in hierarchy order, which is the order the UI is drawn in; the last hit is on top.
+void HitIn(GameObject& go, const Vector3& point, GameObject*& hit) {
+    if (!go.activeInHierarchy() || go.destroyQueued()) return;
+    if (auto* rt = go.GetComponent<RectTransform>(); rt && rt->ContainsWorldPoint(point))
+        for (auto* g : go.GetComponents<Graphic>())
+            if (g->Hittable()) {
+                hit = &go;
+                break;
+            }
+    for (Transform* c : go.transform().children())
+        HitIn(c->gameObject(), point, hit);
+}
+} // namespace
+
+UiResult UiDriver::Press(const std::string& nameOrPath, Vector2 point) {
+    GameObject* go = Find(nameOrPath);
+    return PressObject(go, go ? PointOf(*go, point) : Vector2{});
+}
+
+GameObject* UiDriver::HitTest(Vector2 position) {
+    GameObject* hit = nullptr;
+    for (Scene* s : SceneManager::LoadedScenes())
+        for (GameObject* root : s->GetRootGameObjects())
+            HitIn(*root, Vector3(position, 0), hit);
+    return hit;
+}
+
+UiResult UiDriver::PointerDown(Vector2 position) {
+    GameObject* go = HitTest(position);
+    if (!go) {
+        Exit();
+        return UiResult::NotFound;
+    }
+    return PressObject(go, position);
+}
+
+UiResult UiDriver::PointerMove(Vector2 position) {
+    auto& p = P();
+    if (p.down) return MoveBy(position - p.data.position);
+    p.data.delta = position - p.data.position;
+    p.data.position = position;
+    GameObject* go = HitTest(position);
+    if (!go) {
+        Exit();
+        return UiResult::NotFound;
+    }
+    Enter(*go);
+    return Send<IPointerMoveHandler>(go, &IPointerMoveHandler::OnPointerMove) ? UiResult::Delivered
+                                                                              : UiResult::NoHandler;
+}
+
+UiResult UiDriver::PointerUp() {
+    return Release();
+}
+
+GameObject* UiDriver::pressedObject() {
+    return P().down ? P().target.get() : nullptr;
+}
+
+GameObject* UiDriver::hoveredObject() {
+    return P().hovered.get();
 }
 
 UiResult UiDriver::MoveBy(Vector2 delta) {

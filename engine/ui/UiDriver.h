@@ -55,7 +55,17 @@ public:
     static UiResult Type(const std::string& nameOrPath, const std::string& keys);
     static UiResult EndEdit(const std::string& nameOrPath);
 
+    // A real pointer (the window's mouse), at positions in canvas units: a press lands on the topmost
+    // hittable graphic under it (the one drawn last); moves drag while pressed and hover otherwise.
+    static GameObject* HitTest(Vector2 position);
+    static UiResult PointerDown(Vector2 position);
+    static UiResult PointerMove(Vector2 position);
+    static UiResult PointerUp();
+
     static bool pressed();
+    // What the pointer holds down and what it is over, or none.
+    static GameObject* pressedObject();
+    static GameObject* hoveredObject();
     static void Reset();
 };
 

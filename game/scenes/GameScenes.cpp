@@ -5,7 +5,7 @@
 #include "engine/core/Scene.h"
 #include "engine/tween/Tween.h"
 #include "game/character/CharacterTemplate.h"
-#include "game/course/EngineMapTypes.h"
+#include "game/course/CourseMaps.h"
 #include "game/profile/MSave.h"
 #include "game/profile/PlayerJson.h"
 #include "game/profile/UWorld.h"
@@ -43,7 +43,7 @@ public:
 
 void RegisterGameScenes() {
     RegisterSoundPlayer();
-    RegisterEngineMapTypes();
+    RegisterCourse();
     RegisterCharacterTemplate();
     SceneManager::Register("Boot", kBootSceneIndex,
                            [](Scene& scene) { scene.CreateObject("Boot").AddComponent<BootProbe>(); });

@@ -1,11 +1,13 @@
 #include "net/enet/Enet.h"
 
-#include "engine/core/Log.h"
+#include "net/Log.h"
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <random>
 
 namespace tumblix {
 
@@ -24,6 +26,15 @@ PeerId IdOf(const ENetPeer* peer) {
     return static_cast<PeerId>(reinterpret_cast<uintptr_t>(peer->data));
 }
 
+std::string AddressText(const ENetAddress& address) {
+    char ip[64] = "?";
+    enet_address_get_host_ip(&address, ip, sizeof ip);
+    return ip;
+}
+
+// The server whose host is being serviced on this thread, for the intercept callback.
+thread_local EnetServer* servicing = nullptr;
+
 } // namespace
 
 bool EnetReady() {
@@ -38,7 +49,7 @@ bool EnetReady() {
 // ------------------------------------------------------------------ server
 
 EnetServer::EnetServer(ServerConfig config, Settings settings, const MsClock& clock)
-    : settings_(std::move(settings)), server_(std::move(config), clock, *this) {}
+    : settings_(std::move(settings)), clock_(clock), server_(std::move(config), clock, *this) {}
 
 EnetServer::~EnetServer() {
     if (host_) enet_host_destroy(host_);
@@ -56,10 +67,14 @@ bool EnetServer::Start(std::string* error) {
         enet_address_set_host_ip(&address, settings_.bindAddress.c_str()) != 0)
         return fail("bad bind address " + settings_.bindAddress);
     address.port = settings_.port;
-    host_ = enet_host_create(&address, settings_.maxPeers, kChannelCount, 0, 0);
+    host_ = enet_host_create(&address, kSlots, kChannelCount, 0, 0);
     if (!host_) return fail("cannot bind UDP port " + std::to_string(settings_.port));
     host_->maximumPacketSize = kServerMaxPacket;
     host_->maximumWaitingData = kServerMaxWaitingData;
+    // ENet itself ignores a connect from an address that holds this many slots, half-open ones included.
+    host_->duplicatePeers = static_cast<size_t>(std::max(settings_.maxPerAddress, 1));
+    host_->intercept = &EnetServer::Intercept;
+    stuckSince_.assign(host_->peerCount, 0);
     port_ = host_->address.port;
     return true;
 }
@@ -69,13 +84,9 @@ void EnetServer::HandleEvents(int timeoutMs) {
     int got = enet_host_service(host_, &ev, static_cast<enet_uint32>(timeoutMs));
     while (got > 0) {
         switch (ev.type) {
-        case ENET_EVENT_TYPE_CONNECT: {
-            const PeerId id = nextPeer_++;
-            ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
-            peers_[id] = ev.peer;
-            server_.OnConnect(id);
+        case ENET_EVENT_TYPE_CONNECT:
+            Admit(ev.peer);
             break;
-        }
         case ENET_EVENT_TYPE_RECEIVE: {
             const PeerId id = IdOf(ev.peer);
             if (id != 0 && ev.channelID < kChannelCount)
@@ -97,9 +108,106 @@ void EnetServer::HandleEvents(int timeoutMs) {
     }
 }
 
+void EnetServer::Admit(ENetPeer* peer) {
+    if (peers_.size() >= settings_.maxClients) {
+        throttle_.Info("full", clock_.NowMs(),
+                       "net: server full (" + std::to_string(peers_.size()) + " connections); refused " +
+                           AddressText(peer->address));
+        const Bytes bytes =
+            Encode(ServerMessage{msg::Failure{ErrorCode::ServerFull, MsgType::Hello, "server full"}});
+        ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+        if (packet && enet_peer_send(peer, 0, packet) != 0) enet_packet_destroy(packet);
+        peer->data = nullptr;
+        enet_peer_disconnect_later(peer, 0);
+        return;
+    }
+    const PeerId id = nextPeer_++;
+    peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+    peers_[id] = peer;
+    server_.OnConnect(id);
+}
+
+int EnetServer::Intercept(ENetHost* host, ENetEvent*) {
+    // Only looks: a connect that ENet will ignore for the per-address cap, or for want of a slot, is logged.
+    EnetServer* self = servicing;
+    if (!self || host->receivedDataLength < 4) return 0;
+    const uint8_t* d = host->receivedData;
+    const unsigned header = (unsigned(d[0]) << 8) | d[1];
+    if ((header & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID) return 0;
+    const size_t at = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+    if (at >= host->receivedDataLength ||
+        (d[at] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT)
+        return 0;
+    const int64_t now = self->clock_.NowMs();
+    const bool addressDue = self->throttle_.Due("address", now), slotsDue = self->throttle_.Due("slots", now);
+    if (!addressDue && !slotsDue) return 0;
+    size_t fromAddress = 0, taken = 0;
+    for (size_t i = 0; i < host->peerCount; ++i) {
+        const ENetPeer& peer = host->peers[i];
+        if (peer.state == ENET_PEER_STATE_DISCONNECTED) continue;
+        ++taken;
+        if (peer.address.host == host->receivedAddress.host) ++fromAddress;
+    }
+    const std::string from = AddressText(host->receivedAddress);
+    if (addressDue && fromAddress >= host->duplicatePeers)
+        self->throttle_.Info("address", now,
+                             "net: " + from + " holds " + std::to_string(fromAddress) +
+                                 " connections, the most one address may; its connect is ignored");
+    else if (slotsDue && taken >= host->peerCount)
+        self->throttle_.Info("slots", now,
+                             "net: every transport slot is taken; a connect from " + from + " is ignored");
+    return 0;
+}
+
+size_t EnetServer::SlotsTaken() const {
+    size_t taken = 0;
+    for (size_t i = 0; host_ && i < host_->peerCount; ++i)
+        taken += host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED;
+    return taken;
+}
+
+void EnetServer::SweepStuck() {
+    const int64_t now = clock_.NowMs();
+    if (now < nextSweepAt_) return;
+    nextSweepAt_ = now + 100;
+    size_t dropped = 0;
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer& peer = host_->peers[i];
+        switch (peer.state) {
+        case ENET_PEER_STATE_ACKNOWLEDGING_CONNECT:
+        case ENET_PEER_STATE_CONNECTION_PENDING:
+        case ENET_PEER_STATE_CONNECTION_SUCCEEDED:
+        case ENET_PEER_STATE_DISCONNECT_LATER:
+        case ENET_PEER_STATE_DISCONNECTING:
+        case ENET_PEER_STATE_ACKNOWLEDGING_DISCONNECT:
+            break;
+        default: // free, connected, or waiting for its disconnect event
+            stuckSince_[i] = 0;
+            continue;
+        }
+        // A connection the server let go gets twice as long, to take its last answer with it.
+        const int64_t limit =
+            settings_.handshakeTimeoutMs * (peer.state >= ENET_PEER_STATE_DISCONNECT_LATER ? 2 : 1);
+        if (stuckSince_[i] == 0) {
+            stuckSince_[i] = now;
+        } else if (now - stuckSince_[i] >= limit && peer.data == nullptr) {
+            stuckSince_[i] = 0;
+            enet_peer_reset(&peer);
+            ++dropped;
+        }
+    }
+    if (dropped)
+        throttle_.Info("stuck", now,
+                       "net: dropped " + std::to_string(dropped) +
+                           " connections stuck in the transport's handshake or goodbye");
+}
+
 void EnetServer::Service(int timeoutMs) {
     if (!host_) return;
+    servicing = this;
     HandleEvents(timeoutMs);
+    servicing = nullptr;
+    SweepStuck();
     server_.Tick();
     enet_host_flush(host_);
 }
@@ -134,6 +242,16 @@ void EnetServer::Send(PeerId peer, Channel channel, std::span<const uint8_t> byt
         enet_packet_destroy(packet);
 }
 
+void EnetServer::SendToMany(std::span<const PeerId> peers, Channel channel, std::span<const uint8_t> bytes) {
+    // ENet counts the peers holding a packet and frees it after the last one has sent it.
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), Flags(channel));
+    if (!packet) return;
+    for (PeerId id : peers)
+        if (auto it = peers_.find(id); it != peers_.end())
+            enet_peer_send(it->second, static_cast<enet_uint8>(channel), packet);
+    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+}
+
 void EnetServer::Disconnect(PeerId peer) {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;
@@ -144,7 +262,72 @@ void EnetServer::Disconnect(PeerId peer) {
 
 // ------------------------------------------------------------------ client link
 
-EnetClientLink::EnetClientLink(const std::string& host, uint16_t port) {
+// A UDP relay inside the client process: the link's host sends to the relay's local port, the relay passes
+// datagrams on to the server and back, dropping or repeating some.
+class FaultyRelay {
+public:
+    FaultyRelay(const ENetAddress& server, const LinkFaults& faults)
+        : server_(server), faults_(faults), rng_(faults.seed) {
+        ENetAddress local{};
+        enet_address_set_host_ip(&local, "127.0.0.1");
+        local.port = 0;
+        front_ = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        back_ = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        if (front_ == ENET_SOCKET_NULL || back_ == ENET_SOCKET_NULL ||
+            enet_socket_bind(front_, &local) != 0 || enet_socket_get_address(front_, &local) != 0)
+            return;
+        enet_socket_set_option(front_, ENET_SOCKOPT_NONBLOCK, 1);
+        enet_socket_set_option(back_, ENET_SOCKOPT_NONBLOCK, 1);
+        address_ = local;
+        ready_ = true;
+    }
+    ~FaultyRelay() {
+        if (front_ != ENET_SOCKET_NULL) enet_socket_destroy(front_);
+        if (back_ != ENET_SOCKET_NULL) enet_socket_destroy(back_);
+    }
+    bool Ready() const { return ready_; }
+    const ENetAddress& Address() const { return address_; }
+
+    void Pump() {
+        if (!ready_) return;
+        ENetAddress from{};
+        while (Receive(front_, from)) {
+            client_ = from;
+            hasClient_ = true;
+            Forward(back_, server_);
+        }
+        while (Receive(back_, from))
+            if (hasClient_ && from.host == server_.host && from.port == server_.port)
+                Forward(front_, client_);
+    }
+
+private:
+    bool Receive(ENetSocket socket, ENetAddress& from) {
+        ENetBuffer buffer{data_, sizeof data_};
+        const int n = enet_socket_receive(socket, &from, &buffer, 1);
+        length_ = n > 0 ? static_cast<size_t>(n) : 0;
+        return n > 0;
+    }
+    void Forward(ENetSocket socket, const ENetAddress& to) {
+        std::uniform_real_distribution<double> chance(0.0, 1.0);
+        if (chance(rng_) < faults_.loss) return;
+        const int copies = chance(rng_) < faults_.duplicate ? 2 : 1;
+        for (int i = 0; i < copies; ++i) {
+            ENetBuffer buffer{data_, length_};
+            enet_socket_send(socket, &to, &buffer, 1);
+        }
+    }
+
+    ENetAddress server_, address_{}, client_{};
+    LinkFaults faults_;
+    std::mt19937_64 rng_;
+    ENetSocket front_ = ENET_SOCKET_NULL, back_ = ENET_SOCKET_NULL;
+    bool ready_ = false, hasClient_ = false;
+    uint8_t data_[ENET_PROTOCOL_MAXIMUM_MTU];
+    size_t length_ = 0;
+};
+
+EnetClientLink::EnetClientLink(const std::string& host, uint16_t port, const LinkFaults& faults) {
     if (!EnetReady()) {
         error_ = "ENet did not initialise";
         return;
@@ -155,6 +338,14 @@ EnetClientLink::EnetClientLink(const std::string& host, uint16_t port) {
         return;
     }
     address.port = port;
+    if (faults.Any()) {
+        relay_ = std::make_unique<FaultyRelay>(address, faults);
+        if (!relay_->Ready()) {
+            error_ = "cannot open the test relay's sockets";
+            return;
+        }
+        address = relay_->Address();
+    }
     host_ = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
     if (!host_) {
         error_ = "cannot open a UDP socket";
@@ -174,6 +365,7 @@ EnetClientLink::~EnetClientLink() {
         if (peer_ && state_ != LinkState::Closed) {
             enet_peer_disconnect_now(peer_, 0);
             enet_host_flush(host_);
+            if (relay_) relay_->Pump();
         }
         enet_host_destroy(host_);
     }
@@ -188,6 +380,7 @@ void EnetClientLink::Send(Channel channel, std::span<const uint8_t> bytes) {
 
 void EnetClientLink::Service() {
     if (!host_ || state_ == LinkState::Closed) return;
+    if (relay_) relay_->Pump();
     ENetEvent ev;
     while (host_ && enet_host_service(host_, &ev, 0) > 0) {
         switch (ev.type) {
@@ -209,6 +402,7 @@ void EnetClientLink::Service() {
         }
     }
     enet_host_flush(host_);
+    if (relay_) relay_->Pump();
 }
 
 bool EnetClientLink::Receive(Packet& out) {
@@ -224,6 +418,7 @@ void EnetClientLink::Close() {
     if (state_ == LinkState::Connected) {
         enet_peer_disconnect_later(peer_, 0);
         enet_host_flush(host_);
+        if (relay_) relay_->Pump();
     } else {
         enet_peer_reset(peer_);
         state_ = LinkState::Closed;

@@ -4,6 +4,7 @@
 
 #include "net/Clock.h"
 #include "net/Link.h"
+#include "net/Log.h"
 #include "net/Server.h"
 
 #include <cstdint>
@@ -11,9 +12,11 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
+typedef struct _ENetEvent ENetEvent;
 
 namespace tumblix {
 
@@ -22,10 +25,17 @@ bool EnetReady();
 
 class EnetServer final : private ServerOutput {
 public:
+    static constexpr size_t kSlots = 4095; // the most connections ENet allows on one host
+    static constexpr size_t kReserve = 64; // slots kept to answer "server full" rather than stay silent
+    static constexpr size_t kMaxClients = kSlots - kReserve;
+
     struct Settings {
-        std::string bindAddress; // empty: every interface
-        uint16_t port = 5055;    // 0: any free port (see Port())
-        size_t maxPeers = 1024;
+        std::string bindAddress;         // empty: every interface
+        uint16_t port = 5055;            // 0: any free port (see Port())
+        size_t maxClients = kMaxClients; // connections held; any more are told "server full" and closed
+        int maxPerAddress = 16;          // connections (half-open ones too) one IP address may hold
+        int64_t handshakeTimeoutMs =
+            1000; // a connection still in the transport's handshake after this is dropped
     };
     EnetServer(ServerConfig config, Settings settings, const MsClock& clock);
     ~EnetServer() override;
@@ -40,23 +50,46 @@ public:
     // Says goodbye to every peer and gives the goodbyes up to timeoutMs to leave.
     void Shutdown(int timeoutMs);
     Server& GetServer() { return server_; }
+    // Transport slots in use, half-open and closing connections included.
+    size_t SlotsTaken() const;
 
 private:
     void Send(PeerId peer, Channel channel, std::span<const uint8_t> bytes) override;
+    void SendToMany(std::span<const PeerId> peers, Channel channel, std::span<const uint8_t> bytes) override;
     void Disconnect(PeerId peer) override;
     void HandleEvents(int timeoutMs);
+    void Admit(ENetPeer* peer);
+    // Frees the slots of connections stuck half-open or half-closed; runs every 100 ms.
+    void SweepStuck();
+    static int Intercept(ENetHost* host, ENetEvent* event);
 
     Settings settings_;
+    const MsClock& clock_;
     Server server_;
     ENetHost* host_ = nullptr;
     uint16_t port_ = 0;
     PeerId nextPeer_ = 1;
     std::unordered_map<PeerId, ENetPeer*> peers_;
+    std::vector<int64_t> stuckSince_; // per slot: when it was first seen outside the connected state
+    int64_t nextSweepAt_ = 0;
+    netlog::Throttle throttle_;
 };
+
+// Testing: datagrams of a client link dropped or sent twice, each way, under ENet's own reliability.
+struct LinkFaults {
+    double loss = 0;      // share of datagrams dropped
+    double duplicate = 0; // share of datagrams sent twice
+    uint64_t seed = 1;
+    bool Any() const { return loss > 0 || duplicate > 0; }
+};
+
+class FaultyRelay;
 
 class EnetClientLink final : public ClientLink {
 public:
-    EnetClientLink(const std::string& host, uint16_t port);
+    // With faults, the link talks to the server through a relay on a local port that drops and repeats
+    // datagrams.
+    EnetClientLink(const std::string& host, uint16_t port, const LinkFaults& faults = {});
     ~EnetClientLink() override;
     EnetClientLink(const EnetClientLink&) = delete;
     EnetClientLink& operator=(const EnetClientLink&) = delete;
@@ -75,6 +108,7 @@ private:
     bool closing_ = false;
     std::deque<Packet> inbox_;
     std::string error_;
+    std::unique_ptr<FaultyRelay> relay_;
 };
 
 } // namespace tumblix

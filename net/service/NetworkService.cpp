@@ -4,6 +4,7 @@
 #include "engine/core/Lifecycle.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "net/Log.h"
 #include "net/enet/Enet.h"
 #include "net/service/NetworkView.h"
 
@@ -171,6 +172,9 @@ void Hook() {
     State& s = S();
     if (s.hooked) return;
     s.hooked = true;
+    netlog::SetSink([](netlog::Level level, const std::string& text) {
+        level == netlog::Level::Info ? Debug::Log(text) : Debug::LogError(text);
+    });
     Engine::AddSystem(Phase::AfterLateUpdate, 0, [] { NetworkService::Dispatch(); });
     Engine::onReset().Add([] { NetworkService::Reset(); });
     SceneManager::sceneLoaded().Add([](Scene& scene, LoadSceneMode) {

@@ -9,8 +9,8 @@ namespace {
 class ClientTest : public HubTest {};
 
 TEST_F(ClientTest, ServerClockEstimateStaysWithinHalfARoundTrip) {
-    TestClient& far = Add("far", {.delayMs = 60, .jitterMs = 30});
     hub.Clock().Advance(5000); // the server clock has run before this client came
+    TestClient& far = Add("far", {.delayMs = 60, .jitterMs = 30});
     for (int s = 0; s < 10; ++s) {
         Run(1000);
         const int32_t error = TimestampDiff(far.conn.ServerTimestamp(), hub.GetServer().Timestamp());

@@ -1,8 +1,11 @@
 // Several clients on one in-process hub, each recording what it hears as short lines.
 #pragma once
 
+#include "engine/core/Log.h"
+#include "engine/math/Types.h"
 #include "net/Client.h"
 #include "net/Hub.h"
+#include "net/Log.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,6 +27,14 @@ inline void PrintTo(const Server::RoomSummary& s, std::ostream* os) {
 
 namespace tumblix::testkit {
 
+// The networking core's lines go to the engine log, where the tests' log captures read them.
+inline const bool kNetLogToEngine = [] {
+    netlog::SetSink([](netlog::Level level, const std::string& text) {
+        level == netlog::Level::Info ? Debug::Log(text) : Debug::LogError(text);
+    });
+    return true;
+}();
+
 struct Recorder : ClientEvents {
     std::vector<std::string> lines;
     std::vector<NetCall> calls;
@@ -33,14 +44,14 @@ struct Recorder : ClientEvents {
     void Add(std::string s) { lines.push_back(std::move(s)); }
     void OnConnectedToMaster() override { Add("connected"); }
     void OnJoinRandomFailed(ErrorCode c, const std::string&) override {
-        Add(std::string("random failed ") + ErrorName(c));
+        Add(std::string("random failed ") + ToString(c));
     }
     void OnCreatedRoom() override { Add("created"); }
     void OnCreateRoomFailed(ErrorCode c, const std::string&) override {
-        Add(std::string("create failed ") + ErrorName(c));
+        Add(std::string("create failed ") + ToString(c));
     }
     void OnJoinRoomFailed(ErrorCode c, const std::string&) override {
-        Add(std::string("join failed ") + ErrorName(c));
+        Add(std::string("join failed ") + ToString(c));
     }
     void OnJoinedRoom() override { Add("joined"); }
     void OnPlayerEntered(const NetPlayer& p) override { Add("entered " + std::to_string(p.actor)); }
@@ -51,10 +62,10 @@ struct Recorder : ClientEvents {
     }
     void OnMasterSwitched(const NetPlayer& p) override { Add("master " + std::to_string(p.actor)); }
     void OnLeftRoom() override { Add("left room"); }
-    void OnDisconnected(DisconnectCause c) override { Add(std::string("disconnected ") + CauseName(c)); }
+    void OnDisconnected(DisconnectCause c) override { Add(std::string("disconnected ") + ToString(c)); }
     void OnRefused(ErrorCode c, MsgType t, const std::string&) override {
         refusals.push_back(c);
-        Add(std::string("refused ") + MsgTypeName(t) + " " + ErrorName(c));
+        Add(std::string("refused ") + ToString(t) + " " + ToString(c));
     }
     void OnCall(const NetCall& c) override {
         calls.push_back(c);

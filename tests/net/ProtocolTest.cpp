@@ -2,6 +2,8 @@
 // rules.
 #include "net/Protocol.h"
 
+#include "engine/math/Types.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -52,7 +54,7 @@ TEST(Protocol, EveryClientMessageRoundTrips) {
         msg::DestroyObject{100002},
     };
     for (const auto& m : all) {
-        SCOPED_TRACE(MsgTypeName(TypeOf(m)));
+        SCOPED_TRACE(ToString(TypeOf(m)));
         ExpectRoundTrip(m, [](const Bytes& b) { return DecodeClientMessage(b); });
     }
 }
@@ -78,7 +80,7 @@ TEST(Protocol, EveryServerMessageRoundTrips) {
         msg::ObjectDestroyed{1, 100002},
     };
     for (const auto& m : all) {
-        SCOPED_TRACE(MsgTypeName(TypeOf(m)));
+        SCOPED_TRACE(ToString(TypeOf(m)));
         ExpectRoundTrip(m, [](const Bytes& b) { return DecodeServerMessage(b); });
     }
 }

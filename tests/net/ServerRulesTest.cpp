@@ -263,7 +263,7 @@ TEST_P(ServerRulesTest, ForgedMessageIsRefusedAndChangesNothing) {
     TestClient* by[] = {nullptr, &a, &b, &c};
     for (TestClient* t : {&a, &b, &c})
         t->events.lines.clear();
-    const std::string expectedLog = "refused (" + std::string(ErrorName(f.code)) + ")";
+    const std::string expectedLog = "refused (" + std::string(ToString(f.code)) + ")";
 
     LogCapture log;
     f.send(by[f.offender]->conn);
@@ -332,6 +332,29 @@ TEST_F(ServerHandshakeTest, FloodIsCutToTheRateAndNoticedOncePerSecond) {
     EXPECT_EQ(std::count(a.events.refusals.begin(), a.events.refusals.end(), ErrorCode::RateLimited), 1);
     b.events.calls.clear();
     Run(1000); // the bucket refills
+    a.conn.Call(view, "After", CallTarget::Others, 0, {});
+    Run();
+    ASSERT_FALSE(b.events.calls.empty());
+    EXPECT_EQ(b.events.calls.back().name, "After");
+}
+
+TEST_F(ServerHandshakeTest, BytesAboveTheBudgetAreDroppedAndNoticedOnce) {
+    TestClient& a = InRoom("a");
+    TestClient& b = InRoom("b");
+    const int32_t view = a.conn.CreateObject("Character", {}, kIdentity, false);
+    Run();
+    const auto& cfg = hub.GetServer().Config();
+    const std::vector<PropertyValue> big{std::vector<std::string>(14, std::string(500, 'x'))}; // about 7 KB
+    const size_t size = Encode(ClientMessage{msg::Call{view, "Big", CallTarget::Others, 0, big}}).size();
+    LogCapture log;
+    for (int i = 0; i < 60; ++i) // well under the message rate, far over the byte burst
+        a.conn.Call(view, "Big", CallTarget::Others, 0, big);
+    Run(10);
+    EXPECT_NEAR(static_cast<double>(b.events.calls.size()), cfg.byteBurst / static_cast<double>(size), 1.5);
+    EXPECT_EQ(log.Count("byte rate above"), 1);
+    EXPECT_EQ(std::count(a.events.refusals.begin(), a.events.refusals.end(), ErrorCode::RateLimited), 1);
+    b.events.calls.clear();
+    Run(1000); // a second's worth comes back
     a.conn.Call(view, "After", CallTarget::Others, 0, {});
     Run();
     ASSERT_FALSE(b.events.calls.empty());

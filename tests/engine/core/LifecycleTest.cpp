@@ -249,6 +249,53 @@ TEST_F(LifecycleTest, AsyncLoadsFinishLaterInOrderWithUnloadsFirst) {
     EXPECT_EQ(SceneManager::sceneCount(), 2);
 }
 
+TEST_F(LifecycleTest, ThrowingCompletionAndSceneListenersAreLoggedAndTheRestRuns) {
+    LogCapture log;
+    SceneManager::Register("Play", 2, [](Scene& s) { s.CreateObject("play"); });
+    for (const char* map : {"MapA", "MapB", "MapC"})
+        SceneManager::Register(map, -1, [map](Scene& s) { s.CreateObject(map); });
+    SceneManager::LoadScene("Play");
+    SceneManager::LoadSceneAsync("MapA", LoadSceneMode::Additive);
+    Frame();
+
+    std::vector<std::string> order;
+    auto onLoaded = SceneManager::sceneLoaded().Add([&](Scene& s, LoadSceneMode) {
+        order.push_back("loaded " + s.name());
+        if (s.name() == "MapB") throw std::runtime_error("scene-loaded listener failed");
+    });
+    auto onLoadedLater = SceneManager::sceneLoaded().Add(
+        [&](Scene& s, LoadSceneMode) { order.push_back("later listener " + s.name()); });
+    auto onUnloaded = SceneManager::sceneUnloaded().Add([&](Scene& s) {
+        order.push_back("unloaded " + s.name());
+        throw std::runtime_error("scene-unloaded listener failed");
+    });
+    // Three requests due in one pass; the first completion callback throws as well.
+    auto unload = SceneManager::UnloadSceneAsync("MapA");
+    unload->OnCompleted([](AsyncOperation&) { throw std::runtime_error("completion failed"); });
+    unload->OnCompleted([&](AsyncOperation&) { order.push_back("second completion"); });
+    auto loadB = SceneManager::LoadSceneAsync("MapB", LoadSceneMode::Additive);
+    auto loadC = SceneManager::LoadSceneAsync("MapC", LoadSceneMode::Additive);
+    Engine::StepFrames(2, 0.02);
+
+    EXPECT_EQ(order, (std::vector<std::string>{"unloaded MapA", "second completion", "loaded MapB",
+                                               "later listener MapB", "loaded MapC", "later listener MapC"}));
+    EXPECT_TRUE(loadB->isDone() && loadC->isDone());
+    EXPECT_NE(GameObject::Find("MapC"), nullptr);
+    for (const char* what :
+         {"completion failed", "scene-loaded listener failed", "scene-unloaded listener failed"})
+        EXPECT_EQ(log.Count(what), 1) << what;
+    // Added after the end, a throwing listener runs at once and is logged the same way.
+    unload->OnCompleted([](AsyncOperation&) { throw std::runtime_error("late completion failed"); });
+    EXPECT_TRUE(log.Contains("late completion failed"));
+    // The queue still works afterwards.
+    SceneManager::UnloadSceneAsync("MapB");
+    Engine::StepFrames(2, 0.02);
+    EXPECT_EQ(SceneManager::GetSceneByName("MapB"), nullptr);
+    SceneManager::sceneLoaded().Remove(onLoaded);
+    SceneManager::sceneLoaded().Remove(onLoadedLater);
+    SceneManager::sceneUnloaded().Remove(onUnloaded);
+}
+
 TEST_F(LifecycleTest, UnknownScenesAndTemplatesAreErrorsThatChangeNothing) {
     LogCapture log;
     SceneManager::Register("One", 0, [](Scene& s) { s.CreateObject("one"); });

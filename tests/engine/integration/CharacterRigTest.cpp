@@ -130,16 +130,14 @@ protected:
         return false;
     }
 
-    static bool Finite(const Vector3& v) {
-        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-    }
     bool RigFinite() {
-        if (!Finite(motor->TransientPosition()) || !Finite(character->transform().position())) return false;
+        if (!IsFinite(motor->TransientPosition()) || !IsFinite(character->transform().position()))
+            return false;
         for (const Muscle& m : ragdoll().muscles()) {
             const Rigidbody& rb = *m.rigidbody;
             const Quaternion q = rb.rotation();
-            if (!Finite(rb.position()) || !Finite(rb.velocity()) || !Finite(rb.angularVelocity()) ||
-                !Finite(Vector3(q.x, q.y, q.z)) || !std::isfinite(q.w))
+            if (!IsFinite(rb.position()) || !IsFinite(rb.velocity()) || !IsFinite(rb.angularVelocity()) ||
+                !IsFinite(q))
                 return false;
         }
         return true;

@@ -9,7 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
-#include "tests/support/EngineTest.h"
+#include "tests/engine/physics/PhysicsFixture.h"
 
 #include <functional>
 #include <string>
@@ -44,23 +44,9 @@ struct Walker : Component, MotorController {
     }
 };
 
-class MotorTest : public EngineTest {
+class MotorTest : public PhysicsTest {
 protected:
-    // Exactly n physics steps, one per frame.
-    void StepPhysics(int n) {
-        const auto target = Physics::stepCount() + n;
-        while (Physics::stepCount() < target)
-            Engine::Step(Time::kFixedDeltaTime);
-    }
-
-    static GameObject& Box(const std::string& name, const Vector3& center, const Vector3& size,
-                           const Quaternion& rotation = kIdentity) {
-        GameObject& g = GameObject::Create(name);
-        g.transform().SetPositionAndRotation(center, rotation);
-        g.AddComponent<BoxCollider>(size);
-        return g;
-    }
-
+    // Wider than the physics tests' ground: characters walk far.
     static GameObject& Ground(float top = 0) {
         return Box("Ground", Vector3(0, top - 0.5f, 0), Vector3(60, 1, 60));
     }

@@ -31,6 +31,15 @@ protected:
         return g;
     }
 
+    // A static box turned by `rotation`.
+    static GameObject& Box(const std::string& name, const Vector3& center, const Vector3& size,
+                           const Quaternion& rotation) {
+        GameObject& g = GameObject::Create(name);
+        g.transform().SetPositionAndRotation(center, rotation);
+        g.AddComponent<BoxCollider>(size);
+        return g;
+    }
+
     static GameObject& Ball(const std::string& name, const Vector3& pos, float radius,
                             BodyKind kind = BodyKind::Dynamic, bool trigger = false) {
         GameObject& g = GameObject::Create(name);

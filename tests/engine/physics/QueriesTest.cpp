@@ -31,6 +31,43 @@ TEST_F(QueriesTest, RaycastFindsTheClosestAndRaycastAllEveryColliderInOrder) {
     EXPECT_FALSE(Physics::Raycast(Vector3(0, 0, 0), Vector3(0, 0, 0)));       // no direction
 }
 
+// Queries skip the push into Bullet when nothing changed since the last one: every kind of change made
+// between two queries must still be seen by the second.
+TEST_F(QueriesTest, AChangeBetweenTwoQueriesIsSeenByTheSecond) {
+    struct Case {
+        const char* change;
+        void (*apply)(GameObject& box);
+        float distance; // of the second ray's hit; < 0: no hit
+    };
+    const Case cases[] = {
+        {"moved by its transform", [](GameObject& b) { b.transform().SetPosition(Vector3(0, 0, 5)); }, 4.5f},
+        {"parent moved", [](GameObject& b) { b.transform().parent()->SetPosition(Vector3(0, 0, 1)); }, 3.5f},
+        {"resized", [](GameObject& b) { b.GetComponent<BoxCollider>()->SetSize(Vector3(1, 1, 3)); }, 1.5f},
+        {"centre shifted", [](GameObject& b) { b.GetComponent<Collider>()->SetCenter(Vector3(0, 0, 1)); },
+         3.5f},
+        {"layer masked out", [](GameObject& b) { b.SetLayer(5); }, -1},
+        {"made a trigger", [](GameObject& b) { b.GetComponent<Collider>()->SetTrigger(true); }, 2.5f},
+        {"disabled", [](GameObject& b) { b.GetComponent<Collider>()->SetEnabled(false); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Engine::Reset();
+        GameObject& holder = GameObject::Create("Holder");
+        GameObject& box = Box("Box", Vector3(0, 0, 3), Vector3(1, 1, 1));
+        box.transform().SetParent(&holder.transform());
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), hit));
+        EXPECT_NEAR(hit.distance, 2.5f, 1e-3f);
+        c.apply(box);
+        QueryOptions options(~(1 << 5), QueryTriggerInteraction::Collide);
+        const bool found = Physics::Raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), hit, 100, options);
+        EXPECT_EQ(found, c.distance >= 0);
+        if (found && c.distance >= 0) {
+            EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        }
+    }
+}
+
 TEST_F(QueriesTest, SphereCastReportsInitialOverlapsAtZeroAndHonoursIgnoreTriggersAndLayers) {
     GameObject& touching = Box("Touching", Vector3(0, 0, 0.5f), Vector3(1, 1, 0.2f));
     GameObject& wall = Box("Wall", Vector3(0, 0, 5), Vector3(4, 4, 1));

@@ -55,14 +55,11 @@ protected:
     static int Seconds(float s) { return static_cast<int>(std::lround(s / Time::kFixedDeltaTime)); }
 
     bool BodiesFinite() {
-        auto finite = [](const Vector3& v) {
-            return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-        };
         for (const Muscle& m : ragdoll().muscles()) {
             const Rigidbody& rb = *m.rigidbody;
             const Quaternion q = rb.rotation();
-            if (!finite(rb.position()) || !finite(rb.velocity()) || !finite(rb.angularVelocity()) ||
-                !finite(Vector3(q.x, q.y, q.z)) || !std::isfinite(q.w))
+            if (!IsFinite(rb.position()) || !IsFinite(rb.velocity()) || !IsFinite(rb.angularVelocity()) ||
+                !IsFinite(q))
                 return false;
         }
         return true;

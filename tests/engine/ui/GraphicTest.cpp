@@ -33,5 +33,34 @@ TEST_F(GraphicTest, GroupAlphasMultiplyAndClamp) {
     EXPECT_FLOAT_EQ(CanvasGroup::EffectiveAlpha(panel), 0.25f);
 }
 
+TEST_F(GraphicTest, RichTextRunsCarryTheirStyles) {
+    auto& label = canvas->CreateChild("Title").AddComponent<RichText>();
+    label.SetColor({0, 0, 0, 1});
+    label.SetText(
+        "a<b>b<color=#FF000080>c</color></b>\n<size=30><i>d</i></size><u>e</u><color=nope>f</color> < g");
+    const auto runs = label.GetRuns();
+    ASSERT_EQ(runs.size(), 8u);
+    EXPECT_EQ(runs[0].text, "a");
+    EXPECT_FALSE(runs[0].bold);
+    EXPECT_EQ(runs[1].text, "b");
+    EXPECT_TRUE(runs[1].bold);
+    EXPECT_EQ(runs[2].text, "c");
+    EXPECT_TRUE(runs[2].bold);
+    EXPECT_EQ(runs[2].color.r, 1);
+    EXPECT_NEAR(runs[2].color.a, 128 / 255.0f, 1e-6);
+    EXPECT_TRUE(runs[3].newline);
+    EXPECT_EQ(runs[4].text, "d");
+    EXPECT_TRUE(runs[4].italic);
+    EXPECT_EQ(runs[4].size, 30);
+    EXPECT_EQ(runs[5].text, "e"); // unknown tags drop out, as on screen
+    EXPECT_EQ(runs[6].text, "f"); // a colour that does not parse keeps the label's
+    EXPECT_EQ(runs[6].color, (Color{0, 0, 0, 1}));
+    EXPECT_EQ(runs[7].text, " < g");
+    std::string joined;
+    for (const auto& r : runs)
+        joined += r.newline ? "\n" : r.text;
+    EXPECT_EQ(joined, label.GetParsedText());
+}
+
 } // namespace
 } // namespace tumblix

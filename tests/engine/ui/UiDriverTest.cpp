@@ -75,3 +75,41 @@ TEST_F(UiDriverTest, ARaycastTargetBelowTheButtonCatchesThePress) {
 
 } // namespace
 } // namespace tumblix
+
+namespace tumblix {
+namespace {
+
+// The window's mouse: positions in canvas units, the topmost hittable graphic takes the press.
+TEST_F(UiDriverTest, ARealPointerPressesTheTopmostGraphicUnderItAndTintsIt) {
+    auto& under = Add<Button>("Under", {200, 200});
+    auto& over = Add<Button>("Over", {100, 100});  // drawn later, so on top
+    over.transform().SetLocalPosition({50, 0, 0}); // covers x 0..100 of Under's -100..100
+    int underClicks = 0, overClicks = 0;
+    under.onClick.AddListener([&] { ++underClicks; });
+    over.onClick.AddListener([&] { ++overClicks; });
+    under.colors.pressedColor = {0.5f, 0.5f, 0.5f, 1};
+    under.colors.highlightedColor = {0.9f, 0.9f, 0.9f, 1};
+
+    EXPECT_EQ(UiDriver::HitTest({500, 0}), nullptr);
+    EXPECT_EQ(UiDriver::HitTest({50, 0}), &over.gameObject());
+    EXPECT_EQ(UiDriver::PointerMove({-50, 0}), UiResult::NoHandler); // hovering; buttons take no moves
+    EXPECT_EQ(under.CurrentTint(), (Color{0.9f, 0.9f, 0.9f, 1}));
+    EXPECT_EQ(over.CurrentTint(), over.colors.normalColor);
+
+    EXPECT_EQ(UiDriver::PointerDown({-50, 0}), UiResult::Delivered);
+    EXPECT_EQ(under.CurrentTint(), (Color{0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_EQ(UiDriver::PointerUp(), UiResult::Delivered);
+    EXPECT_EQ(UiDriver::PointerDown({60, 10}), UiResult::Delivered);
+    EXPECT_EQ(UiDriver::PointerUp(), UiResult::Delivered);
+    EXPECT_EQ(underClicks, 1);
+    EXPECT_EQ(overClicks, 1);
+
+    over.GetComponent<Image>()->SetRaycastTarget(false); // now the pointer goes through it
+    EXPECT_EQ(UiDriver::HitTest({50, 0}), &under.gameObject());
+    EXPECT_EQ(UiDriver::PointerDown({500, 0}), UiResult::NotFound);
+    under.SetInteractable(false);
+    EXPECT_EQ(under.CurrentTint(), under.colors.disabledColor);
+}
+
+} // namespace
+} // namespace tumblix

@@ -14,7 +14,10 @@ port=$(sed -n 's/.*listening on UDP port \([0-9]*\).*/\1/p' "$dir/server.log")
 "$peer" --port "$port" --nick A join-or-create:Room_ID_7 'room-props:{"SHOW1":2}' wait-players:2 \
   'call:1:PassedShow:2' --linger 300 >"$dir/a.log" &
 a=$!
-"$peer" --port "$port" --nick B wait:200 join-random 'player-props:{"SP":true,"v":[[1,2,3]]}' --linger 600 >"$dir/b.log"
+# B looks for a room only once A has made it.
+for _ in $(seq 200); do grep -q '"event":"created"' "$dir/a.log" && break; sleep 0.05; done
+grep -q '"event":"created"' "$dir/a.log" || { echo "A made no room"; cat "$dir/a.log"; exit 1; }
+"$peer" --port "$port" --nick B join-random 'player-props:{"SP":true,"v":[[1,2,3]]}' --linger 600 >"$dir/b.log"
 wait $a
 
 expect() { grep -qF -- "$2" "$dir/$1" || { echo "$1 lacks: $2"; cat "$dir/$1"; exit 1; }; }

@@ -187,9 +187,10 @@ TEST_F(EnetTest, FullAndClosedRoomsOverTheWire) {
 
 class EnetWrapTest : public EnetTest {
 protected:
+    static constexpr int64_t kWrapInMs = 1000; // from the server's start: ample time to connect first
     ServerConfig Config() override {
         ServerConfig config;
-        config.timestampOriginMs = int64_t(INT32_MAX) - 150 - clock.NowMs(); // wraps 150 ms from now
+        config.timestampOriginMs = int64_t(INT32_MAX) - kWrapInMs - clock.NowMs();
         return config;
     }
 };
@@ -199,17 +200,40 @@ TEST_F(EnetWrapTest, ClientClockFollowsTheServerAcrossTheWrap) {
     ASSERT_TRUE(Until([&] { return a.conn.IsConnected(); }));
     const int32_t before = a.conn.ServerTimestamp();
     const int64_t start = clock.NowMs();
-    EXPECT_GT(before, INT32_MAX - 200);
-    Until([&] { return clock.NowMs() - start >= 300; }, 1000);
+    ASSERT_GT(before, INT32_MAX - kWrapInMs);
+    // Waits for the client's estimate to cross the wrap, then a little beyond it.
+    ASSERT_TRUE(Until([&] { return a.conn.ServerTimestamp() < 0; }, 3 * kWrapInMs));
+    Until([&] { return TimestampDiff(a.conn.ServerTimestamp(), INT32_MIN) >= 100; }, 3 * kWrapInMs);
     const int32_t after = a.conn.ServerTimestamp();
-    EXPECT_LT(after, 0);
     EXPECT_NEAR(TimestampDiff(after, before), clock.NowMs() - start, 50);
+    EXPECT_NEAR(TimestampDiff(after, server->GetServer().Timestamp()), 0, 50);
 }
 
 TEST_F(EnetTest, WrongVersionIsToldAndClosed) {
     TestClient& old = Add("old", "0");
     ASSERT_TRUE(Until([&] { return old.events.Heard("disconnected VersionMismatch"); }));
     EXPECT_TRUE(old.events.Heard("refused Hello VersionMismatch"));
+}
+
+// The test option of the client link: a quarter of the datagrams lost and a quarter sent twice, each way;
+// ENet's reliable channel still delivers every message once and in order.
+TEST_F(EnetTest, AFaultyClientLinkStillDeliversReliableMessagesOnceInOrder) {
+    TestClient& a = Joined("a");
+    clients.push_back(std::make_unique<TestClient>(clock, "b"));
+    TestClient& b = *clients.back();
+    b.conn.Connect(std::make_unique<EnetClientLink>("127.0.0.1", server->Port(), LinkFaults{0.25, 0.25, 7}));
+    ASSERT_TRUE(Until([&] { return b.conn.IsConnected(); }, 10000));
+    b.conn.JoinRoom("Room_ID_a");
+    ASSERT_TRUE(Until([&] { return b.conn.InRoom(); }, 10000));
+    for (int i = 0; i < 40; ++i)
+        b.conn.SetPlayerProperties(2, {{"n", int32_t(i)}});
+    ASSERT_TRUE(Until([&] { return a.events.Heard("player 2 {\"n\":39}"); }, 10000));
+    std::vector<std::string> seen;
+    for (const std::string& l : a.events.lines)
+        if (l.rfind("player 2 {\"n\"", 0) == 0) seen.push_back(l);
+    ASSERT_EQ(seen.size(), 40u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(seen[static_cast<size_t>(i)], "player 2 {\"n\":" + std::to_string(i) + "}");
 }
 
 } // namespace

@@ -13,7 +13,7 @@ struct Listener : NetworkCallbacksBehaviour {
     std::vector<std::string> lines;
     void OnConnectedToMaster() override { lines.push_back("connected"); }
     void OnJoinRandomFailed(ErrorCode c, const std::string&) override {
-        lines.push_back(std::string("random failed ") + ErrorName(c));
+        lines.push_back(std::string("random failed ") + ToString(c));
     }
     void OnCreatedRoom() override {
         lines.push_back("created master=" + std::to_string(NetworkService::IsMasterClient()));
@@ -28,7 +28,7 @@ struct Listener : NetworkCallbacksBehaviour {
     void OnMasterClientSwitched(const NetPlayer& p) override { lines.push_back("master " + p.nick); }
     void OnLeftRoom() override { lines.push_back("left room"); }
     void OnDisconnected(DisconnectCause c) override {
-        lines.push_back(std::string("disconnected ") + CauseName(c));
+        lines.push_back(std::string("disconnected ") + ToString(c));
     }
 };
 

@@ -1,0 +1,346 @@
+#include "engine/render/window/UiRenderer.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Joystick.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace tumblix {
+
+namespace {
+const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
+
+const char* kVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+uniform vec2 uScreen;
+out vec2 vUv;
+void main() {
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+    vUv = aUv;
+}
+)";
+
+const char* kFragment = R"(#version 330 core
+in vec2 vUv;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform int uRound;
+out vec4 fragColor;
+void main() {
+    vec4 c = texture(uTex, vUv) * uColor;
+    if (uRound != 0) {
+        float d = length(vUv - vec2(0.5)) * 2.0;
+        c.a *= clamp((1.0 - d) * 20.0, 0.0, 1.0);
+    }
+    fragColor = c;
+}
+)";
+
+// The canvas a root object makes: its rectangle in world (canvas) units and how it maps to the window.
+struct CanvasFit {
+    Vector2 min{0, 0};
+    float scale = 1;
+    Vector2 offset{0, 0}; // window pixels of the canvas's lower left corner
+};
+
+CanvasFit Fit(const RectTransform& rt, int width, int height) {
+    const Vector3 lo = rt.WorldPoint({0, 0}), hi = rt.WorldPoint({1, 1});
+    const Vector2 size(std::max(hi.x - lo.x, 1.0f), std::max(hi.y - lo.y, 1.0f));
+    CanvasFit f;
+    f.min = {lo.x, lo.y};
+    f.scale = std::min(static_cast<float>(width) / size.x, static_cast<float>(height) / size.y);
+    f.offset = (Vector2(static_cast<float>(width), static_cast<float>(height)) - size * f.scale) * 0.5f;
+    return f;
+}
+
+RectTransform* FirstCanvas() {
+    for (Scene* s : SceneManager::LoadedScenes())
+        for (GameObject* root : s->GetRootGameObjects())
+            if (root->activeInHierarchy() && !root->destroyQueued())
+                if (auto* rt = root->GetComponent<RectTransform>()) return rt;
+    return nullptr;
+}
+
+// The pointer tint of the widget whose target graphic this is (by default the graphic on its own object).
+Color TintOf(const Graphic& g) {
+    for (Transform* t = &g.transform(); t; t = t->parent())
+        for (Selectable* s : t->gameObject().GetComponents<Selectable>()) {
+            Graphic* target = s->targetGraphic.get();
+            if (target == &g || (!target && t == &g.transform() && s->GetComponent<Graphic>() == &g))
+                return s->CurrentTint();
+        }
+    return {1, 1, 1, 1};
+}
+
+Color Times(const Color& a, const Color& b, float alpha) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a * alpha};
+}
+} // namespace
+
+UiRenderer::UiRenderer() {
+    if (!TTF_WasInit() && TTF_Init() != 0)
+        throw std::runtime_error(std::string("SDL2_ttf: ") + TTF_GetError());
+    if (!Font(16, false, false))
+        throw std::runtime_error(std::string("the DejaVu fonts are missing from ") + kFontDir +
+                                 " (Debian package fonts-dejavu-core)");
+    program_ = gl::Program(kVertex, kFragment);
+    uScreen_ = glGetUniformLocation(program_, "uScreen");
+    uColor_ = glGetUniformLocation(program_, "uColor");
+    uTex_ = glGetUniformLocation(program_, "uTex");
+    uRound_ = glGetUniformLocation(program_, "uRound");
+    glGenVertexArrays(1, &vao_);
+    glBindVertexArray(vao_);
+    glGenBuffers(1, &vbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, 6 * 4 * sizeof(float), nullptr, GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                          reinterpret_cast<void*>(2 * sizeof(float)));
+    glBindVertexArray(0);
+}
+
+UiRenderer::~UiRenderer() {
+    for (auto& [key, t] : texts_)
+        glDeleteTextures(1, &t.tex);
+    for (auto& [key, f] : fonts_)
+        if (f) TTF_CloseFont(f);
+    glDeleteBuffers(1, &vbo_);
+    glDeleteVertexArrays(1, &vao_);
+    glDeleteProgram(program_);
+    TTF_Quit();
+}
+
+bool UiRenderer::ScreenToCanvas(Vector2 screen, int width, int height, Vector2& canvas) {
+    RectTransform* rt = FirstCanvas();
+    if (!rt) return false;
+    const CanvasFit f = Fit(*rt, width, height);
+    canvas = (screen - f.offset) / f.scale + f.min;
+    return true;
+}
+
+TTF_Font* UiRenderer::Font(int pixels, bool bold, bool italic) {
+    pixels = std::clamp(pixels, 4, 400);
+    const auto key = std::make_tuple(pixels, bold, italic);
+    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    const char* file = bold && italic ? "DejaVuSans-BoldOblique.ttf"
+                       : bold         ? "DejaVuSans-Bold.ttf"
+                       : italic       ? "DejaVuSans-Oblique.ttf"
+                                      : "DejaVuSans.ttf";
+    TTF_Font* f = TTF_OpenFont((std::string(kFontDir) + file).c_str(), pixels);
+    if (!f) Debug::LogError(std::string("font ") + file + ": " + TTF_GetError());
+    return fonts_[key] = f;
+}
+
+const UiRenderer::TextTexture& UiRenderer::Rendered(const std::string& text, int pixels, bool bold,
+                                                    bool italic) {
+    const std::string key = std::to_string(pixels) + (bold ? "b" : "") + (italic ? "i" : "") + "|" + text;
+    auto it = texts_.find(key);
+    if (it == texts_.end()) {
+        TextTexture t;
+        if (TTF_Font* f = Font(pixels, bold, italic))
+            if (SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255})) {
+                if (SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0)) {
+                    std::vector<unsigned char> rows(static_cast<std::size_t>(rgba->w * rgba->h * 4));
+                    for (int y = 0; y < rgba->h; ++y)
+                        std::memcpy(&rows[static_cast<std::size_t>(y * rgba->w * 4)],
+                                    static_cast<unsigned char*>(rgba->pixels) + y * rgba->pitch,
+                                    static_cast<std::size_t>(rgba->w * 4));
+                    t.tex = gl::Textures::Upload(rows.data(), rgba->w, rgba->h, false, true);
+                    t.w = rgba->w;
+                    t.h = rgba->h;
+                    SDL_FreeSurface(rgba);
+                }
+                SDL_FreeSurface(s);
+            }
+        it = texts_.emplace(key, t).first;
+    }
+    it->second.lastUsed = frame_;
+    return it->second;
+}
+
+void UiRenderer::Quad(const Corners& c, const Color& color, GLuint tex, bool round) {
+    if (color.a <= 0) return;
+    // Texture rows run from the top: the upper corners take v = 0.
+    const float v[6][4] = {{c.p[0].x, c.p[0].y, 0, 1}, {c.p[1].x, c.p[1].y, 1, 1},
+                           {c.p[2].x, c.p[2].y, 1, 0}, {c.p[0].x, c.p[0].y, 0, 1},
+                           {c.p[2].x, c.p[2].y, 1, 0}, {c.p[3].x, c.p[3].y, 0, 0}};
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof v, v);
+    glUniform4f(uColor_, color.r, color.g, color.b, color.a);
+    glUniform1i(uRound_, round ? 1 : 0);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+}
+
+void UiRenderer::Draw(int width, int height, gl::Textures& textures) {
+    ++frame_;
+    width_ = width;
+    height_ = height;
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program_);
+    glUniform2f(uScreen_, static_cast<float>(width), static_cast<float>(height));
+    glUniform1i(uTex_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vao_);
+    for (Scene* s : SceneManager::LoadedScenes())
+        for (GameObject* root : s->GetRootGameObjects()) {
+            if (!root->activeInHierarchy() || root->destroyQueued()) continue;
+            auto* rt = root->GetComponent<RectTransform>();
+            if (!rt) continue;
+            const CanvasFit f = Fit(*rt, width, height);
+            Walk(*root, f.scale, f.offset, f.min, textures);
+        }
+    glBindVertexArray(0);
+    // Labels that have not shown for a while give their textures back.
+    if (frame_ % 60 != 0) return;
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (frame_ - it->second.lastUsed > 120) {
+            glDeleteTextures(1, &it->second.tex);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void UiRenderer::Walk(GameObject& go, float scale, Vector2 offset, Vector2 canvasMin,
+                      gl::Textures& textures) {
+    if (!go.activeInHierarchy() || go.destroyQueued()) return;
+    if (auto* rt = go.GetComponent<RectTransform>()) {
+        const float alpha = CanvasGroup::EffectiveAlpha(go);
+        auto toScreen = [&](Vector2 n) {
+            const Vector3 w = rt->WorldPoint(n);
+            return (Vector2(w.x, w.y) - canvasMin) * scale + offset;
+        };
+        if (alpha > 0) {
+            for (Graphic* g : go.GetComponents<Graphic>()) {
+                if (!g->isActiveAndEnabled()) continue;
+                const Color tint = TintOf(*g);
+                if (auto* img = dynamic_cast<Image*>(g)) {
+                    const float fill = img->fillAmount();
+                    Corners c{{toScreen({0, 0}), toScreen({fill, 0}), toScreen({fill, 1}), toScreen({0, 1})}};
+                    Quad(c, Times(img->color(), tint, alpha), textures.Get(img->sprite()));
+                } else if (dynamic_cast<Text*>(g)) {
+                    DrawText(go, *rt, scale, tint, alpha, offset, canvasMin);
+                }
+            }
+            // A field without a label of its own shows what is typed, with a caret while focused.
+            if (auto* field = go.GetComponent<InputField>();
+                field && field->isActiveAndEnabled() && !go.GetComponentInChildren<Text>()) {
+                const std::string shown = field->text() + (field->isFocused() ? "|" : "");
+                if (!shown.empty()) {
+                    const TextTexture& t =
+                        Rendered(shown, static_cast<int>(std::lround(20 * scale)), false, false);
+                    const Vector2 lo = toScreen({0, 0}), hi = toScreen({1, 1});
+                    const float x = std::round(lo.x + 8 * scale), y = std::round((lo.y + hi.y - t.h) * 0.5f);
+                    const float w = static_cast<float>(t.w), h = static_cast<float>(t.h);
+                    if (t.tex)
+                        Quad({{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}}, {0.1f, 0.1f, 0.1f, alpha},
+                             t.tex);
+                }
+            }
+            if (auto* stick = go.GetComponent<Joystick>(); stick && stick->isActiveAndEnabled()) {
+                const Vector2 d = stick->Direction() * stick->handleRange * 0.5f;
+                const float r = 0.2f;
+                Corners c{
+                    {toScreen({0.5f + d.x - r, 0.5f + d.y - r}), toScreen({0.5f + d.x + r, 0.5f + d.y - r}),
+                     toScreen({0.5f + d.x + r, 0.5f + d.y + r}), toScreen({0.5f + d.x - r, 0.5f + d.y + r})}};
+                Quad(c, {1, 1, 1, 0.85f * alpha}, textures.Get(""), true);
+            }
+        }
+    }
+    for (Transform* child : go.transform().children())
+        Walk(child->gameObject(), scale, offset, canvasMin, textures);
+}
+
+void UiRenderer::DrawText(const GameObject& go, const RectTransform& rt, float scale, const Color& tint,
+                          float alpha, Vector2 offset, Vector2 canvasMin) {
+    auto* text = go.GetComponent<Text>();
+    if (!text || text->text().empty()) return;
+    std::vector<TextRun> runs;
+    if (auto* rich = dynamic_cast<const RichText*>(text)) {
+        runs = rich->GetRuns();
+    } else {
+        TextRun r;
+        r.color = text->color();
+        std::string line;
+        for (char ch : text->text() + "\n") {
+            if (ch != '\n') {
+                line += ch;
+                continue;
+            }
+            r.text = line;
+            if (!line.empty()) runs.push_back(r);
+            TextRun br;
+            br.newline = true;
+            runs.push_back(br);
+            line.clear();
+        }
+        runs.pop_back();
+    }
+    // Lines of rendered runs, centred in the label's rectangle.
+    struct Piece {
+        const TextTexture* tex;
+        Color color;
+    };
+    std::vector<std::vector<Piece>> lines(1);
+    std::vector<int> lineHeights(1, 0);
+    const int basePixels = static_cast<int>(std::lround(text->fontSize() * scale));
+    for (const TextRun& r : runs) {
+        if (r.newline) {
+            if (lineHeights.back() == 0) lineHeights.back() = basePixels;
+            lines.emplace_back();
+            lineHeights.push_back(0);
+            continue;
+        }
+        const int px = r.size > 0 ? static_cast<int>(std::lround(r.size * scale)) : basePixels;
+        const TextTexture& t = Rendered(r.text, px, r.bold, r.italic);
+        if (!t.tex) continue;
+        lines.back().push_back({&t, r.color});
+        lineHeights.back() = std::max(lineHeights.back(), t.h);
+    }
+    int total = 0;
+    for (int h : lineHeights)
+        total += h;
+    const Vector3 lo = rt.WorldPoint({0, 0}), hi = rt.WorldPoint({1, 1});
+    const Vector2 rmin = (Vector2(lo.x, lo.y) - canvasMin) * scale + offset;
+    const Vector2 rmax = (Vector2(hi.x, hi.y) - canvasMin) * scale + offset;
+    const Vector2 centre = (rmin + rmax) * 0.5f;
+    float top = std::round(centre.y + static_cast<float>(total) * 0.5f);
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        int w = 0;
+        for (const Piece& p : lines[l])
+            w += p.tex->w;
+        float x = std::round(centre.x - static_cast<float>(w) * 0.5f);
+        const float h = static_cast<float>(lineHeights[l]);
+        for (const Piece& p : lines[l]) {
+            const float pw = static_cast<float>(p.tex->w), ph = static_cast<float>(p.tex->h);
+            const float y0 = top - h + (h - ph); // bottom-aligned on the line
+            Corners c{{{x, y0}, {x + pw, y0}, {x + pw, y0 + ph}, {x, y0 + ph}}};
+            Quad(c, Times(p.color, tint, alpha), p.tex->tex);
+            x += pw;
+        }
+        top -= h;
+    }
+}
+
+} // namespace tumblix

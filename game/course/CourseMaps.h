@@ -1,0 +1,17 @@
+// Registers the course with the engine: the map vocabulary of the engine and course components, the ball
+// template, and one scene builder per shipped map.
+#pragma once
+
+#include <array>
+
+namespace tumblix::game {
+
+// The show maps the match plays, and the map that carries the waypoint bots.
+inline constexpr std::array<const char*, 8> kMapScenes = {
+    "RaceMap1", "RaceMap2", "RaceMap3", "TestMap", "EliminationMap", "SurvivalMap", "PlazaMap", "BotsMap"};
+inline constexpr const char* kBotsMap = "BotsMap";
+
+void RegisterCourseMapTypes();
+void RegisterCourse();
+
+} // namespace tumblix::game
