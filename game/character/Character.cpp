@@ -108,8 +108,9 @@ void Character::SetupPuppet() {
         }
     }
     const NetworkView* view = networkView();
-    gameObject().SetName(local ? "Character (local)"
-                               : "Character (player " + std::to_string(view ? view->OwnerActorNr() : 0) + ")");
+    gameObject().SetName(local
+                             ? "Character (local)"
+                             : "Character (player " + std::to_string(view ? view->OwnerActorNr() : 0) + ")");
     // The ragdoll follows its targets through physics, not through the avatar's transform.
     if (rig) rig->transform().SetParent(nullptr);
     setUp_ = true;
@@ -126,7 +127,8 @@ void Character::ResetPuppetJoints(const RpcInfo& info) {
 
 void Character::OnLoseBalance() {
     if (CharacterMotor* motor = Motor.get()) motor->SetEnabled(false);
-    if (NetworkView* view = networkView(); view && view->IsMine()) view->RPC("RpcLoseBalance", RpcTarget::Others);
+    if (NetworkView* view = networkView(); view && view->IsMine())
+        view->RPC("RpcLoseBalance", RpcTarget::Others);
 }
 
 void Character::OnGetUp() {
@@ -188,12 +190,14 @@ void Character::RpcSyncRigidbodies(std::vector<Vector3> newPositions, std::vecto
     syncFlag = true;
 }
 
-void Character::RpcSyncRigidbodyVelocities(std::vector<Vector3> newVelocities, std::vector<Vector3> newAngular,
-                                           float blend, const RpcInfo& info) {
+void Character::RpcSyncRigidbodyVelocities(std::vector<Vector3> newVelocities,
+                                           std::vector<Vector3> newAngular, float blend,
+                                           const RpcInfo& info) {
     Debug::LogError("RPC RB velocity");
     if (positions.empty() || !character::FromAvatarOwner(*this, info, "RpcSyncRigidbodyVelocities")) return;
     const char* call = "RpcSyncRigidbodyVelocities";
-    if (!AcceptArray(newVelocities, call, "velocities") || !AcceptArray(newAngular, call, "angular velocities"))
+    if (!AcceptArray(newVelocities, call, "velocities") ||
+        !AcceptArray(newAngular, call, "angular velocities"))
         return;
     if (!std::isfinite(blend)) {
         Debug::LogError("Character: 'RpcSyncRigidbodyVelocities' carries a non-finite blend; refused");
@@ -273,7 +277,8 @@ void Character::Update() {
     Debug::LogError("Velocyty added");
     const float a = static_cast<float>(Random::Range(-1, 1));
     const float b = static_cast<float>(Random::Range(-1, 1));
-    if (CharacterController* controller = Controller.get()) controller->AddVelocity(Vector3(a * 10, 20, b * 10));
+    if (CharacterController* controller = Controller.get())
+        controller->AddVelocity(Vector3(a * 10, 20, b * 10));
 }
 
 void Character::OnDisable() {

@@ -50,21 +50,23 @@ void CharacterCamera::UpdateWithInput(float deltaTime, float zoomInput, const Ve
     else if (_targetVerticalAngle > MaxVerticalAngle)
         _targetVerticalAngle = MaxVerticalAngle;
     const Quaternion verticalRotation = Euler(_targetVerticalAngle, 0, 0);
-    const Quaternion targetRotation =
-        Slerp(self.rotation(), planarRotation * verticalRotation, 1 - std::exp(-RotationSharpness * deltaTime));
+    const Quaternion targetRotation = Slerp(self.rotation(), planarRotation * verticalRotation,
+                                            1 - std::exp(-RotationSharpness * deltaTime));
     self.SetRotation(targetRotation);
 
     if (zoomInput != 0 && _distanceIsObstructed) TargetDistance = _currentDistance;
-    TargetDistance = Mathf::Clamp(TargetDistance + zoomInput * DistanceMovementSpeed, MinDistance, MaxDistance);
+    TargetDistance =
+        Mathf::Clamp(TargetDistance + zoomInput * DistanceMovementSpeed, MinDistance, MaxDistance);
 
-    _currentFollowPosition = Lerp(_currentFollowPosition, follow.position(), Share(FollowingSharpness, deltaTime));
+    _currentFollowPosition =
+        Lerp(_currentFollowPosition, follow.position(), Share(FollowingSharpness, deltaTime));
 
     const Vector3 back = -Rotate(targetRotation, Vector3Forward);
     QueryOptions options(ObstructionLayers, QueryTriggerInteraction::Ignore);
-    _obstructionCount = TargetDistance > 0 ? Physics::SphereCastNonAlloc(_currentFollowPosition,
-                                                                       ObstructionCheckRadius, back,
-                                                                       _obstructions, TargetDistance, options)
-                                           : 0;
+    _obstructionCount = TargetDistance > 0
+                            ? Physics::SphereCastNonAlloc(_currentFollowPosition, ObstructionCheckRadius,
+                                                          back, _obstructions, TargetDistance, options)
+                            : 0;
     const RaycastHit* closest = nullptr;
     float closestDistance = Mathf::Infinity;
     for (int i = 0; i < _obstructionCount; ++i) {
@@ -79,7 +81,8 @@ void CharacterCamera::UpdateWithInput(float deltaTime, float zoomInput, const Ve
     }
     if (closest) {
         _distanceIsObstructed = true;
-        _currentDistance = Mathf::Lerp(_currentDistance, closestDistance, Share(ObstructionSharpness, deltaTime));
+        _currentDistance =
+            Mathf::Lerp(_currentDistance, closestDistance, Share(ObstructionSharpness, deltaTime));
     } else {
         _distanceIsObstructed = false;
         _currentDistance =

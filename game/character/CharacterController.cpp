@@ -20,13 +20,15 @@ CharacterController::CharacterController() {
 void CharacterController::Awake() {
     if (CharacterMotor* motor = Motor.get()) motor->SetController(this);
     if (!character::IsLocalAvatar(*this)) return;
-    if (Animator* animator = CharacterAnimator.get()) animator->SetUpdateMode(AnimatorUpdateMode::AnimatePhysics);
+    if (Animator* animator = CharacterAnimator.get())
+        animator->SetUpdateMode(AnimatorUpdateMode::AnimatePhysics);
     gameObject().SetTag(kLocalPlayerTag);
 }
 
 void CharacterController::SetInputs(const PlayerCharacterInputs& inputs) {
     const CharacterMotor* motor = Motor.get();
-    const character::MoveInput in = character::ConvertInputs(inputs, motor ? motor->CharacterUp() : Vector3Up);
+    const character::MoveInput in =
+        character::ConvertInputs(inputs, motor ? motor->CharacterUp() : Vector3Up);
     _moveInputVector = in.move;
     _lookInputVector = in.look;
     if (inputs.JumpDown) {
@@ -67,10 +69,10 @@ void CharacterController::UpdateRotation(Quaternion& currentRotation, float delt
 void CharacterController::UpdateVelocity(Vector3& currentVelocity, float deltaTime) {
     CharacterMotor* motor = Motor.get();
     if (!motor) return;
-    character::Move(*motor,
-                    {MaxStableMoveSpeed, StableMovementSharpness, MaxAirMoveSpeed, AirAccelerationSpeed, Drag,
-                     Gravity},
-                    _moveInputVector, currentVelocity, deltaTime);
+    character::Move(
+        *motor,
+        {MaxStableMoveSpeed, StableMovementSharpness, MaxAirMoveSpeed, AirAccelerationSpeed, Drag, Gravity},
+        _moveInputVector, currentVelocity, deltaTime);
 
     _jumpedThisFrame = false;
     _timeSinceJumpRequested += deltaTime;

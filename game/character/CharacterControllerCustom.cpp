@@ -13,7 +13,8 @@ void CharacterControllerCustom::Start() {
 
 void CharacterControllerCustom::SetInputs(const PlayerCharacterInputs& inputs) {
     const CharacterMotor* motor = Motor.get();
-    const character::MoveInput in = character::ConvertInputs(inputs, motor ? motor->CharacterUp() : Vector3Up);
+    const character::MoveInput in =
+        character::ConvertInputs(inputs, motor ? motor->CharacterUp() : Vector3Up);
     _moveInputVector = in.move;
     _lookInputVector = in.look;
     if (inputs.JumpDown) {
@@ -36,23 +37,24 @@ void CharacterControllerCustom::UpdateRotation(Quaternion& currentRotation, floa
 void CharacterControllerCustom::UpdateVelocity(Vector3& currentVelocity, float deltaTime) {
     CharacterMotor* motor = Motor.get();
     if (!motor) return;
-    character::Move(*motor,
-                    {MaxStableMoveSpeed, StableMovementSharpness, MaxAirMoveSpeed, AirAccelerationSpeed, Drag,
-                     Gravity},
-                    _moveInputVector, currentVelocity, deltaTime);
+    character::Move(
+        *motor,
+        {MaxStableMoveSpeed, StableMovementSharpness, MaxAirMoveSpeed, AirAccelerationSpeed, Drag, Gravity},
+        _moveInputVector, currentVelocity, deltaTime);
 
     _jumpedThisFrame = false;
     _timeSinceJumpRequested += deltaTime;
     if (_jumpRequested) {
         if (AllowDoubleJump && _jumpConsumed && !_doubleJumpConsumed && !JumpGroundTest()) {
             motor->ForceUnground(0.1f);
-            currentVelocity = character::JumpVelocity(*motor, currentVelocity, motor->CharacterUp(), JumpSpeed);
+            currentVelocity =
+                character::JumpVelocity(*motor, currentVelocity, motor->CharacterUp(), JumpSpeed);
             _jumpRequested = false;
             _doubleJumpConsumed = true;
             _jumpedThisFrame = true;
         }
-        if (_canWallJump ||
-            (!_jumpConsumed && (JumpGroundTest() || _timeSinceLastAbleToJump <= JumpPostGroundingGraceTime))) {
+        if (_canWallJump || (!_jumpConsumed &&
+                             (JumpGroundTest() || _timeSinceLastAbleToJump <= JumpPostGroundingGraceTime))) {
             const Vector3 direction = _canWallJump ? _wallJumpNormal : character::JumpDirection(*motor);
             motor->ForceUnground(0.1f);
             currentVelocity = character::JumpVelocity(*motor, currentVelocity, direction, JumpSpeed);

@@ -39,7 +39,8 @@ void MotorRagdollLink::Start() {
     if (!p || !m) return;
     if (RagdollController* rig = p->ragdoll.get())
         for (Muscle& muscle : rig->muscles())
-            if (Rigidbody* rb = muscle.rigidbody.get()) rb->SetInterpolation(RigidbodyInterpolation::Interpolate);
+            if (Rigidbody* rb = muscle.rigidbody.get())
+                rb->SetInterpolation(RigidbodyInterpolation::Interpolate);
     SeparateLayers(*m, *p);
     lose_ = p->onLoseBalance().Add([this] {
         if (CharacterMotor* mm = motor.get()) mm->SetEnabled(false);

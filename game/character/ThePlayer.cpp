@@ -115,13 +115,15 @@ void ThePlayer::HandleCameraInput() {
                          (stick ? stick->Horizontal() : 0) * cameraRotateFromMovement;
             vertical = (pad ? pad->lookInput.y : 0) * LockMultiplier.x;
         } else {
-            horizontal = Input::GetAxisRaw("Mouse X") + Input::GetAxisRaw("Horizontal") * cameraRotateFromMovement;
+            horizontal =
+                Input::GetAxisRaw("Mouse X") + Input::GetAxisRaw("Horizontal") * cameraRotateFromMovement;
             vertical = Input::GetAxisRaw("Mouse Y");
         }
     }
     _lookInputVector = Vector3(horizontal, vertical, 0);
     const float zoom = -Input::GetAxis("Mouse ScrollWheel");
-    if (CharacterCamera* camera = OrbitCamera.get()) camera->UpdateWithInput(Time::deltaTime(), zoom, _lookInputVector);
+    if (CharacterCamera* camera = OrbitCamera.get())
+        camera->UpdateWithInput(Time::deltaTime(), zoom, _lookInputVector);
 }
 
 void ThePlayer::SetRagdollEnabled(bool enabled) {

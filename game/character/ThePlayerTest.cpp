@@ -33,7 +33,8 @@ void ThePlayerTest::Update() {
     PlayerCharacterInputs inputs;
     inputs.MoveAxisForward = Input::GetAxisRaw("Vertical");
     inputs.MoveAxisRight = Input::GetAxisRaw("Horizontal");
-    if (const CharacterCamera* camera = OrbitCamera.get()) inputs.CameraRotation = camera->Transform().rotation();
+    if (const CharacterCamera* camera = OrbitCamera.get())
+        inputs.CameraRotation = camera->Transform().rotation();
     inputs.JumpDown = Input::GetKeyDown(KeyCode::Space);
     c->SetInputs(inputs);
 }
@@ -45,5 +46,6 @@ void ThePlayerTest::LateUpdate() {
     const Vector3 look = locked ? Vector3(Input::GetAxisRaw(MouseXInput), Input::GetAxisRaw(MouseYInput), 0)
                                 : Vector3(0, 0, 0);
     camera->UpdateWithInput(Time::deltaTime(), -Input::GetAxis(MouseScrollInput), look);
-    if (Input::GetMouseButtonDown(1)) camera->TargetDistance = camera->TargetDistance == 0 ? camera->DefaultDistance : 0;
+    if (Input::GetMouseButtonDown(1))
+        camera->TargetDistance = camera->TargetDistance == 0 ? camera->DefaultDistance : 0;
 }

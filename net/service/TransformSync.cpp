@@ -75,8 +75,8 @@ void TransformSync::Send() {
     std::vector<float> state;
     state.reserve(1 + StateSize());
     state.push_back(teleported_ ? kTeleportFlag : 0.0f);
-    state.insert(state.end(), {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z,
-                               rotation.w});
+    state.insert(state.end(),
+                 {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w});
     state.insert(state.end(), parameters.begin(), parameters.end());
     networkView()->RpcUnreliable(kCall, RpcTarget::Others, NetworkService::ServerTimestamp(), state);
 
