@@ -12,25 +12,40 @@
 namespace tumblix::game {
 namespace {
 
-GameObject& Widget(GameObject& parent, const std::string& name, Vector2 size) {
+// Canvas units: 1920 x 1080, positions relative to the parent's centre.
+constexpr Color kBackdrop{0.13f, 0.16f, 0.26f, 1};
+constexpr Color kOverlay{0.05f, 0.06f, 0.1f, 0.85f};
+constexpr Color kButton{0.98f, 0.75f, 0.18f, 1};
+constexpr Color kQuietButton{0.55f, 0.6f, 0.7f, 1};
+constexpr Color kInk{0.08f, 0.08f, 0.12f, 1};
+constexpr Color kLight{0.95f, 0.96f, 1.0f, 1};
+
+GameObject& Widget(GameObject& parent, const std::string& name, Vector2 size, Vector2 at = {0, 0}) {
     GameObject& go = GameObject::Create(name);
     go.transform().SetParent(&parent.transform(), false);
-    go.AddComponent<RectTransform>().SetSizeDelta(size);
+    auto& rt = go.AddComponent<RectTransform>();
+    rt.SetSizeDelta(size);
+    rt.SetAnchoredPosition(at);
     return go;
 }
 
-template <class T> T& Label(GameObject& parent, const std::string& name) {
-    GameObject& go = Widget(parent, name, {300, 40});
+template <class T>
+T& Label(GameObject& parent, const std::string& name, Vector2 at = {0, 0}, Color color = kLight,
+         float size = 32) {
+    GameObject& go = Widget(parent, name, {600, 60}, at);
     T& text = go.AddComponent<T>();
     text.SetRaycastTarget(false);
+    text.SetColor(color);
+    text.SetFontSize(size);
     return text;
 }
 
-Button& MakeButton(GameObject& parent, const std::string& name, const std::string& caption) {
-    GameObject& go = Widget(parent, name, {200, 60});
-    go.AddComponent<Image>();
+Button& MakeButton(GameObject& parent, const std::string& name, const std::string& caption, Vector2 at,
+                   Color color = kButton) {
+    GameObject& go = Widget(parent, name, {320, 90}, at);
+    go.AddComponent<Image>().SetColor(color);
     Button& button = go.AddComponent<Button>();
-    Label<Text>(go, "Text").SetText(caption);
+    Label<Text>(go, "Text", {0, 0}, kInk, 36).SetText(caption);
     return button;
 }
 
@@ -46,40 +61,44 @@ std::shared_ptr<const ShowsDatabase> LoadShowsDatabase() {
 void BuildLobby(Scene& scene) {
     GameObject& canvas = scene.CreateObject("Canvas");
     canvas.AddComponent<RectTransform>().SetSizeDelta({1920, 1080});
+    canvas.AddComponent<Image>().SetColor(kBackdrop);
     GameObject& lobbyObject = Widget(canvas, "Lobby", {1920, 1080});
     lobbyObject.SetActive(false); // switched on once everything is wired, so that it connects then
     auto& lobby = lobbyObject.AddComponent<LobbyManager>();
     lobby.Shows = LoadShowsDatabase();
 
     GameObject& select = Widget(lobbyObject, "PanelSelect", {1920, 1080});
-    MakeButton(select, "Play", "Play")
+    Label<Text>(select, "Title", {0, 300}, kLight, 72).SetText("Tumblix");
+    MakeButton(select, "Play", "Play", {0, 0})
         .onClick.AddPersistentCall(lobby, &LobbyManager::OnBtnJoinFreeForAll, "OnBtnJoinFreeForAll");
-    MakeButton(select, "Back", "Back")
+    MakeButton(select, "Back", "Back", {-760, 440}, kQuietButton)
         .onClick.AddPersistentCall(lobby, &LobbyManager::OnBtnCancelOnline, "OnBtnCancelOnline");
-    lobby.noticeText = &Label<Text>(select, "Notice");
+    lobby.noticeText = &Label<Text>(select, "Notice", {0, -160}, {1.0f, 0.55f, 0.5f, 1});
 
     GameObject& room = Widget(lobbyObject, "PanelStartGame", {1920, 1080});
     room.SetActive(false);
-    lobby.playerCountText = &Label<RichText>(room, "PlayerCount");
-    lobby.startButton = &MakeButton(room, "Start", "Start");
+    Label<Text>(room, "Title", {0, 300}, kLight, 48).SetText("Waiting for players");
+    lobby.playerCountText = &Label<RichText>(room, "PlayerCount", {0, 180}, kLight, 64);
+    lobby.startButton = &MakeButton(room, "Start", "Start", {-200, -120});
     lobby.startButton->onClick.AddPersistentCall(lobby, &LobbyManager::OnBtnStartGame, "OnBtnStartGame");
     lobby.startButton->gameObject().SetActive(false);
-    lobby.forceStartButton = &MakeButton(room, "ForceStart", "Force start");
+    lobby.forceStartButton = &MakeButton(room, "ForceStart", "Force start", {200, -120});
     lobby.forceStartButton->onClick.AddPersistentCall(lobby, &LobbyManager::OnBtnStartGame, "OnBtnStartGame");
     lobby.forceStartButton->gameObject().SetActive(false);
-    lobby.cancelButton = &MakeButton(room, "Cancel", "Cancel");
+    lobby.cancelButton = &MakeButton(room, "Cancel", "Cancel", {0, -300}, kQuietButton);
     lobby.cancelButton->onClick.AddPersistentCall(lobby, &LobbyManager::OnBtnCancelSearch,
                                                   "OnBtnCancelSearch");
 
-    GameObject& countdown = Widget(room, "AutoStart", {200, 60});
+    GameObject& countdown = Widget(room, "AutoStart", {200, 100}, {0, 40});
     countdown.AddComponent<NetworkView>().SetViewID(kLobbyTimerViewId);
     auto& timer = countdown.AddComponent<LobbyCountdownTimer>();
-    timer.Text = &Label<RichText>(countdown, "Seconds");
+    timer.Text = &Label<RichText>(countdown, "Seconds", {0, 0}, kButton, 80);
     countdown.SetActive(false); // the room's creator switches it on
     lobby.autoStartTimer = &timer;
 
     GameObject& loading = Widget(lobbyObject, "PanelLoading", {1920, 1080});
-    loading.AddComponent<Image>(); // blocks the panels under it while it is up
+    loading.AddComponent<Image>().SetColor(kOverlay); // blocks the panels under it while it is up
+    Label<Text>(loading, "Text", {0, 0}, kLight, 48).SetText("Loading...");
     loading.SetActive(false);
     lobby.PanelSelect = &select;
     lobby.PanelStartGame = &room;
