@@ -28,6 +28,6 @@ void TextDebuger::Update() {
     const tumblix::Transform& t = watched->transform();
     std::ostringstream size;
     size << watched->fontSize();
-    out->SetText("Scale : " + Vec(t.localScale()) + "\n Text : " + watched->text() + "\n position : " +
-                 Vec(t.position()) + "\n FontSize : " + size.str());
+    out->SetText("Scale : " + Vec(t.localScale()) + "\n Text : " + watched->text() +
+                 "\n position : " + Vec(t.position()) + "\n FontSize : " + size.str());
 }

@@ -17,8 +17,10 @@ using tumblix::Analytics;
 using tumblix::Prefs;
 
 void RateUsMenu::Awake() {
-    if (tumblix::Button* yes = yesButton.get()) yes->onClick.AddPersistentCall(*this, &RateUsMenu::RateUsYes, "RateUsYes");
-    if (tumblix::Button* no = noButton.get()) no->onClick.AddPersistentCall(*this, &RateUsMenu::RateUsNo, "RateUsNo");
+    if (tumblix::Button* yes = yesButton.get())
+        yes->onClick.AddPersistentCall(*this, &RateUsMenu::RateUsYes, "RateUsYes");
+    if (tumblix::Button* no = noButton.get())
+        no->onClick.AddPersistentCall(*this, &RateUsMenu::RateUsNo, "RateUsNo");
 }
 
 void RateUsMenu::OnEnable() {
@@ -40,7 +42,8 @@ void RateUsMenu::SetStarsTouchable(bool on) {
 void RateUsMenu::Highlight(int index) {
     for (int k = 0; k < static_cast<int>(stars.size()); ++k)
         if (tumblix::GameObject* s = stars[static_cast<std::size_t>(k)].get())
-            if (auto* image = s->GetComponent<tumblix::Image>()) image->SetSprite(k < index ? star_full : star_null);
+            if (auto* image = s->GetComponent<tumblix::Image>())
+                image->SetSprite(k < index ? star_full : star_null);
 }
 
 void RateUsMenu::StartRateUs() {
@@ -81,7 +84,8 @@ tumblix::Routine RateUsMenu::OpenStoreReview() {
     const tumblix::Task<> launch = _reviewManager.LaunchReviewFlow(*_reviewInfo);
     co_await tumblix::WaitUntil([launch] { return launch.isDone(); });
     _reviewInfo.reset();
-    if (launch.isFaulted()) Analytics::NewErrorEvent(tumblix::ErrorSeverity::Warning, "[RateUS] error request");
+    if (launch.isFaulted())
+        Analytics::NewErrorEvent(tumblix::ErrorSeverity::Warning, "[RateUS] error request");
 }
 
 void RateUsMenu::RateUsNo() {

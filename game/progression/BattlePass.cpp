@@ -5,6 +5,7 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "game/customization/Body.h"
 #include "game/customization/CharacterCreator.h"
@@ -25,8 +26,8 @@ namespace {
 
 ERarityType ReadRarity(const tumblix::ResourceReader& in) {
     return in.Has("rarity") ? in.Enum<ERarityType>("rarity", {{"Standart", ERarityType::Standart},
-                                                             {"Rare", ERarityType::Rare},
-                                                             {"Epic", ERarityType::Epic}})
+                                                              {"Rare", ERarityType::Rare},
+                                                              {"Epic", ERarityType::Epic}})
                             : ERarityType::Standart;
 }
 
@@ -110,10 +111,19 @@ void BattlePass::InstantiatePiece(int index) {
         markers_[at] = tumblix::Templates::Instantiate(_countPref, &parent->transform());
     if (GameObject* parent = _slotContent.get())
         slots_[at] = tumblix::Templates::Instantiate(_slotPref, &parent->transform());
+    const int columns = std::max(_columns, 1);
+    const int rows = (static_cast<int>(_reward.size()) + columns - 1) / columns;
+    const tumblix::Vector2 cell{
+        (static_cast<float>(index % columns) - static_cast<float>(columns - 1) / 2) * _cell.x,
+        (static_cast<float>(rows - 1) / 2 - static_cast<float>(index / columns)) * _cell.y};
+    for (GameObject* made : {markers_[at].get(), slots_[at].get()})
+        if (auto* rect = made ? made->GetComponent<tumblix::RectTransform>() : nullptr)
+            rect->SetAnchoredPosition(cell);
 }
 
 GameObject* BattlePass::Slot(int i) const {
-    return i >= 0 && i < static_cast<int>(slots_.size()) ? slots_[static_cast<std::size_t>(i)].get() : nullptr;
+    return i >= 0 && i < static_cast<int>(slots_.size()) ? slots_[static_cast<std::size_t>(i)].get()
+                                                         : nullptr;
 }
 
 GameObject* BattlePass::Marker(int i) const {
@@ -219,9 +229,11 @@ void BattlePass::GetReward(int i) {
 }
 
 void BattlePass::BuyBattlePass() {
-    TransactionHandler::StartCurrent([ref = tumblix::Ref<BattlePass>(this)] {
-        if (BattlePass* self = ref.get()) self->OnBattlePassPaid();
-    }, kPremiumPrice, TypeOfCurrensy::Gem);
+    TransactionHandler::StartCurrent(
+        [ref = tumblix::Ref<BattlePass>(this)] {
+            if (BattlePass* self = ref.get()) self->OnBattlePassPaid();
+        },
+        kPremiumPrice, TypeOfCurrensy::Gem);
 }
 
 void BattlePass::OnBattlePassPaid() {
@@ -246,6 +258,16 @@ void BattlePass::UnlockGoldReward() {
 void BattlePass::DebugAddXP() {
     if (PlayerExperience* xp = Experience()) xp->AddExperience(100);
     UpdateUI();
+}
+
+void BattlePass::RegisterDesignerCalls() {
+    using tumblix::DesignerArg;
+    using tumblix::DesignerCall;
+    tumblix::DesignerCalls::Asset<Body>("Body.GetFree", DesignerArg::None,
+                                        [](const Body& b, const DesignerCall&) { b.GetFree(); });
+    tumblix::DesignerCalls::Asset<FullCharacter>(
+        "FullCharacter.GetFree", DesignerArg::None,
+        [](const FullCharacter& b, const DesignerCall&) { b.GetFree(); });
 }
 
 namespace Assets::BattlePass {

@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/DesignerEvent.h"
 #include "engine/core/Object.h"
+#include "engine/math/Types.h"
 #include "game/customization/ERarityType.h"
 
 #include <cstdint>
@@ -63,6 +64,9 @@ public:
     tumblix::Ref<tumblix::Button> _btnSelect;
     tumblix::Ref<tumblix::Button> _btnBuyGold;
     tumblix::Ref<tumblix::Slider> _slider;
+    // Slots and markers are laid out in rows of `_columns` cells centred on their parent.
+    int _columns = 13;
+    tumblix::Vector2 _cell{140, 160};
 
     tumblix::Ref<CharacterCreator> character;
     int _currentLevel = -1;
@@ -87,6 +91,10 @@ public:
     void Generate();
     void DrawPiece(int index);
     void InstantiatePiece(int index);
+
+    // Offers designer data the costume grants "Body.GetFree" and "FullCharacter.GetFree" (on the element
+    // asset named by the call).
+    static void RegisterDesignerCalls();
 
     // The slot of piece i and its level marker, once generated (tests, the autopilot).
     tumblix::GameObject* Slot(int i) const;

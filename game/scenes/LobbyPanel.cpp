@@ -1,6 +1,7 @@
 // The lobby panel of the menu scene: the select panel (look for a match), the loading overlay, and the room
 // panel with the player count, the start, force-start and cancel buttons and the auto-start countdown.
 #include "game/scenes/LobbyPanel.h"
+#include "game/scenes/UiBuild.h"
 
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
@@ -12,41 +13,7 @@
 namespace tumblix::game {
 namespace {
 
-// Canvas units: 1920 x 1080, positions relative to the parent's centre.
-constexpr Color kOverlay{0.05f, 0.06f, 0.1f, 0.85f};
-constexpr Color kButton{0.98f, 0.75f, 0.18f, 1};
-constexpr Color kQuietButton{0.55f, 0.6f, 0.7f, 1};
-constexpr Color kInk{0.08f, 0.08f, 0.12f, 1};
-constexpr Color kLight{0.95f, 0.96f, 1.0f, 1};
-
-GameObject& Widget(GameObject& parent, const std::string& name, Vector2 size, Vector2 at = {0, 0}) {
-    GameObject& go = GameObject::Create(name);
-    go.transform().SetParent(&parent.transform(), false);
-    auto& rt = go.AddComponent<RectTransform>();
-    rt.SetSizeDelta(size);
-    rt.SetAnchoredPosition(at);
-    return go;
-}
-
-template <class T>
-T& Label(GameObject& parent, const std::string& name, Vector2 at = {0, 0}, Color color = kLight,
-         float size = 32) {
-    GameObject& go = Widget(parent, name, {600, 60}, at);
-    T& text = go.AddComponent<T>();
-    text.SetRaycastTarget(false);
-    text.SetColor(color);
-    text.SetFontSize(size);
-    return text;
-}
-
-Button& MakeButton(GameObject& parent, const std::string& name, const std::string& caption, Vector2 at,
-                   Color color = kButton) {
-    GameObject& go = Widget(parent, name, {320, 90}, at);
-    go.AddComponent<Image>().SetColor(color);
-    Button& button = go.AddComponent<Button>();
-    Label<Text>(go, "Text", {0, 0}, kInk, 36).SetText(caption);
-    return button;
-}
+using namespace ui;
 
 constexpr int kLobbyTimerViewId = 90;
 
