@@ -77,6 +77,7 @@ void Server::OnConnect(PeerId id) {
     p->tokens = config_.messageBurst;
     p->byteTokens = config_.byteBurst;
     p->refilledAt = p->connectedAt;
+    helloDue_.emplace_back(p->connectedAt + config_.helloTimeoutMs, id);
     peers_[id] = std::move(p);
 }
 
@@ -91,13 +92,14 @@ void Server::OnDisconnect(PeerId id) {
 
 void Server::Tick() {
     const int64_t now = clock_.NowMs();
-    std::vector<PeerId> late;
-    for (const auto& [id, p] : peers_)
-        if (!p->welcomed && now - p->connectedAt >= config_.helloTimeoutMs) late.push_back(id);
-    for (PeerId id : late) {
+    while (!helloDue_.empty() && helloDue_.front().first <= now) {
+        const PeerId id = helloDue_.front().second;
+        helloDue_.pop_front();
+        auto it = peers_.find(id);
+        if (it == peers_.end() || it->second->welcomed) continue;
         throttle_.Info("hello", now,
                        "net: peer " + std::to_string(id) + " sent no hello in time; closing it");
-        peers_.erase(id);
+        peers_.erase(it);
         out_.Disconnect(id);
     }
 }
@@ -473,8 +475,14 @@ void Server::SendEncoded(PeerId peer, Channel ch, const Bytes& bytes) {
 
 void Server::Broadcast(const Room& room, Channel ch, const ServerMessage& m, int32_t except) {
     const Bytes bytes = Encode(m);
-    for (const auto& [actor, mem] : room.members)
-        if (actor != except) SendEncoded(mem.peer, ch, bytes);
+    fanOut_.clear();
+    for (const auto& [actor, mem] : room.members) {
+        if (actor == except) continue;
+        ++stats_.sent;
+        if (auto it = peers_.find(mem.peer); it != peers_.end()) it->second->traffic.Sent(bytes.size());
+        fanOut_.push_back(mem.peer);
+    }
+    if (!fanOut_.empty()) out_.SendToMany(fanOut_, ch, bytes);
 }
 
 const Traffic* Server::PeerTraffic(PeerId peer) const {

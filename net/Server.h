@@ -7,6 +7,7 @@
 #include "net/Protocol.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -24,6 +25,11 @@ class ServerOutput {
 public:
     virtual ~ServerOutput() = default;
     virtual void Send(PeerId peer, Channel channel, std::span<const uint8_t> bytes) = 0;
+    // The same bytes to several peers; a transport may share one packet among them.
+    virtual void SendToMany(std::span<const PeerId> peers, Channel channel, std::span<const uint8_t> bytes) {
+        for (PeerId p : peers)
+            Send(p, channel, bytes);
+    }
     // Delivers what was sent to the peer so far, then closes it. The server has already forgotten it.
     virtual void Disconnect(PeerId peer) = 0;
 };
@@ -58,7 +64,7 @@ public:
     void OnConnect(PeerId peer);
     void OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> bytes);
     void OnDisconnect(PeerId peer);
-    void Tick(); // closes peers that never said hello
+    void Tick(); // closes peers that never said hello; looks only at those whose time is up
 
     int32_t Timestamp() const { return WrapTimestamp(clock_.NowMs() + config_.timestampOriginMs); }
     int PlayersOnline() const { return online_; }
@@ -125,6 +131,8 @@ private:
     ServerOutput& out_;
     std::unordered_map<PeerId, std::unique_ptr<Peer>> peers_;
     std::map<std::string, std::unique_ptr<Room>> rooms_;
+    std::deque<std::pair<int64_t, PeerId>> helloDue_; // by deadline, as peers came
+    std::vector<PeerId> fanOut_;                      // receivers of one broadcast
     std::vector<Room*> roomOrder_; // oldest first: random join fills the oldest room with a place
     uint64_t roomSerial_ = 0;
     int online_ = 0;

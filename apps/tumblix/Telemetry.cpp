@@ -13,6 +13,8 @@ namespace {
 
 // Payload bytes of the messages, as the game sends and receives them (transport headers not included).
 uint64_t sent = 0, received = 0;
+uint64_t wireSentBefore = 0, wireReceivedBefore = 0; // of links already closed
+const EnetClientLink* currentWire = nullptr;
 
 double Now() {
     using namespace std::chrono;
@@ -21,6 +23,7 @@ double Now() {
 
 class Observer final : public NetworkCallbacks {
 public:
+    void OnConnectedToMaster() override { EventLog::Write("connected"); }
     void OnLeftRoom() override { EventLog::Write("left-room"); }
     void OnDisconnected(DisconnectCause cause) override {
         EventLog::Write("disconnected", {{"cause", ToString(cause)}});
@@ -31,13 +34,20 @@ struct ShowWindow {
     bool open = false;
     double since = 0;
     uint64_t sent = 0, received = 0;
+    uint64_t wireSentBefore = 0, wireReceivedBefore = 0; // of links already closed
+    const EnetClientLink* currentWire = nullptr;
 };
 
 ShowWindow window;
 
 void OnEvent(const std::string& event) {
     if (event == "show") {
-        window = {true, Now(), CountingLink::TotalSent(), CountingLink::TotalReceived()};
+        window = {true,
+                  Now(),
+                  CountingLink::TotalSent(),
+                  CountingLink::TotalReceived(),
+                  CountingLink::WireSent(),
+                  CountingLink::WireReceived()};
     } else if (event == "verdict" && window.open) {
         window.open = false;
         const double seconds = std::max(Now() - window.since, 1e-3);
@@ -52,6 +62,19 @@ void OnEvent(const std::string& event) {
 }
 
 } // namespace
+
+CountingLink::CountingLink(std::unique_ptr<ClientLink> inner, const EnetClientLink* wire)
+    : inner_(std::move(inner)), wire_(wire) {
+    if (wire_) currentWire = wire_;
+}
+
+CountingLink::~CountingLink() {
+    if (wire_) {
+        wireSentBefore += wire_->WireBytesSent();
+        wireReceivedBefore += wire_->WireBytesReceived();
+    }
+    if (currentWire == wire_) currentWire = nullptr;
+}
 
 void CountingLink::Send(Channel channel, std::span<const uint8_t> bytes) {
     sent += bytes.size();
@@ -70,6 +93,12 @@ uint64_t CountingLink::TotalSent() {
 uint64_t CountingLink::TotalReceived() {
     return received;
 }
+uint64_t CountingLink::WireSent() {
+    return wireSentBefore + (currentWire ? currentWire->WireBytesSent() : 0);
+}
+uint64_t CountingLink::WireReceived() {
+    return wireReceivedBefore + (currentWire ? currentWire->WireBytesReceived() : 0);
+}
 
 void StartTelemetry() {
     static Observer observer;
@@ -77,7 +106,7 @@ void StartTelemetry() {
     SceneManager::sceneLoaded().Add([](Scene& scene, LoadSceneMode mode) {
         EventLog::Write("scene", {{"name", scene.name()}, {"additive", mode == LoadSceneMode::Additive}});
     });
-    EventLog::SetObserver(OnEvent);
+    EventLog::AddObserver(OnEvent);
 }
 
 } // namespace tumblix::client

@@ -1,4 +1,5 @@
 // The game client: runs the engine loop from the boot scene, in a window unless headless.
+#include "Autopilot.h"
 #include "Telemetry.h"
 #include "apps/tumblix/RenderCheckScene.h"
 #include "engine/core/DataFolder.h"
@@ -14,6 +15,7 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -74,6 +76,20 @@ int main(int argc, char** argv) {
     app.add_option("--server", server, "the room server, HOST:PORT")->capture_default_str();
     app.add_option("--nick", nick, "the nick name other players see in the room");
     app.add_option("--events", events, "write one JSON line per event that matters to this file");
+    bool autopilot = false;
+    tumblix::client::AutopilotSettings pilot;
+    tumblix::LinkFaults faults;
+    app.add_flag("--autopilot", autopilot, "play one match unattended, then quit (a test driver)");
+    app.add_option("--autopilot-start-players", pilot.startPlayers,
+                   "as the room's master, press start once this many players are in")
+        ->check(CLI::Range(0, 255));
+    app.add_option("--autopilot-search-when", pilot.searchWhen, "look for a room only once this file exists");
+    app.add_option("--autopilot-limit", pilot.limitSeconds, "give up after this many seconds, exit status 1")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--net-loss", faults.loss, "testing: share of UDP datagrams dropped each way")
+        ->check(CLI::Range(0.0, 0.9));
+    app.add_option("--net-duplicate", faults.duplicate, "testing: share of UDP datagrams sent twice each way")
+        ->check(CLI::Range(0.0, 0.9));
     CLI11_PARSE(app, argc, argv);
 
     using namespace tumblix;
@@ -105,13 +121,15 @@ int main(int argc, char** argv) {
         if (!screenshot.empty()) window->ScreenshotAt(frames, screenshot);
     }
     client::StartTelemetry();
-    NetworkService::Configure(*settings, [](const NetworkSettings& s) -> std::unique_ptr<ClientLink> {
-        auto link = std::make_unique<EnetClientLink>(s.host, s.port);
+    faults.seed = static_cast<uint64_t>(std::hash<std::string>{}(nick + dataDir));
+    NetworkService::Configure(*settings, [faults](const NetworkSettings& s) -> std::unique_ptr<ClientLink> {
+        auto link = std::make_unique<EnetClientLink>(s.host, s.port, faults);
         if (!link->Error().empty()) {
             Debug::LogError("net: cannot connect to " + s.host + ": " + link->Error());
             return nullptr;
         }
-        return std::make_unique<client::CountingLink>(std::move(link));
+        const EnetClientLink* wire = link.get();
+        return std::make_unique<client::CountingLink>(std::move(link), wire);
     });
     if (!nick.empty()) NetworkService::SetNickName(nick);
     game::RegisterGameScenes();
@@ -124,6 +142,7 @@ int main(int argc, char** argv) {
         SceneManager::LoadScene(game::kBootSceneIndex);
     else
         SceneManager::LoadScene(startScene);
+    if (autopilot) client::Autopilot::Start(pilot);
     Engine::Run(frames, seconds);
     const bool screenshotFailed = window && window->screenshotFailed();
     Engine::Reset();
@@ -132,5 +151,6 @@ int main(int argc, char** argv) {
     window.reset();
     if (screenshotFailed) return 1;
     Debug::Log("tumblix: stopped");
-    return 0;
+    if (!autopilot) return 0;
+    return client::Autopilot::ExitStatus() == 0 ? 0 : 1;
 }

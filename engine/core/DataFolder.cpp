@@ -1,5 +1,6 @@
 // The persistent data folder.
 #include "engine/core/DataFolder.h"
+#include "engine/core/Files.h"
 
 #include "engine/core/Log.h"
 
@@ -63,6 +64,9 @@ const std::filesystem::path& DataFolder::Path() {
         if (ec || !std::filesystem::is_directory(*Current()))
             Debug::LogError("DataFolder: cannot create " + Current()->string() + ": " +
                             (ec ? ec.message() : std::string("not a folder")));
+        else if (const size_t stale = RemoveStaleTemporaries(*Current()))
+            Debug::Log("DataFolder: removed " + std::to_string(stale) +
+                       " temporary files left by writes that never finished");
     }
     return *Current();
 }

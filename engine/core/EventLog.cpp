@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace tumblix {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 struct State {
     std::FILE* file = nullptr;
     std::chrono::steady_clock::time_point opened;
-    std::function<void(const std::string&)> observer;
+    std::vector<std::function<void(const std::string&)>> observers;
     bool observing = false;
     ~State() {
         if (file) std::fclose(file);
@@ -22,6 +23,21 @@ struct State {
 State& S() {
     static State s;
     return s;
+}
+
+void WriteLine(State& s, const std::string& event, const nlohmann::ordered_json& fields) {
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.opened).count();
+    nlohmann::ordered_json line;
+    line["t"] = std::round(t * 1000.0) / 1000.0;
+    line["event"] = event;
+    if (fields.is_object())
+        for (const auto& [key, value] : fields.items())
+            line[key] = value;
+    // Peer-supplied texts (nick names, room names) may hold bytes that are not UTF-8.
+    const std::string text =
+        line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    std::fputs(text.c_str(), s.file);
+    std::fflush(s.file);
 }
 
 } // namespace
@@ -50,28 +66,22 @@ bool EventLog::IsOpen() {
 
 void EventLog::Write(const std::string& event, const nlohmann::ordered_json& fields) {
     State& s = S();
-    if (!s.file) return;
-    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.opened).count();
-    nlohmann::ordered_json line;
-    line["t"] = std::round(t * 1000.0) / 1000.0;
-    line["event"] = event;
-    if (fields.is_object())
-        for (const auto& [key, value] : fields.items())
-            line[key] = value;
-    // Peer-supplied texts (nick names, room names) may hold bytes that are not UTF-8.
-    const std::string text =
-        line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-    std::fputs(text.c_str(), s.file);
-    std::fflush(s.file);
-    if (s.observer && !s.observing) {
-        s.observing = true; // what the observer writes is not observed again
-        s.observer(event);
+    if (s.file) WriteLine(s, event, fields);
+    if (!s.observing) {
+        s.observing = true;
+        const auto observers = s.observers;
+        for (const auto& observer : observers)
+            Guarded([&] { observer(event); });
         s.observing = false;
     }
 }
 
-void EventLog::SetObserver(std::function<void(const std::string& event)> observer) {
-    S().observer = std::move(observer);
+void EventLog::AddObserver(std::function<void(const std::string& event)> observer) {
+    S().observers.push_back(std::move(observer));
+}
+
+void EventLog::ClearObservers() {
+    S().observers.clear();
 }
 
 } // namespace tumblix

@@ -19,8 +19,10 @@ public:
 
     // {"t": seconds since Open, "event": event, ...fields}; fields must be an object (or null).
     static void Write(const std::string& event, const nlohmann::ordered_json& fields = {});
-    // Told of every event written, after its line (tools that add lines of their own at some events).
-    static void SetObserver(std::function<void(const std::string& event)> observer);
+    // Observers are told of every event, after its line, whether or not a file is open (tools that act
+    // on events or add lines of their own); an event written by an observer is not observed again.
+    static void AddObserver(std::function<void(const std::string& event)> observer);
+    static void ClearObservers();
 };
 
 } // namespace tumblix

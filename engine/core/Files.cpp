@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -40,15 +42,52 @@ int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
     return 0;
 }
 
+// ".<name>.tmp-<pid>-<n>": the temporary name WriteFileAtomic gives; the pid, or 0 for other names.
+pid_t TemporaryOwner(const std::string& name) {
+    const size_t tag = name.rfind(".tmp-");
+    if (name.size() < 2 || name[0] != '.' || tag == std::string::npos || tag < 2) return 0;
+    const char* p = name.c_str() + tag + 5;
+    char* end = nullptr;
+    const long pid = std::strtol(p, &end, 10);
+    if (end == p || *end != '-' || pid <= 0) return 0;
+    const char* n = end + 1;
+    if (!*n) return 0;
+    for (; *n; ++n)
+        if (*n < '0' || *n > '9') return 0;
+    return static_cast<pid_t>(pid);
+}
+
+bool Running(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+std::filesystem::path TemporaryPath(const std::filesystem::path& dir, const std::filesystem::path& path,
+                                    unsigned n) {
+    return dir /
+           ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+}
+
 } // namespace
+
+size_t RemoveStaleTemporaries(const std::filesystem::path& dir) {
+    std::error_code ec;
+    size_t removed = 0;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const pid_t owner = TemporaryOwner(it->path().filename().string());
+        // This process has written nothing there yet: a temporary with its own pid is a dead one's too.
+        if (owner == 0 || (owner != ::getpid() && Running(owner))) continue;
+        std::error_code gone;
+        if (it->is_regular_file(gone) && std::filesystem::remove(it->path(), gone)) ++removed;
+    }
+    return removed;
+}
 
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
     static std::atomic<unsigned> counter{0};
     std::filesystem::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
     if (path.filename().empty()) return Fail(error, "cannot write " + path.string(), EISDIR);
-    std::filesystem::path temp = dir / ("." + path.filename().string() + ".tmp-" +
-                                        std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    const std::filesystem::path temp = TemporaryPath(dir, path, counter++);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return Fail(error, "cannot write " + path.string() + " (temporary file)", errno);
     bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;

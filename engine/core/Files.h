@@ -12,6 +12,10 @@ namespace tumblix {
 // path holds either the old or the new content. False, with *error set, when any step failed.
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
 
+// Removes the temporary files WriteFileAtomic left in dir when its process died between creating and
+// renaming them: those of processes that no longer run. Returns how many went.
+size_t RemoveStaleTemporaries(const std::filesystem::path& dir);
+
 // The whole content of a regular file; none when it is missing or cannot be read.
 std::optional<std::string> ReadFile(const std::filesystem::path& path, std::string* error = nullptr);
 

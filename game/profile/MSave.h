@@ -17,7 +17,11 @@ public:
     // Replaces the file whole through a flushed temporary file, so a kill mid-save leaves the old one.
     // False, with an error line, when it could not be written; the record in memory is untouched.
     template <class T> static bool SaveData(const T& data, const std::string& key) {
-        return WriteText(key, ToJson(data).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        return WriteText(key, Bytes(data));
+    }
+    // The exact bytes SaveData writes for the record.
+    template <class T> static std::string Bytes(const T& data) {
+        return ToAscii(ToJson(data).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
 
     // The record stored under key, laid over a new T. With no file, defaultData is written and returned.

@@ -65,6 +65,7 @@ void LobbyManager::OnBtnJoinFreeForAll() {
 
 void LobbyManager::OnJoinRandomFailed(ErrorCode, const std::string& message) {
     Debug::LogError(message);
+    if (NetworkService::InRoom()) return; // a second search that found this client in its room already
     if (!Shows || (Shows->RaceShows.empty() && !Shows->TheDebug())) {
         Debug::LogError("Lobby: the show database has no race show; no room is created");
         BackToSelect("No show to play.");

@@ -1,96 +1,20 @@
-// The menu scene: for now the lobby panel. Select panel (look for a match), loading overlay, and the room
-// panel with the player count, the start, force-start and cancel buttons and the auto-start countdown.
+// The menu scene: the canvas and, for now, the lobby panel on it.
 #include "game/scenes/GameScenes.h"
+#include "game/scenes/LobbyPanel.h"
 
 #include "engine/core/Scene.h"
-#include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
-#include "game/rooms/LobbyManager.h"
-#include "net/service/NetworkView.h"
 
 namespace tumblix::game {
-namespace {
-
-GameObject& Widget(GameObject& parent, const std::string& name, Vector2 size) {
-    GameObject& go = GameObject::Create(name);
-    go.transform().SetParent(&parent.transform(), false);
-    go.AddComponent<RectTransform>().SetSizeDelta(size);
-    return go;
-}
-
-template <class T> T& Label(GameObject& parent, const std::string& name) {
-    GameObject& go = Widget(parent, name, {300, 40});
-    T& text = go.AddComponent<T>();
-    text.SetRaycastTarget(false);
-    return text;
-}
-
-Button& MakeButton(GameObject& parent, const std::string& name, const std::string& caption) {
-    GameObject& go = Widget(parent, name, {200, 60});
-    go.AddComponent<Image>();
-    Button& button = go.AddComponent<Button>();
-    Label<Text>(go, "Text").SetText(caption);
-    return button;
-}
-
-constexpr int kLobbyTimerViewId = 90;
-
-// Until the show database asset exists: three race shows, so that the draws are what a match reads.
-std::shared_ptr<const ShowsDatabase> LoadShowsDatabase() {
-    auto db = std::make_shared<ShowsDatabase>();
-    db->RaceShows.resize(3);
-    return db;
-}
-
-void BuildLobby(Scene& scene) {
-    GameObject& canvas = scene.CreateObject("Canvas");
-    canvas.AddComponent<RectTransform>().SetSizeDelta({1920, 1080});
-    GameObject& lobbyObject = Widget(canvas, "Lobby", {1920, 1080});
-    lobbyObject.SetActive(false); // switched on once everything is wired, so that it connects then
-    auto& lobby = lobbyObject.AddComponent<LobbyManager>();
-    lobby.Shows = LoadShowsDatabase();
-
-    GameObject& select = Widget(lobbyObject, "PanelSelect", {1920, 1080});
-    MakeButton(select, "Play", "Play")
-        .onClick.AddPersistentCall(lobby, &LobbyManager::OnBtnJoinFreeForAll, "OnBtnJoinFreeForAll");
-    MakeButton(select, "Back", "Back")
-        .onClick.AddPersistentCall(lobby, &LobbyManager::OnBtnCancelOnline, "OnBtnCancelOnline");
-    lobby.noticeText = &Label<Text>(select, "Notice");
-
-    GameObject& room = Widget(lobbyObject, "PanelStartGame", {1920, 1080});
-    room.SetActive(false);
-    lobby.playerCountText = &Label<RichText>(room, "PlayerCount");
-    lobby.startButton = &MakeButton(room, "Start", "Start");
-    lobby.startButton->onClick.AddPersistentCall(lobby, &LobbyManager::OnBtnStartGame, "OnBtnStartGame");
-    lobby.startButton->gameObject().SetActive(false);
-    lobby.forceStartButton = &MakeButton(room, "ForceStart", "Force start");
-    lobby.forceStartButton->onClick.AddPersistentCall(lobby, &LobbyManager::OnBtnStartGame, "OnBtnStartGame");
-    lobby.forceStartButton->gameObject().SetActive(false);
-    lobby.cancelButton = &MakeButton(room, "Cancel", "Cancel");
-    lobby.cancelButton->onClick.AddPersistentCall(lobby, &LobbyManager::OnBtnCancelSearch,
-                                                  "OnBtnCancelSearch");
-
-    GameObject& countdown = Widget(room, "AutoStart", {200, 60});
-    countdown.AddComponent<NetworkView>().SetViewID(kLobbyTimerViewId);
-    auto& timer = countdown.AddComponent<LobbyCountdownTimer>();
-    timer.Text = &Label<RichText>(countdown, "Seconds");
-    countdown.SetActive(false); // the room's creator switches it on
-    lobby.autoStartTimer = &timer;
-
-    GameObject& loading = Widget(lobbyObject, "PanelLoading", {1920, 1080});
-    loading.AddComponent<Image>(); // blocks the panels under it while it is up
-    loading.SetActive(false);
-    lobby.PanelSelect = &select;
-    lobby.PanelStartGame = &room;
-    lobby.PanelLoading = &loading;
-    lobbyObject.SetActive(true);
-}
-
-} // namespace
 
 void RegisterMenuScene() {
-    SceneManager::Register(kMenuScene, kMenuSceneIndex, BuildLobby);
+    SceneManager::Register(kMenuScene, kMenuSceneIndex, [](Scene& scene) {
+        GameObject& canvas = scene.CreateObject("Canvas");
+        canvas.AddComponent<RectTransform>().SetSizeDelta({1920, 1080});
+        canvas.AddComponent<Image>().SetColor({0.13f, 0.16f, 0.26f, 1});
+        BuildLobbyPanel(canvas);
+    });
 }
 
 } // namespace tumblix::game

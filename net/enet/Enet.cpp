@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <random>
 
 namespace tumblix {
 
@@ -73,6 +74,8 @@ bool EnetServer::Start(std::string* error) {
     // ENet itself ignores a connect from an address that holds this many slots, half-open ones included.
     host_->duplicatePeers = static_cast<size_t>(std::max(settings_.maxPerAddress, 1));
     host_->intercept = &EnetServer::Intercept;
+    // Room for a burst of connects and hellos (the system may cap it lower).
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 8 * 1024 * 1024);
     stuckSince_.assign(host_->peerCount, 0);
     port_ = host_->address.port;
     return true;
@@ -169,6 +172,7 @@ void EnetServer::SweepStuck() {
     const int64_t now = clock_.NowMs();
     if (now < nextSweepAt_) return;
     nextSweepAt_ = now + 100;
+    const bool crowded = SlotsTaken() > host_->peerCount / 2;
     size_t dropped = 0;
     for (size_t i = 0; i < host_->peerCount; ++i) {
         ENetPeer& peer = host_->peers[i];
@@ -184,9 +188,10 @@ void EnetServer::SweepStuck() {
             stuckSince_[i] = 0;
             continue;
         }
-        // A connection the server let go gets twice as long, to take its last answer with it.
-        const int64_t limit =
-            settings_.handshakeTimeoutMs * (peer.state >= ENET_PEER_STATE_DISCONNECT_LATER ? 2 : 1);
+        // A connection the server let go gets twice as long, to take its last answer with it; while most
+        // slots are free, a slow handshake on a lossy network gets four times as long.
+        const int64_t limit = settings_.handshakeTimeoutMs *
+                              (peer.state >= ENET_PEER_STATE_DISCONNECT_LATER ? 2 : 1) * (crowded ? 1 : 4);
         if (stuckSince_[i] == 0) {
             stuckSince_[i] = now;
         } else if (now - stuckSince_[i] >= limit && peer.data == nullptr) {
@@ -241,6 +246,16 @@ void EnetServer::Send(PeerId peer, Channel channel, std::span<const uint8_t> byt
         enet_packet_destroy(packet);
 }
 
+void EnetServer::SendToMany(std::span<const PeerId> peers, Channel channel, std::span<const uint8_t> bytes) {
+    // ENet counts the peers holding a packet and frees it after the last one has sent it.
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), Flags(channel));
+    if (!packet) return;
+    for (PeerId id : peers)
+        if (auto it = peers_.find(id); it != peers_.end())
+            enet_peer_send(it->second, static_cast<enet_uint8>(channel), packet);
+    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+}
+
 void EnetServer::Disconnect(PeerId peer) {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;
@@ -251,7 +266,72 @@ void EnetServer::Disconnect(PeerId peer) {
 
 // ------------------------------------------------------------------ client link
 
-EnetClientLink::EnetClientLink(const std::string& host, uint16_t port) {
+// A UDP relay inside the client process: the link's host sends to the relay's local port, the relay passes
+// datagrams on to the server and back, dropping or repeating some.
+class FaultyRelay {
+public:
+    FaultyRelay(const ENetAddress& server, const LinkFaults& faults)
+        : server_(server), faults_(faults), rng_(faults.seed) {
+        ENetAddress local{};
+        enet_address_set_host_ip(&local, "127.0.0.1");
+        local.port = 0;
+        front_ = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        back_ = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        if (front_ == ENET_SOCKET_NULL || back_ == ENET_SOCKET_NULL ||
+            enet_socket_bind(front_, &local) != 0 || enet_socket_get_address(front_, &local) != 0)
+            return;
+        enet_socket_set_option(front_, ENET_SOCKOPT_NONBLOCK, 1);
+        enet_socket_set_option(back_, ENET_SOCKOPT_NONBLOCK, 1);
+        address_ = local;
+        ready_ = true;
+    }
+    ~FaultyRelay() {
+        if (front_ != ENET_SOCKET_NULL) enet_socket_destroy(front_);
+        if (back_ != ENET_SOCKET_NULL) enet_socket_destroy(back_);
+    }
+    bool Ready() const { return ready_; }
+    const ENetAddress& Address() const { return address_; }
+
+    void Pump() {
+        if (!ready_) return;
+        ENetAddress from{};
+        while (Receive(front_, from)) {
+            client_ = from;
+            hasClient_ = true;
+            Forward(back_, server_);
+        }
+        while (Receive(back_, from))
+            if (hasClient_ && from.host == server_.host && from.port == server_.port)
+                Forward(front_, client_);
+    }
+
+private:
+    bool Receive(ENetSocket socket, ENetAddress& from) {
+        ENetBuffer buffer{data_, sizeof data_};
+        const int n = enet_socket_receive(socket, &from, &buffer, 1);
+        length_ = n > 0 ? static_cast<size_t>(n) : 0;
+        return n > 0;
+    }
+    void Forward(ENetSocket socket, const ENetAddress& to) {
+        std::uniform_real_distribution<double> chance(0.0, 1.0);
+        if (chance(rng_) < faults_.loss) return;
+        const int copies = chance(rng_) < faults_.duplicate ? 2 : 1;
+        for (int i = 0; i < copies; ++i) {
+            ENetBuffer buffer{data_, length_};
+            enet_socket_send(socket, &to, &buffer, 1);
+        }
+    }
+
+    ENetAddress server_, address_{}, client_{};
+    LinkFaults faults_;
+    std::mt19937_64 rng_;
+    ENetSocket front_ = ENET_SOCKET_NULL, back_ = ENET_SOCKET_NULL;
+    bool ready_ = false, hasClient_ = false;
+    uint8_t data_[ENET_PROTOCOL_MAXIMUM_MTU];
+    size_t length_ = 0;
+};
+
+EnetClientLink::EnetClientLink(const std::string& host, uint16_t port, const LinkFaults& faults) {
     if (!EnetReady()) {
         error_ = "ENet did not initialise";
         return;
@@ -262,6 +342,14 @@ EnetClientLink::EnetClientLink(const std::string& host, uint16_t port) {
         return;
     }
     address.port = port;
+    if (faults.Any()) {
+        relay_ = std::make_unique<FaultyRelay>(address, faults);
+        if (!relay_->Ready()) {
+            error_ = "cannot open the test relay's sockets";
+            return;
+        }
+        address = relay_->Address();
+    }
     host_ = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
     if (!host_) {
         error_ = "cannot open a UDP socket";
@@ -281,6 +369,7 @@ EnetClientLink::~EnetClientLink() {
         if (peer_ && state_ != LinkState::Closed) {
             enet_peer_disconnect_now(peer_, 0);
             enet_host_flush(host_);
+            if (relay_) relay_->Pump();
         }
         enet_host_destroy(host_);
     }
@@ -295,6 +384,7 @@ void EnetClientLink::Send(Channel channel, std::span<const uint8_t> bytes) {
 
 void EnetClientLink::Service() {
     if (!host_ || state_ == LinkState::Closed) return;
+    if (relay_) relay_->Pump();
     ENetEvent ev;
     while (host_ && enet_host_service(host_, &ev, 0) > 0) {
         switch (ev.type) {
@@ -316,6 +406,14 @@ void EnetClientLink::Service() {
         }
     }
     enet_host_flush(host_);
+    if (relay_) relay_->Pump();
+}
+
+uint64_t EnetClientLink::WireBytesSent() const {
+    return host_ ? host_->totalSentData : 0;
+}
+uint64_t EnetClientLink::WireBytesReceived() const {
+    return host_ ? host_->totalReceivedData : 0;
 }
 
 bool EnetClientLink::Receive(Packet& out) {
@@ -331,6 +429,7 @@ void EnetClientLink::Close() {
     if (state_ == LinkState::Connected) {
         enet_peer_disconnect_later(peer_, 0);
         enet_host_flush(host_);
+        if (relay_) relay_->Pump();
     } else {
         enet_peer_reset(peer_);
         state_ = LinkState::Closed;

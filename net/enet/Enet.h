@@ -55,6 +55,7 @@ public:
 
 private:
     void Send(PeerId peer, Channel channel, std::span<const uint8_t> bytes) override;
+    void SendToMany(std::span<const PeerId> peers, Channel channel, std::span<const uint8_t> bytes) override;
     void Disconnect(PeerId peer) override;
     void HandleEvents(int timeoutMs);
     void Admit(ENetPeer* peer);
@@ -74,9 +75,21 @@ private:
     netlog::Throttle throttle_;
 };
 
+// Testing: datagrams of a client link dropped or sent twice, each way, under ENet's own reliability.
+struct LinkFaults {
+    double loss = 0;      // share of datagrams dropped
+    double duplicate = 0; // share of datagrams sent twice
+    uint64_t seed = 1;
+    bool Any() const { return loss > 0 || duplicate > 0; }
+};
+
+class FaultyRelay;
+
 class EnetClientLink final : public ClientLink {
 public:
-    EnetClientLink(const std::string& host, uint16_t port);
+    // With faults, the link talks to the server through a relay on a local port that drops and repeats
+    // datagrams.
+    EnetClientLink(const std::string& host, uint16_t port, const LinkFaults& faults = {});
     ~EnetClientLink() override;
     EnetClientLink(const EnetClientLink&) = delete;
     EnetClientLink& operator=(const EnetClientLink&) = delete;
@@ -87,6 +100,9 @@ public:
     LinkState State() const override { return state_; }
     void Close() override;
     const std::string& Error() const { return error_; }
+    // UDP payload bytes this link's host has sent and received, ENet's headers and repeats included.
+    uint64_t WireBytesSent() const;
+    uint64_t WireBytesReceived() const;
 
 private:
     ENetHost* host_ = nullptr;
@@ -95,6 +111,7 @@ private:
     bool closing_ = false;
     std::deque<Packet> inbox_;
     std::string error_;
+    std::unique_ptr<FaultyRelay> relay_;
 };
 
 } // namespace tumblix

@@ -5,6 +5,7 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Joystick.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
@@ -240,6 +241,21 @@ void UiRenderer::Walk(GameObject& go, float scale, Vector2 offset, Vector2 canva
                     Quad(c, Times(img->color(), tint, alpha), textures.Get(img->sprite()));
                 } else if (dynamic_cast<Text*>(g)) {
                     DrawText(go, *rt, scale, tint, alpha, offset, canvasMin);
+                }
+            }
+            // A field without a label of its own shows what is typed, with a caret while focused.
+            if (auto* field = go.GetComponent<InputField>();
+                field && field->isActiveAndEnabled() && !go.GetComponentInChildren<Text>()) {
+                const std::string shown = field->text() + (field->isFocused() ? "|" : "");
+                if (!shown.empty()) {
+                    const TextTexture& t =
+                        Rendered(shown, static_cast<int>(std::lround(20 * scale)), false, false);
+                    const Vector2 lo = toScreen({0, 0}), hi = toScreen({1, 1});
+                    const float x = std::round(lo.x + 8 * scale), y = std::round((lo.y + hi.y - t.h) * 0.5f);
+                    const float w = static_cast<float>(t.w), h = static_cast<float>(t.h);
+                    if (t.tex)
+                        Quad({{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}}, {0.1f, 0.1f, 0.1f, alpha},
+                             t.tex);
                 }
             }
             if (auto* stick = go.GetComponent<Joystick>(); stick && stick->isActiveAndEnabled()) {

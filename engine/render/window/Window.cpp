@@ -2,12 +2,15 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Input.h"
+#include "engine/core/Lifecycle.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/render/Screen.h"
 #include "engine/render/window/Gl.h"
 #include "engine/render/window/SceneRenderer.h"
 #include "engine/render/window/UiRenderer.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/UiDriver.h"
 
 #include <SDL.h>
@@ -61,6 +64,15 @@ KeyCode KeyOf(SDL_Keycode k) {
     default:
         return KeyCode::None;
     }
+}
+
+// The input field a player is typing into, or none.
+InputField* FocusedField() {
+    for (Scene* s : SceneManager::LoadedScenes())
+        for (GameObject* root : s->GetRootGameObjects())
+            for (InputField* f : root->GetComponentsInChildren<InputField>())
+                if (f->isFocused()) return f;
+    return nullptr;
 }
 
 int ButtonOf(Uint8 b) {
@@ -197,8 +209,20 @@ void Window::PollEvents() {
             }
             break;
         case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_BACKSPACE || e.key.keysym.sym == SDLK_RETURN)
+                if (InputField* f = FocusedField()) {
+                    Lifecycle::GuardCall([&] {
+                        if (e.key.keysym.sym == SDLK_BACKSPACE)
+                            f->TypeCharacters("\b");
+                        else
+                            f->EndEdit();
+                    });
+                }
             if (e.key.repeat) break;
             if (KeyCode k = KeyOf(e.key.keysym.sym); k != KeyCode::None) InputSource::PressKey(k);
+            break;
+        case SDL_TEXTINPUT:
+            if (InputField* f = FocusedField()) Lifecycle::GuardCall([&] { f->TypeCharacters(e.text.text); });
             break;
         case SDL_KEYUP:
             if (KeyCode k = KeyOf(e.key.keysym.sym); k != KeyCode::None) InputSource::ReleaseKey(k);

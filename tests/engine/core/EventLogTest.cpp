@@ -12,7 +12,7 @@ namespace {
 class EventLogTest : public tumblix::testing::EngineTest {
 protected:
     void TearDown() override {
-        EventLog::SetObserver({});
+        EventLog::ClearObservers();
         EventLog::Close();
         EngineTest::TearDown();
     }
@@ -30,7 +30,7 @@ TEST_F(EventLogTest, WritesOneFlushedLinePerEventWithItsFieldsAndTellsTheObserve
     const auto path = dataDir / "events.jsonl";
     ASSERT_TRUE(EventLog::Open(path));
     std::vector<std::string> seen;
-    EventLog::SetObserver([&](const std::string& e) {
+    EventLog::AddObserver([&](const std::string& e) {
         seen.push_back(e);
         if (e == "verdict") EventLog::Write("bytes", {{"sentPerSecond", 10}});
     });

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <optional>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tumblix;
 using tumblix::test::TempFolder;
@@ -48,6 +50,25 @@ TEST(Files, WriteAtomicRoundTripsAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(WriteFileAtomic(dir / "empty", "", &error)) << error;
     EXPECT_EQ(ReadFile(dir / "empty"), "");
     EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"a.data", "empty"}));
+}
+
+TEST(Files, OpeningTheDataFolderRemovesTemporariesOfDeadWritersOnly) {
+    TempFolder dir;
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0); // its pid names a writer killed mid-write
+    const std::string dead = std::to_string(child), live = std::to_string(::getppid());
+    for (const std::string& name : {".profile.data.tmp-" + dead + "-0", ".prefs.json.tmp-" + dead + "-17",
+                                    ".profile.data.tmp-" + live + "-3", ".profile.data.tmp-" + dead + "-x",
+                                    std::string("profile.data"), "notes.tmp-" + dead + "-1"})
+        ASSERT_TRUE(WriteFileAtomic(dir / name, "x"));
+    DataFolder::Override(dir.Path());
+    EXPECT_EQ(DataFolder::Path(), dir.Path());
+    DataFolder::Override({});
+    EXPECT_EQ(Names(dir.Path()),
+              (std::set<std::string>{".profile.data.tmp-" + live + "-3", ".profile.data.tmp-" + dead + "-x",
+                                     std::string("profile.data"), "notes.tmp-" + dead + "-1"}));
 }
 
 TEST(Files, FailedWriteReportsFailureAndLeavesNoTrace) {

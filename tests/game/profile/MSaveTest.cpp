@@ -6,11 +6,11 @@
 #include "engine/core/Random.h"
 #include "game/profile/PlayerJson.h"
 #include "tests/support/EngineTest.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <cmath>
 #include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 using SaveUtility::MSave;
 using tumblix::LogCapture;
@@ -282,16 +282,13 @@ TEST_F(MSaveTest, SaveKilledMidWriteLeavesTheOldFile) {
     const std::string before = Bytes();
 
     // The file-size limit makes the write fail part-way through, as a full disk or a kill would.
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     LogCapture log;
-    bool ok = MSave::SaveData(Player(), "playerData");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool ok;
+    {
+        tumblix::testing::FileSizeLimit limit(100);
+        ASSERT_TRUE(limit.ok());
+        ok = MSave::SaveData(Player(), "playerData");
+    }
 
     EXPECT_FALSE(ok);
     EXPECT_TRUE(log.Contains("Profile not saved")) << (log.Lines().empty() ? "" : log.Lines()[0].text);

@@ -215,4 +215,25 @@ TEST_F(EnetTest, WrongVersionIsToldAndClosed) {
     EXPECT_TRUE(old.events.Heard("refused Hello VersionMismatch"));
 }
 
+// The test option of the client link: a quarter of the datagrams lost and a quarter sent twice, each way;
+// ENet's reliable channel still delivers every message once and in order.
+TEST_F(EnetTest, AFaultyClientLinkStillDeliversReliableMessagesOnceInOrder) {
+    TestClient& a = Joined("a");
+    clients.push_back(std::make_unique<TestClient>(clock, "b"));
+    TestClient& b = *clients.back();
+    b.conn.Connect(std::make_unique<EnetClientLink>("127.0.0.1", server->Port(), LinkFaults{0.25, 0.25, 7}));
+    ASSERT_TRUE(Until([&] { return b.conn.IsConnected(); }, 10000));
+    b.conn.JoinRoom("Room_ID_a");
+    ASSERT_TRUE(Until([&] { return b.conn.InRoom(); }, 10000));
+    for (int i = 0; i < 40; ++i)
+        b.conn.SetPlayerProperties(2, {{"n", int32_t(i)}});
+    ASSERT_TRUE(Until([&] { return a.events.Heard("player 2 {\"n\":39}"); }, 10000));
+    std::vector<std::string> seen;
+    for (const std::string& l : a.events.lines)
+        if (l.rfind("player 2 {\"n\"", 0) == 0) seen.push_back(l);
+    ASSERT_EQ(seen.size(), 40u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(seen[static_cast<size_t>(i)], "player 2 {\"n\":" + std::to_string(i) + "}");
+}
+
 } // namespace

@@ -1,0 +1,290 @@
+#!/usr/bin/env python3
+"""One match with real processes: the room server and N headless autopilot clients, each with its own data
+folder and event log, started a little apart so that they meet in one room. Prints one table from the
+clients' event logs. Ends once every client has quit, or after --limit seconds, naming the clients that hung.
+
+With --window and a display (DISPLAY or WAYLAND_DISPLAY set), client P1 opens a window (still on autopilot);
+with --play it is also played by a person at the keyboard and mouse (no autopilot, no hang limit) against the
+autopilots. Without a display both run every client headless.
+
+With --check it also fails (exit status 1) unless every client that was not killed quit with status 0 back
+in the menu after its verdicts, all in one room."""
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+VERDICTS = ("PassedShow", "EliminatePlayer", "GameWon")
+
+
+def read_events(path):
+    events = []
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                line = line.strip()
+                if not line:
+                    continue
+                try:
+                    events.append(json.loads(line))
+                except ValueError:
+                    pass  # a line cut by kill -9
+    except FileNotFoundError:
+        pass
+    return events
+
+
+class Client:
+    def __init__(self, index, args, port, root):
+        self.nick = "P%d" % index
+        self.dir = os.path.join(root, self.nick)
+        os.makedirs(self.dir)
+        self.events_path = os.path.join(self.dir, "events.jsonl")
+        self.windowed = index == 1 and (args.window or args.play) and has_display()
+        self.person = self.windowed and args.play
+        cmd = [args.client] + ([] if self.windowed else ["--headless"])
+        cmd += [] if self.person else ["--autopilot", "--autopilot-limit", str(max(args.limit - 3, 1))]
+        cmd += ["--server", "127.0.0.1:%d" % port, "--nick", self.nick, "--data-dir", self.dir,
+                "--events", self.events_path]
+        if not self.person:
+            cmd += ["--autopilot-search-when", os.path.join(root, "go-first" if index == 1 else "go")]
+        if args.start_players:
+            cmd += ["--autopilot-start-players", str(args.start_players)]
+        if args.net_loss:
+            cmd += ["--net-loss", str(args.net_loss)]
+        if args.net_duplicate:
+            cmd += ["--net-duplicate", str(args.net_duplicate)]
+        env = dict(os.environ)
+        if args.assets:
+            env["TUMBLIX_ASSETS_DIR"] = args.assets
+        self.log = open(os.path.join(self.dir, "client.log"), "w")
+        self.proc = subprocess.Popen(cmd, stdout=self.log, stderr=subprocess.STDOUT, env=env)
+        self.status = None
+        self.killed = False
+
+    def events(self):
+        return read_events(self.events_path)
+
+    def poll(self):
+        if self.status is None:
+            self.status = self.proc.poll()
+        return self.status
+
+
+def has_display():
+    return bool(os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"))
+
+
+def first(events, name, **fields):
+    for e in events:
+        if e.get("event") == name and all(e.get(k) == v for k, v in fields.items()):
+            return e
+    return None
+
+
+def summarize(c):
+    ev = c.events()
+    joined = [e for e in ev if e.get("event") == "room-joined"]
+    shows = [e for e in ev if e.get("event") == "show"]
+    verdicts = [e for e in ev if e.get("event") == "verdict"]
+    saved = [e for e in ev if e.get("event") == "profile-saved"]
+    rates = [e for e in ev if e.get("event") == "bytes"]
+    last = ev[-1]["event"] if ev else "(none)"
+    return {
+        "nick": c.nick,
+        "room": joined[-1]["room"] if joined else "-",
+        "master": bool(joined and joined[0].get("master")),
+        "shows": len(shows),
+        "verdicts": " ".join("%s:%s" % (v.get("show", "?"), v.get("verdict", "?")) for v in verdicts) or "-",
+        "final": verdicts[-1].get("verdict") if verdicts else None,
+        "rewards": ("chest %s, battle %s" % (saved[-1].get("dailyChestPoints"),
+                                              sum(int(v.get("battlePoints", 0)) for v in verdicts))
+                    if saved else "-"),
+        "down": max((e.get("wireReceivedPerSecond", 0) for e in rates), default=None),
+        "up": max((e.get("wireSentPerSecond", 0) for e in rates), default=None),
+        "done": first(ev, "autopilot-done") is not None,
+        "last": last,
+    }
+
+
+def proc_usage(pid):
+    """CPU seconds and peak resident memory (MiB) of a running process."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        ticks = os.sysconf("SC_CLK_TCK")
+        cpu = (int(fields[11]) + int(fields[12])) / ticks
+        with open("/proc/%d/status" % pid) as f:
+            peak = re.search(r"VmHWM:\s+(\d+)", f.read())
+        return cpu, (int(peak.group(1)) / 1024 if peak else 0)
+    except OSError:
+        return None, None
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--server", required=True)
+    ap.add_argument("--client", required=True)
+    ap.add_argument("--clients", type=int, default=8)
+    ap.add_argument("--limit", type=float, default=600, help="seconds before the run is called hung")
+    ap.add_argument("--start-players", type=int, default=0, help="the master presses start at this many")
+    ap.add_argument("--kill-master-in-show", type=int, default=0, help="kill -9 the master client in this show")
+    ap.add_argument("--net-loss", type=float, default=0)
+    ap.add_argument("--net-duplicate", type=float, default=0)
+    ap.add_argument("--assets", help="the assets folder the clients read (default: the build's)")
+    ap.add_argument("--assets-overlay", help="files laid over a copy of --assets (the clients read the copy)")
+    ap.add_argument("--keep", help="keep the data folders here instead of a temporary folder")
+    ap.add_argument("--check", action="store_true")
+    ap.add_argument("--window", action="store_true", help="client P1 in a window when a display is present")
+    ap.add_argument("--play", action="store_true", help="client P1 in a window, played by a person")
+    args = ap.parse_args()
+
+    root = args.keep or tempfile.mkdtemp(prefix="tumblix-match-")
+    os.makedirs(root, exist_ok=True)
+    if args.assets_overlay:
+        base = args.assets or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+        merged = os.path.join(root, "assets")
+        shutil.copytree(base, merged, dirs_exist_ok=True)
+        shutil.copytree(args.assets_overlay, merged, dirs_exist_ok=True)
+        args.assets = merged
+    server_log = open(os.path.join(root, "server.log"), "w+")
+    server = subprocess.Popen([args.server, "--port", "0", "--max-rooms", "64"], stdout=server_log,
+                              stderr=subprocess.STDOUT)
+    clients = []
+    failed = False
+    try:
+        port = None
+        for _ in range(200):
+            server_log.seek(0)
+            m = re.search(r"listening on UDP port (\d+)", server_log.read())
+            if m:
+                port = int(m.group(1))
+                break
+            time.sleep(0.05)
+        if port is None:
+            print("the room server did not start:")
+            server_log.seek(0)
+            print(server_log.read())
+            return 1
+        cpu0, _ = proc_usage(server.pid)
+        print("room server on UDP port %d; %d clients, data in %s" % (port, args.clients, root), flush=True)
+        started = time.monotonic()
+        # Everyone boots and connects at once; once all are connected the first client makes the room,
+        # and the others look for it once it is there, so that they meet within the auto-start countdown.
+        for i in range(1, args.clients + 1):
+            clients.append(Client(i, args, port, root))
+
+        def wait_for(done):
+            # A person takes the time they take: only the autopilots have a limit.
+            while ((time.monotonic() < started + args.limit or clients[0].person)
+                   and all(c.poll() is None for c in clients)):
+                if done():
+                    return
+                time.sleep(0.05)
+
+        wait_for(lambda: all(first(c.events(), "connected") for c in clients))
+        open(os.path.join(root, "go-first"), "w").close()
+        wait_for(lambda: first(clients[0].events(), "room-joined"))
+        open(os.path.join(root, "go"), "w").close()
+
+        deadline = started + args.limit
+        kill_at = None
+        victim = None
+        while time.monotonic() < deadline or any(c.person and c.poll() is None for c in clients):
+            if all(c.poll() is not None for c in clients):
+                break
+            if args.kill_master_in_show and victim is None:
+                for c in clients:
+                    ev = c.events()
+                    j = first(ev, "room-joined")
+                    if c.poll() is None and j and j.get("master"):
+                        show = first(ev, "show", show=args.kill_master_in_show)
+                        if show and kill_at is None:
+                            kill_at = time.monotonic() + 3.0  # into the show, past its intro
+                        if kill_at is not None and (first(ev, "countdown-ended", show=args.kill_master_in_show)
+                                                    or time.monotonic() > kill_at + 20):
+                            if time.monotonic() >= kill_at:
+                                os.kill(c.proc.pid, signal.SIGKILL)
+                                c.killed = True
+                                victim = c
+                                print("killed the master client %s (kill -9) in show %d" %
+                                      (c.nick, args.kill_master_in_show), flush=True)
+                        break
+            time.sleep(0.1)
+        elapsed = time.monotonic() - started
+        hung = [c for c in clients if c.poll() is None]
+        cpu1, peak = proc_usage(server.pid)
+        for c in clients:
+            if c.status not in (None, 0) and not c.killed:
+                print("error: client %s quit with status %s; last event '%s'" % (c.nick, c.status,
+                                                                                  summarize(c)["last"]), flush=True)
+                failed = True
+        for c in hung:
+            s = summarize(c)
+            print("error: client %s hung: still running after the %.0f s limit; last event '%s'" %
+                  (c.nick, args.limit, s["last"]), flush=True)
+            c.proc.kill()
+            c.proc.wait()
+            failed = True
+
+        rows = [summarize(c) for c in clients]
+        print()
+        print("%-4s %-14s %-6s %-5s %-46s %-22s %9s %9s %s" % ("who", "room", "master", "shows", "verdicts",
+                                                               "rewards in profile", "down B/s", "up B/s", "exit"))
+        for c, r in zip(clients, rows):
+            exit_text = "killed" if c.killed else ("hung" if c in hung else str(c.status))
+            print("%-4s %-14s %-6s %-5d %-46s %-22s %9s %9s %s" % (
+                r["nick"], r["room"], "yes" if r["master"] else "", r["shows"], r["verdicts"], r["rewards"],
+                "-" if r["down"] is None else "%d" % r["down"], "-" if r["up"] is None else "%d" % r["up"],
+                exit_text))
+        downs = [r["down"] for r in rows if r["down"] is not None]
+        if downs:
+            print("\nUDP bytes per second received per client in a show (most of any show): max %d, mean %d (goal: at most 8192)" %
+                  (max(downs), sum(downs) / len(downs)))
+        if cpu0 is not None and cpu1 is not None:
+            print("\nroom server: %.2f s of CPU over %.0f s of match (%.1f%%), peak memory %.1f MiB" %
+                  (cpu1 - cpu0, elapsed, 100 * (cpu1 - cpu0) / max(elapsed, 1e-3), peak))
+
+        if args.check:
+            problems = []
+            rooms = {r["room"] for c, r in zip(clients, rows)}
+            if len(rooms) != 1:
+                problems.append("the clients did not all meet in one room: %s" % sorted(rooms))
+            for c, r in zip(clients, rows):
+                if c.killed or c in hung:
+                    continue
+                if c.status != 0:
+                    problems.append("%s quit with status %s" % (c.nick, c.status))
+                if not r["done"]:
+                    problems.append("%s did not come back to the menu after the match" % c.nick)
+                if r["final"] not in ("EliminatePlayer", "GameWon"):
+                    problems.append("%s ended without a final verdict (verdicts: %s)" % (c.nick, r["verdicts"]))
+            if args.kill_master_in_show and victim is None:
+                problems.append("the master client was never killed in show %d" % args.kill_master_in_show)
+            for p in problems:
+                print("error: " + p)
+            failed = failed or bool(problems)
+        return 1 if failed else 0
+    finally:
+        for c in clients:
+            if c.poll() is None:
+                c.proc.kill()
+        server.send_signal(signal.SIGTERM)
+        try:
+            server.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            server.kill()
+        if not args.keep and not failed:
+            shutil.rmtree(root, ignore_errors=True)
+        elif not args.keep:
+            print("data folders and logs kept in " + root)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

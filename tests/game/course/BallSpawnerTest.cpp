@@ -1,0 +1,119 @@
+#include "game/course/BallSpawner.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/math/Math.h"
+#include "engine/physics/Rigidbody.h"
+#include "tests/net/service/ServiceFixture.h"
+
+using namespace tumblix;
+using namespace tumblix::game;
+
+namespace {
+
+class BallSpawnerTest : public tumblix::testkit::ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        RegisterBallTemplate();
+    }
+    // A launcher leaning 30 degrees back about x, its launch point a child, placed as a map places it.
+    BallSpawner& Launcher(float shootingDelay = 0.5f) {
+        GameObject& g = GameObject::Create("Launcher");
+        g.SetActive(false);
+        g.transform().SetPositionAndRotation(Vector3(0, 2, 0), Euler(-30, 0, 0));
+        GameObject& point = g.CreateChild("Left [Projectile Parent]");
+        point.transform().SetLocalPosition(Vector3(0, 1, 0));
+        auto& s = g.AddComponent<BallSpawner>();
+        s.shootingDelay = shootingDelay;
+        s.power = 10;
+        g.SetActive(true);
+        return s;
+    }
+    static int Balls() {
+        int n = 0;
+        for (auto* ball : FindObjectsOfType<CourseBall>())
+            n += ball->gameObject().destroyQueued() ? 0 : 1;
+        return n;
+    }
+    // Frames of one physics step each.
+    void Steps(int n) { Frames(n); }
+};
+
+TEST_F(BallSpawnerTest, TheMasterGrowsWaitsShootsAndPreparesTheNextBall) {
+    EngineMastersRoom(1);
+    auto& peer = *peers[0];
+    BallSpawner& s = Launcher();
+    Steps(1);
+    GameObject* ball = s.currentArrow.get();
+    ASSERT_NE(ball, nullptr);
+    EXPECT_TRUE(Approximately(ball->transform().position(), s.arrowsParent->transform().position()));
+    EXPECT_TRUE(ball->GetComponent<Rigidbody>()->isKinematic());
+    EXPECT_FALSE(s.arrowReady);
+    Steps(12); // 0.25 s of growth
+    EXPECT_TRUE(s.arrowReady);
+    EXPECT_EQ(ball->transform().localScale(), Vector3(1));
+    EXPECT_TRUE(ball->GetComponent<Rigidbody>()->isKinematic());
+    Steps(26); // the wait, then the launch along the launcher's up axis
+    Rigidbody* body = ball->GetComponent<Rigidbody>();
+    EXPECT_FALSE(body->isKinematic());
+    EXPECT_GT(s.delayToSpawn, 0);
+    const Vector3 up = s.transform().up();
+    EXPECT_NEAR(Dot(body->velocity(), up), 10 / body->mass(), 0.3f);
+    Steps(52); // a second of flight, then a new ball
+    EXPECT_NE(s.currentArrow.get(), ball);
+    EXPECT_NE(s.currentArrow.get(), nullptr);
+    EXPECT_FALSE(s.arrowReady);
+    // The peer got a copy of each.
+    EXPECT_EQ(peer.events.created.size(), 2u);
+}
+
+TEST_F(BallSpawnerTest, OnlyTheMasterLaunchesAndANewMasterTakesOverWithAFreshBall) {
+    auto& host = PeerMastersRoom();
+    BallSpawner& s = Launcher();
+    Steps(60);
+    EXPECT_EQ(s.currentArrow.get(), nullptr);
+    EXPECT_EQ(Balls(), 0);
+    LogCapture log;
+    host.conn.LeaveRoom();
+    Steps(5);
+    ASSERT_TRUE(NetworkService::IsMasterClient());
+    EXPECT_TRUE(log.Contains("Im the new MasterClient " + NetworkService::NickName()));
+    ASSERT_NE(s.currentArrow.get(), nullptr);
+    EXPECT_EQ(Balls(), 1);
+}
+
+TEST_F(BallSpawnerTest, AMasterSwitchDuringAFlightStillLaunchesTheNewBall) {
+    EngineMastersRoom(1);
+    BallSpawner& s = Launcher(0);
+    Steps(16);
+    ASSERT_GT(s.delayToSpawn, 0); // the first ball is flying
+    // Taking over again (as after a switch back to this client) prepares a fresh ball...
+    LogCapture log;
+    s.OnMasterClientSwitched(NetworkService::LocalPlayer());
+    GameObject* fresh = s.currentArrow.get();
+    Steps(20);
+    // ...which is launched, not replaced by another when the old flight's countdown runs out.
+    EXPECT_FALSE(fresh->GetComponent<Rigidbody>()->isKinematic());
+    EXPECT_EQ(Balls(), 2);
+}
+
+TEST_F(BallSpawnerTest, AWaitingBallThatIsGoneIsReplacedAndFallenBallsLeaveEveryClient) {
+    EngineMastersRoom(1);
+    auto& peer = *peers[0];
+    BallSpawner& s = Launcher(2);
+    Steps(20);
+    const int32_t waiting = s.currentArrow->GetComponent<NetworkView>()->ViewID();
+    ASSERT_TRUE(NetworkService::Destroy(s.currentArrow.get()));
+    Steps(100);
+    ASSERT_NE(s.currentArrow.get(), nullptr);
+    EXPECT_NE(s.currentArrow->GetComponent<NetworkView>()->ViewID(), waiting);
+    // A ball that has fallen below the course is removed by the master, on the peer as well.
+    GameObject* ball = s.currentArrow.get();
+    const int32_t view = ball->GetComponent<NetworkView>()->ViewID();
+    ball->transform().SetPosition(Vector3(0, -40, 0));
+    Steps(3);
+    EXPECT_EQ(NetworkService::FindView(view), nullptr);
+    EXPECT_TRUE(peer.events.Heard("removed " + std::to_string(view)));
+}
+
+} // namespace
