@@ -244,7 +244,9 @@ private:
 
         // The movement axes are relative to the camera, as a keyboard player's are.
         Vector3 forward{0, 0, 1}, right{1, 0, 0};
-        if (Camera* cam = Camera::main()) {
+        Camera* cam = Camera::main();
+        if (!cam && !Camera::allCameras().empty()) cam = Camera::allCameras().front();
+        if (cam) {
             const Quaternion q = cam->gameObject().transform().rotation();
             forward = q * Vector3(0, 0, 1);
             right = q * Vector3(1, 0, 0);
