@@ -128,6 +128,16 @@ TEST_F(ThePlayerRigTest, ARespawnHidesAtTheCheckpointAndGivesControlBackAfterOne
     EXPECT_EQ(Heard(peer, "ResetPuppetJoints").size(), 1u);
 }
 
+TEST_F(ThePlayerRigTest, AMotorPlacedByCodeStaysThere) {
+    rig->TeleportPlayer(Vector3(-2, 0, -2), kIdentity);
+    Frames(3);
+    EXPECT_LT(Distance(motor->TransientPosition(), Vector3(-2, 0, -2)), 0.05f);
+    EXPECT_LT(Distance(motor->transform().position(), Vector3(-2, 0, -2)), 0.05f);
+    motor->SetPosition(Vector3(0, 0, 4));
+    Frames(3);
+    EXPECT_LT(Distance(motor->transform().position(), Vector3(0, 0, 4)), 0.05f);
+}
+
 TEST_F(ThePlayerRigTest, ATeleportAfterAHideKeepsTheHiddenBodyAndTheStoppedMotor) {
     rig->PlayerHide();
     rig->TeleportPlayer(Vector3(-2, 0, -2), kIdentity);
