@@ -6,42 +6,15 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "game/match/ShowsDatabase.h"
 #include "game/rooms/LobbyManager.h"
+#include "game/scenes/SceneWidgets.h"
 #include "net/service/NetworkView.h"
 
 namespace tumblix::game {
 namespace {
 
-GameObject& Widget(GameObject& parent, const std::string& name, Vector2 size) {
-    GameObject& go = GameObject::Create(name);
-    go.transform().SetParent(&parent.transform(), false);
-    go.AddComponent<RectTransform>().SetSizeDelta(size);
-    return go;
-}
-
-template <class T> T& Label(GameObject& parent, const std::string& name) {
-    GameObject& go = Widget(parent, name, {300, 40});
-    T& text = go.AddComponent<T>();
-    text.SetRaycastTarget(false);
-    return text;
-}
-
-Button& MakeButton(GameObject& parent, const std::string& name, const std::string& caption) {
-    GameObject& go = Widget(parent, name, {200, 60});
-    go.AddComponent<Image>();
-    Button& button = go.AddComponent<Button>();
-    Label<Text>(go, "Text").SetText(caption);
-    return button;
-}
-
 constexpr int kLobbyTimerViewId = 90;
-
-// Until the show database asset exists: three race shows, so that the draws are what a match reads.
-std::shared_ptr<const ShowsDatabase> LoadShowsDatabase() {
-    auto db = std::make_shared<ShowsDatabase>();
-    db->RaceShows.resize(3);
-    return db;
-}
 
 void BuildLobby(Scene& scene) {
     GameObject& canvas = scene.CreateObject("Canvas");
@@ -49,7 +22,7 @@ void BuildLobby(Scene& scene) {
     GameObject& lobbyObject = Widget(canvas, "Lobby", {1920, 1080});
     lobbyObject.SetActive(false); // switched on once everything is wired, so that it connects then
     auto& lobby = lobbyObject.AddComponent<LobbyManager>();
-    lobby.Shows = LoadShowsDatabase();
+    lobby.Shows = ShowsDatabase::Load();
 
     GameObject& select = Widget(lobbyObject, "PanelSelect", {1920, 1080});
     MakeButton(select, "Play", "Play")
