@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup build run test asan-test clean
+.PHONY: all setup build run play test asan-test clean
 
 all: build
 
@@ -17,6 +17,11 @@ build: setup
 
 run: build
 	@BUILD=$(BUILD) scripts/main-job.sh
+
+# One match: client 1 in a window, played by a person, against seven autopilots (all headless without a display).
+play: build
+	@scripts/match_run.py --server $(BUILD)/apps/tumblix-server/tumblix-server --client $(BUILD)/apps/tumblix/tumblix \
+	  --clients 8 --play
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300

@@ -3,6 +3,10 @@
 folder and event log, started a little apart so that they meet in one room. Prints one table from the
 clients' event logs. Ends once every client has quit, or after --limit seconds, naming the clients that hung.
 
+With --window and a display (DISPLAY or WAYLAND_DISPLAY set), client P1 opens a window (still on autopilot);
+with --play it is also played by a person at the keyboard and mouse (no autopilot, no hang limit) against the
+autopilots. Without a display both run every client headless.
+
 With --check it also fails (exit status 1) unless every client that was not killed quit with status 0 back
 in the menu after its verdicts, all in one room."""
 import argparse
@@ -42,11 +46,14 @@ class Client:
         self.dir = os.path.join(root, self.nick)
         os.makedirs(self.dir)
         self.events_path = os.path.join(self.dir, "events.jsonl")
-        cmd = [args.client, "--headless", "--autopilot", "--server", "127.0.0.1:%d" % port, "--nick", self.nick,
-               "--data-dir", self.dir, "--events", self.events_path,
-               "--autopilot-limit", str(max(args.limit - 3, 1))]
-        if index > 1:
-            cmd += ["--autopilot-search-when", os.path.join(root, "go")]
+        self.windowed = index == 1 and (args.window or args.play) and has_display()
+        self.person = self.windowed and args.play
+        cmd = [args.client] + ([] if self.windowed else ["--headless"])
+        cmd += [] if self.person else ["--autopilot", "--autopilot-limit", str(max(args.limit - 3, 1))]
+        cmd += ["--server", "127.0.0.1:%d" % port, "--nick", self.nick, "--data-dir", self.dir,
+                "--events", self.events_path]
+        if not self.person:
+            cmd += ["--autopilot-search-when", os.path.join(root, "go-first" if index == 1 else "go")]
         if args.start_players:
             cmd += ["--autopilot-start-players", str(args.start_players)]
         if args.net_loss:
@@ -68,6 +75,10 @@ class Client:
         if self.status is None:
             self.status = self.proc.poll()
         return self.status
+
+
+def has_display():
+    return bool(os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"))
 
 
 def first(events, name, **fields):
@@ -129,6 +140,8 @@ def main():
     ap.add_argument("--assets", help="the assets folder the clients read (default: the build's)")
     ap.add_argument("--keep", help="keep the data folders here instead of a temporary folder")
     ap.add_argument("--check", action="store_true")
+    ap.add_argument("--window", action="store_true", help="client P1 in a window when a display is present")
+    ap.add_argument("--play", action="store_true", help="client P1 in a window, played by a person")
     args = ap.parse_args()
 
     root = args.keep or tempfile.mkdtemp(prefix="tumblix-match-")
@@ -155,20 +168,28 @@ def main():
         cpu0, _ = proc_usage(server.pid)
         print("room server on UDP port %d; %d clients, data in %s" % (port, args.clients, root), flush=True)
         started = time.monotonic()
-        # Everyone boots and connects at once; the first client makes the room, and the others look for
-        # it, a little apart, once it is there.
+        # Everyone boots and connects at once; once all are connected the first client makes the room,
+        # and the others look for it once it is there, so that they meet within the auto-start countdown.
         for i in range(1, args.clients + 1):
             clients.append(Client(i, args, port, root))
-        while time.monotonic() < started + args.limit and clients[0].poll() is None:
-            if first(clients[0].events(), "room-joined"):
-                break
-            time.sleep(0.05)
+
+        def wait_for(done):
+            # A person takes the time they take: only the autopilots have a limit.
+            while ((time.monotonic() < started + args.limit or clients[0].person)
+                   and all(c.poll() is None for c in clients)):
+                if done():
+                    return
+                time.sleep(0.05)
+
+        wait_for(lambda: all(first(c.events(), "connected") for c in clients))
+        open(os.path.join(root, "go-first"), "w").close()
+        wait_for(lambda: first(clients[0].events(), "room-joined"))
         open(os.path.join(root, "go"), "w").close()
 
         deadline = started + args.limit
         kill_at = None
         victim = None
-        while time.monotonic() < deadline:
+        while time.monotonic() < deadline or any(c.person and c.poll() is None for c in clients):
             if all(c.poll() is not None for c in clients):
                 break
             if args.kill_master_in_show and victim is None:

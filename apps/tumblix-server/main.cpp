@@ -1,14 +1,15 @@
 // The room server: hosts many rooms on one UDP port and relays between the clients of each room.
-#include "engine/core/Scene.h"
-#include "game/scenes/GameScenes.h"
 #include "net/Log.h"
+#include "net/backend/BackendHttp.h"
 #include "net/enet/Enet.h"
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 
 namespace {
 
@@ -16,6 +17,31 @@ std::atomic<bool> stopRequested{false};
 
 void OnSignal(int) {
     stopRequested = true;
+}
+
+// The game's scene and template names, the only ones peers may use: {"scenes": [...], "templates": [...]}.
+bool LoadNames(const std::string& path, tumblix::ServerConfig& config, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read the name list " + path;
+        return false;
+    }
+    try {
+        const auto doc = nlohmann::json::parse(in);
+        for (const char* field : {"scenes", "templates"}) {
+            auto& into = std::string(field) == "scenes" ? config.scenes : config.templates;
+            for (const auto& name : doc.at(field))
+                into.insert(name.get<std::string>());
+            if (into.empty()) {
+                error = path + ": \"" + field + "\" is empty, which would let peers name anything";
+                return false;
+            }
+        }
+    } catch (const nlohmann::json::exception& e) {
+        error = path + ": " + e.what();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -55,6 +81,14 @@ int main(int argc, char** argv) {
                    "sustained message bytes per connection (bursts of four times that pass)")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+    int httpPort = -1;
+    std::string db;
+    app.add_option("--http-port", httpPort, "TCP port of the backend (default: the UDP port's number)")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--db", db,
+                   "the backend's SQLite database (default: server/backend.sqlite3 in the data folder)");
+    std::string names = TUMBLIX_NAMES_FILE;
+    app.add_option("--names", names, "the game's scene and template names (JSON)")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
     config.messageBurst = 2 * config.messagesPerSecond;
     config.byteBurst = 4 * config.bytesPerSecond;
@@ -71,16 +105,14 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
 
-    // Peers may name only the game's own templates and scenes.
-    game::RegisterGameScenes();
-    for (const std::string& name : Templates::Names())
-        config.templates.insert(name);
-    for (const std::string& name : SceneManager::RegisteredNames())
-        config.scenes.insert(name);
+    std::string error;
+    if (!LoadNames(names, config, error)) {
+        netlog::Error("tumblix-server: " + error);
+        return 1;
+    }
     SteadyMsClock clock;
     transport.port = static_cast<uint16_t>(port);
     EnetServer server(config, transport, clock);
-    std::string error;
     if (!server.Start(&error)) {
         netlog::Error("tumblix-server: " + error);
         return 1;
@@ -89,10 +121,26 @@ int main(int argc, char** argv) {
                  std::to_string(config.maxRooms) + " rooms, " + std::to_string(transport.maxClients) +
                  " connections, " + std::to_string(config.templates.size()) + " templates, " +
                  std::to_string(config.scenes.size()) + " scenes");
+    std::unique_ptr<Backend> backend;
+    std::unique_ptr<BackendHttpServer> http;
+    BackendConfig backendConfig;
+    try {
+        backendConfig.database = db.empty() ? Backend::DefaultServerDatabase() : std::filesystem::path(db);
+        backend = std::make_unique<Backend>(backendConfig);
+        http = std::make_unique<BackendHttpServer>(
+            *backend, BackendHttpConfig{.port = httpPort >= 0 ? httpPort : server.Port()});
+        if (!http->Start(&error)) throw BackendError(error);
+    } catch (const BackendError& e) {
+        netlog::Error(std::string("tumblix-server: backend: ") + e.what());
+        return 1;
+    }
+    netlog::Info("tumblix-server: backend on TCP port " + std::to_string(http->Port()) + ", database " +
+                 backendConfig.database.string());
     while (!stopRequested)
         server.Service(20);
     netlog::Info("tumblix-server: stopping; " + std::to_string(server.GetServer().PlayersOnline()) +
                  " players online, " + std::to_string(server.GetServer().RoomCount()) + " rooms");
+    http->Stop();
     server.Shutdown(500);
     netlog::Info("tumblix-server: stopped");
     return 0;

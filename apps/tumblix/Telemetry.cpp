@@ -21,6 +21,7 @@ double Now() {
 
 class Observer final : public NetworkCallbacks {
 public:
+    void OnConnectedToMaster() override { EventLog::Write("connected"); }
     void OnLeftRoom() override { EventLog::Write("left-room"); }
     void OnDisconnected(DisconnectCause cause) override {
         EventLog::Write("disconnected", {{"cause", ToString(cause)}});

@@ -58,10 +58,13 @@ Debug::Sink Debug::SetSink(Sink sink) {
     return previous;
 }
 
-LogCapture::LogCapture(bool echo) : echo_(echo) {
-    previous_ = Debug::SetSink([this](LogLevel level, const std::string& text) {
-        lines_.push_back({level, text});
-        if (echo_) Console(level, text);
+LogCapture::LogCapture(bool echo) {
+    previous_ = Debug::SetSink([shared = shared_, echo](LogLevel level, const std::string& text) {
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->lines.push_back({level, text});
+        }
+        if (echo) Console(level, text);
     });
 }
 
@@ -73,16 +76,28 @@ bool LogCapture::Contains(std::string_view fragment) const {
     return Count(fragment) > 0;
 }
 
+std::vector<LogCapture::Line> LogCapture::Snapshot() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->lines;
+}
+
+void LogCapture::Clear() {
+    std::lock_guard lock(shared_->mutex);
+    shared_->lines.clear();
+}
+
 int LogCapture::Count(LogLevel level) const {
+    std::lock_guard lock(shared_->mutex);
     int n = 0;
-    for (const auto& l : lines_)
+    for (const auto& l : shared_->lines)
         n += l.level == level;
     return n;
 }
 
 int LogCapture::Count(std::string_view fragment) const {
+    std::lock_guard lock(shared_->mutex);
     int n = 0;
-    for (const auto& l : lines_)
+    for (const auto& l : shared_->lines)
         n += l.text.find(fragment) != std::string::npos;
     return n;
 }

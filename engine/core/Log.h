@@ -3,6 +3,8 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +39,8 @@ template <class F> bool Guarded(F&& f) noexcept {
     return false;
 }
 
-// Collects every log line while alive (tests); nests by restoring the previous sink.
+// Collects every log line while alive (tests); nests by restoring the previous sink. Lines may come from
+// any thread: appending and the queries lock; Lines() is for reading once the other threads are quiet.
 class LogCapture {
 public:
     struct Line {
@@ -49,16 +52,21 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    const std::vector<Line>& Lines() const { return lines_; }
+    const std::vector<Line>& Lines() const { return shared_->lines; }
+    std::vector<Line> Snapshot() const;
     bool Contains(std::string_view fragment) const;
     int Count(LogLevel level) const;
     int Count(std::string_view fragment) const;
-    void Clear() { lines_.clear(); }
+    void Clear();
 
 private:
-    std::vector<Line> lines_;
+    // Shared with the sink, which a thread may still hold a copy of after this capture has gone.
+    struct Shared {
+        std::mutex mutex;
+        std::vector<Line> lines;
+    };
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     Debug::Sink previous_;
-    bool echo_;
 };
 
 } // namespace tumblix

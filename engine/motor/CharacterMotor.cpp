@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/math/Math.h"
 #include "engine/motor/CharacterSystem.h"
 #include "engine/motor/MotorQueries.h"
@@ -23,6 +24,17 @@
 namespace tumblix {
 
 namespace {
+
+// The velocity a kinematic body gives a point on it over the coming step: from its last step's pose (Bullet's
+// interpolation pose) to the pose code placed it at since.
+Vector3 KinematicPointVelocity(const Rigidbody& body, const Vector3& point) {
+    const btRigidBody* b = body.body();
+    if (!b) return Vector3(0, 0, 0);
+    const btTransform& now = b->getWorldTransform();
+    const btTransform& before = b->getInterpolationWorldTransform();
+    const btVector3 local = now.inverse() * ToBt(point);
+    return FromBt((now * local - before * local) / Time::kFixedDeltaTime);
+}
 
 // Gap kept between the capsule and what it touches, so sweeps never start in contact.
 constexpr float kSkin = 0.01f;
@@ -69,6 +81,10 @@ Vector3 CharacterMotor::CharacterRight() const {
 
 PlatformMover* CharacterMotor::AttachedMover() const {
     return attachedMover_.get();
+}
+
+Rigidbody* CharacterMotor::AttachedRigidbody() const {
+    return attachedBody_.get();
 }
 
 void CharacterMotor::ForceUnground(float time) {
@@ -181,6 +197,7 @@ void CharacterMotor::SetPositionAndRotation(const Vector3& position, const Quate
     }
     // A placement leaves the platform behind without taking its velocity along.
     attachedMover_.reset();
+    attachedBody_.reset();
     attachedMoverVelocity_ = Vector3(0, 0, 0);
     interpolated_ = false;
     if (Rigidbody* b = body_.get()) {
@@ -237,7 +254,17 @@ void CharacterMotor::UpdatePhase1(float deltaTime) {
 
 void CharacterMotor::RideAttachedMover(float deltaTime) {
     PlatformMover* mover = attachedMover_.get();
-    if (!mover) return;
+    if (!mover) {
+        Rigidbody* body = attachedBody_.get();
+        if (!body) return;
+        if (!body->isActiveAndEnabled() || !body->isKinematic()) {
+            attachedBody_.reset();
+            return;
+        }
+        attachedMoverVelocity_ = KinematicPointVelocity(*body, grounding_.GroundPoint);
+        MoveSwept(attachedMoverVelocity_ * deltaTime, body);
+        return;
+    }
     if (!mover->isActiveAndEnabled()) {
         attachedMover_.reset();
         return;
@@ -259,17 +286,23 @@ void CharacterMotor::UpdatePhase2(float deltaTime) {
     ProbeGround();
     if ((ctl = controller())) Guarded([&] { ctl->PostGroundingUpdate(deltaTime); });
 
-    // Standing on a platform carries the character from the next step on; leaving one keeps its velocity.
+    // Standing on a platform or another kinematic body carries the character from the next step on;
+    // leaving one keeps its velocity.
     PlatformMover* standingOn = nullptr;
+    Rigidbody* ridingOn = nullptr;
     if (grounding_.IsStableOnGround)
         if (Collider* g = grounding_.GroundCollider.get())
-            if (Rigidbody* b = g->attachedRigidbody()) standingOn = b->GetComponent<PlatformMover>();
-    if (standingOn != attachedMover_.get()) {
-        if (attachedMover_ && !standingOn) {
+            if (Rigidbody* b = g->attachedRigidbody(); b && b != body_.get()) {
+                standingOn = b->GetComponent<PlatformMover>();
+                if (!standingOn && b->isKinematic()) ridingOn = b;
+            }
+    if (standingOn != attachedMover_.get() || ridingOn != attachedBody_.get()) {
+        if ((attachedMover_ || attachedBody_) && !standingOn && !ridingOn) {
             baseVelocity_ += attachedMoverVelocity_;
             attachedMoverVelocity_ = Vector3(0, 0, 0);
         }
         attachedMover_ = standingOn;
+        attachedBody_ = ridingOn;
     }
 
     if ((ctl = controller())) {
@@ -302,14 +335,38 @@ void CharacterMotor::UpdatePhase2(float deltaTime) {
 }
 
 void CharacterMotor::ResolvePenetrations() {
+    std::vector<Collider*>& struck = queries_->struck;
+    struck.clear();
     for (int i = 0; i < MaxDecollisionIterations; ++i) {
         Collider* collider = nullptr;
         Vector3 normal;
         float depth = 0;
         if (!queries_->Deepest(*this, position_, rotation_, collider, normal, depth)) break;
         if (SqrMagnitude(normal) < 1e-8f) normal = CharacterUp();
-        position_ += Normalized(normal) * (depth + kSkin * 0.5f);
+        normal = Normalized(normal);
+        position_ += normal * (depth + kSkin * 0.5f);
+        ReportStrike(collider, normal, struck);
     }
+}
+
+void CharacterMotor::ReportStrike(Collider* collider, const Vector3& normal,
+                                  std::vector<Collider*>& reported) {
+    const Rigidbody* body = collider->attachedRigidbody();
+    if (!body || !body->isKinematic()) return;
+    if (std::find(reported.begin(), reported.end(), collider) != reported.end()) return;
+    const Vector3 centre = position_ + Rotate(rotation_, Vector3(0, CapsuleYOffset, 0));
+    const Vector3 point = centre - normal * CapsuleRadius;
+    // Only a body moving toward the character strikes it; one it merely rests against does not.
+    if (Dot(KinematicPointVelocity(*body, point), normal) <= 1e-3f) return;
+    reported.push_back(collider);
+    Ref<Collider> hit(collider);
+    HitStabilityReport report;
+    EvaluateHitStability(collider, normal, point, position_, rotation_, false, report);
+    MotorController* ctl = controller();
+    if (ctl)
+        Guarded(
+            [&] { ctl->ProcessHitStabilityReport(collider, normal, point, position_, rotation_, report); });
+    if (hit && (ctl = controller())) Guarded([&] { ctl->OnMovementHit(hit.get(), normal, point, report); });
 }
 
 void CharacterMotor::ProbeGround() {

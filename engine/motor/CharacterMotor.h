@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace tumblix {
 
@@ -87,6 +88,9 @@ public:
     void SetBaseVelocity(const Vector3& velocity) { baseVelocity_ = velocity; }
     // The platform the character stands on, and the velocity it gives the character this step.
     PlatformMover* AttachedMover() const;
+    // Any other kinematic body stood on (a conveyor belt): it carries the character at its velocity at the
+    // contact point.
+    Rigidbody* AttachedRigidbody() const;
     Vector3 AttachedMoverVelocity() const { return attachedMoverVelocity_; }
     // BaseVelocity plus the platform's share: the character's velocity in the world.
     Vector3 Velocity() const { return baseVelocity_ + attachedMoverVelocity_; }
@@ -139,6 +143,8 @@ private:
     void MoveSwept(Vector3 movement, const Rigidbody* ignoreBody);
     bool TryStepUp(Vector3& movement, Vector3& position, const Hit& blocking);
     void RideAttachedMover(float deltaTime);
+    // A kinematic body moving into the capsule strikes it: reported as a movement hit, once per collider.
+    void ReportStrike(Collider* collider, const Vector3& normal, std::vector<Collider*>& reported);
     void ReportDiscreteCollisions();
     void SyncBody();
     void ApplyCapsule();
@@ -156,6 +162,7 @@ private:
     Vector3 baseVelocity_{0, 0, 0};
     Vector3 attachedMoverVelocity_{0, 0, 0};
     Ref<PlatformMover> attachedMover_;
+    Ref<Rigidbody> attachedBody_;
     CharacterGroundingReport grounding_;
     CharacterGroundingReport lastGrounding_;
     float mustUngroundTime_ = 0;

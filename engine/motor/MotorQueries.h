@@ -29,6 +29,7 @@ struct CharacterMotor::Queries {
     std::unique_ptr<btCapsuleShape> touchShape;
     btCollisionObject probe;
     std::vector<Collider*> touched; // reused by the discrete collision events
+    std::vector<Collider*> struck;  // reused by penetration recovery
 
     // What every query sees (MotorQueries.cpp): one filter, and the callbacks built on it.
     struct Filter;

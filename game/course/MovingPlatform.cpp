@@ -61,11 +61,7 @@ Routine StartDelay::Start() {
 namespace tumblix::game::a {
 
 void MovingPlatform::Awake() {
-    _localStartPosition = transform().position();
-    _localEndPosition = _localStartPosition + relativeEndpoint;
-    float distance = Distance(_localStartPosition, _localEndPosition);
-    _returnSpeed = distance / _returnDuration;
-    _extendSpeed = distance / _extendDuration;
+    way_ = ShuttleWay::From(transform().position(), relativeEndpoint, _extendDuration, _returnDuration);
 }
 
 void MovingPlatform::Start() {

@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
 #include "engine/math/Types.h"
+#include "game/course/ShuttleWay.h"
 
 #include <memory>
 
@@ -88,10 +89,10 @@ public:
     bool platformIsMoving = false;
     MoveData move;
 
-    Vector3 EndPos() const { return _localEndPosition; }
-    Vector3 StartPos() const { return _localStartPosition; }
-    float ReturnSpeed() const { return _returnSpeed; }
-    float ExpandSpeed() const { return _extendSpeed; }
+    Vector3 EndPos() const { return way_.end; }
+    Vector3 StartPos() const { return way_.start; }
+    float ReturnSpeed() const { return way_.returnSpeed; }
+    float ExpandSpeed() const { return way_.extendSpeed; }
     float EndDelay() const { return endDelay; }
     float StartDelay() const { return startDelay; }
     float InitialDelay() const { return initialDelay; }
@@ -104,10 +105,7 @@ public:
     static void RegisterMapFields();
 
 private:
-    Vector3 _localStartPosition{0, 0, 0};
-    Vector3 _localEndPosition{0, 0, 0};
-    float _returnSpeed = 0;
-    float _extendSpeed = 0;
+    ShuttleWay way_; // start, end and both speeds, taken on creation
 };
 
 } // namespace tumblix::game::a

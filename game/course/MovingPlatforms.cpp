@@ -33,11 +33,7 @@ const char* ToString(State state) {
 }
 
 void MovingPlatforms::Awake() {
-    _localStartPosition = transform().position();
-    _localEndPosition = _localStartPosition + relativeEndpoint;
-    float distance = Distance(_localStartPosition, _localEndPosition);
-    _returnSpeed = distance / _returnDuration;
-    _extendSpeed = distance / _extendDuration;
+    way_ = ShuttleWay::From(transform().position(), relativeEndpoint, _extendDuration, _returnDuration);
 }
 
 void MovingPlatforms::Start() {
@@ -51,9 +47,9 @@ void MovingPlatforms::InitObstacle() {
 
 void MovingPlatforms::LateUpdate() {
     if (_platformState == State::ExtendToEnd)
-        MoveToPosition(_localEndPosition, State::EndDelay, _extendSpeed);
+        MoveToPosition(way_.end, State::EndDelay, way_.extendSpeed);
     else if (_platformState == State::ReturnToStartPosition)
-        MoveToPosition(_localStartPosition, State::StartDelay, _returnSpeed);
+        MoveToPosition(way_.start, State::StartDelay, way_.returnSpeed);
 }
 
 void MovingPlatforms::MoveToPosition(const Vector3& target, State next, float speed) {

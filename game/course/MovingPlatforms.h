@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/math/Types.h"
+#include "game/course/ShuttleWay.h"
 
 #include <cstdint>
 
@@ -34,8 +35,8 @@ public:
     // Restarts the cycle from where the platform is (scene events may call it).
     void InitObstacle();
 
-    Vector3 StartPosition() const { return _localStartPosition; }
-    Vector3 EndPosition() const { return _localEndPosition; }
+    Vector3 StartPosition() const { return way_.start; }
+    Vector3 EndPosition() const { return way_.end; }
 
     void Awake() override;
     void Start() override;
@@ -48,10 +49,7 @@ private:
     void MoveToNextState(PlatformState state);
     void WaitForDelay(float delay, PlatformState next);
 
-    Vector3 _localStartPosition{0, 0, 0};
-    Vector3 _localEndPosition{0, 0, 0};
-    float _returnSpeed = 0;
-    float _extendSpeed = 0;
+    ShuttleWay way_; // start, end and both speeds, taken on creation
 };
 
 const char* ToString(MovingPlatforms::PlatformState state);

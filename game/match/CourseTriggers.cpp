@@ -40,7 +40,8 @@ void FilishPoint::OnTriggerEnter(Collider* other) {
     if (!IsLocalAvatar(other)) return;
     NetworkService::SetLocalPlayerProperties({{TumblixGame::ShowCheck, true}});
     if (TumblixGameManager* manager = TumblixGameManager::Existing())
-        if (PlayerProgressManager* progress = manager->PlayerProgressManager.get()) progress->PlayerFinishShow();
+        if (PlayerProgressManager* progress = manager->PlayerProgressManager.get())
+            progress->PlayerFinishShow();
 }
 
 void KillZone::OnTriggerEnter(Collider* other) {

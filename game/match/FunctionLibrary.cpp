@@ -3,6 +3,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
+#include "game/character/Character.h"
 #include "game/match/TumblixGame.h"
 #include "net/service/NetworkService.h"
 #include "net/service/NetworkView.h"
@@ -25,7 +26,8 @@ Vector3 FunctionLibrary::GetMyStartSpawnLocation(const Transform* origin) {
     const Vector3 at = origin ? origin->position() : Vector3(0);
     const Vector3 forward = origin ? origin->forward() : Vector3(0, 0, 1);
     const Vector3 right = origin ? origin->right() : Vector3(1, 0, 0);
-    return at + forward * (1.5f * static_cast<float>(place - p / 2)) + right * (1.5f * static_cast<float>(line - 1));
+    return at + forward * (1.5f * static_cast<float>(place - p / 2)) +
+           right * (1.5f * static_cast<float>(line - 1));
 }
 
 Vector3 FunctionLibrary::GetCheckPointLocation() {
@@ -44,6 +46,10 @@ void FunctionLibrary::LeaveGame() {
 bool IsLocalAvatar(const Collider* other) {
     if (!other) return false;
     const NetworkView* view = other->gameObject().GetComponent<NetworkView>();
+    // A body of the avatar's ragdoll, while it is off balance, is the avatar too.
+    if (!view)
+        if (const Character* avatar = Character::FromCollider(other))
+            view = avatar->GetComponent<NetworkView>();
     if (!view || view->IsRoomView()) return false;
     const std::int32_t me = NetworkService::LocalPlayer().actor;
     return me != 0 && view->OwnerActorNr() == me;

@@ -24,5 +24,6 @@ public:
 };
 
 // Whether a collider entering a course trigger is the local player's own avatar: its object carries a
-// network view owned by this client's player. Room objects (the master's launched balls) never are.
+// network view owned by this client's player, or it is a body of that avatar's ragdoll. Room objects (the
+// master's launched balls) never are.
 bool IsLocalAvatar(const tumblix::Collider* other);

@@ -5,10 +5,10 @@
 #include "engine/core/Log.h"
 #include "game/character/CharacterController.h"
 #include "game/character/ThePlayer.h"
-#include "game/match/Watching.h"
 #include "game/match/TumblixGame.h"
 #include "game/match/TumblixGameManager.h"
 #include "game/match/UiScreens.h"
+#include "game/match/Watching.h"
 #include "net/service/NetworkService.h"
 
 using namespace tumblix;
@@ -46,5 +46,6 @@ void PlayerProgressManager::Update() {
     const NetPlayer me = NetworkService::LocalPlayer();
     const bool* flag = Find<bool>(me.props, TumblixGame::ShowCheck);
     const Show* show = TheShow();
-    if (flag && show) Debug::LogError(std::string("Has Passed ? = ") + (show->HasPassed(*flag) ? "True" : "False"));
+    if (flag && show)
+        Debug::LogError(std::string("Has Passed ? = ") + (show->HasPassed(*flag) ? "True" : "False"));
 }

@@ -22,6 +22,12 @@ void Show::Publish(const std::string& text) {
     if (!onProgressionUpdate.empty()) onProgressionUpdate.Invoke(text);
 }
 
+void Show::CheckTarget(std::int32_t target) {
+    const std::int32_t flagged = GetPlayerChecked();
+    if (flagged >= target) RaiseShowFinish();
+    Publish(std::to_string(flagged) + "/" + std::to_string(target));
+}
+
 // ---- race: the first `target` finishers pass ----
 
 std::int32_t ShowRace::GetWinTarget() const {
@@ -35,10 +41,7 @@ void ShowRace::UpdateProgressionText() const {
 }
 
 void ShowRace::CheckWinCondition() const {
-    const std::int32_t target = GetWinTarget();
-    const std::int32_t flagged = GetPlayerChecked();
-    if (flagged >= target) RaiseShowFinish();
-    Publish(std::to_string(flagged) + "/" + std::to_string(target));
+    CheckTarget(GetWinTarget());
 }
 
 // ---- elimination: it ends once all but `EliminationTarget` starters are out ----
@@ -53,10 +56,7 @@ void ShowElimination::UpdateProgressionText() const {
 }
 
 void ShowElimination::CheckWinCondition() const {
-    const std::int32_t target = GetActualTarget();
-    const std::int32_t flagged = GetPlayerChecked();
-    if (flagged >= target) RaiseShowFinish();
-    Publish(std::to_string(flagged) + "/" + std::to_string(target));
+    CheckTarget(GetActualTarget());
 }
 
 // ---- survival: it ends when exactly one player is left ----
@@ -83,10 +83,14 @@ void ShowSurvivor::CheckWinCondition() const {
 
 std::string ToString(ShowType type) {
     switch (type) {
-    case ShowType::Race: return "Race";
-    case ShowType::Elimination: return "Elimination";
-    case ShowType::Survival: return "Survival";
-    case ShowType::Plaza: return "Plaza";
+    case ShowType::Race:
+        return "Race";
+    case ShowType::Elimination:
+        return "Elimination";
+    case ShowType::Survival:
+        return "Survival";
+    case ShowType::Plaza:
+        return "Plaza";
     }
     return "ShowType(" + std::to_string(static_cast<int>(type)) + ")";
 }

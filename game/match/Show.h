@@ -42,6 +42,8 @@ public:
 protected:
     static void RaiseShowFinish();
     static void Publish(const std::string& text);
+    // Ends the show once `target` players are flagged; publishes "flagged/target".
+    static void CheckTarget(std::int32_t target);
 };
 
 class ShowRace : public Show {

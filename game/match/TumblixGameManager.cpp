@@ -12,10 +12,10 @@
 #include "game/match/FunctionLibrary.h"
 #include "game/match/PlayerProgressManager.h"
 #include "game/match/ShowDataContainer.h"
-#include "game/match/Watching.h"
 #include "game/match/TumblixGame.h"
 #include "game/match/UiCountdownTimer.h"
 #include "game/match/UiScreens.h"
+#include "game/match/Watching.h"
 #include "game/profile/UWorld.h"
 #include "game/sound/SoundMaster.h"
 #include "net/service/NetworkService.h"
@@ -87,6 +87,7 @@ void TumblixGameManager::Awake() {
         SceneManager::DontDestroyOnLoad(gameObject());
     }
     homeScene_ = SceneManager::GetActiveScene();
+    LinkCharacterToMatch();
 }
 
 void TumblixGameManager::OnEnable() {
@@ -147,8 +148,9 @@ std::shared_ptr<const Show> TumblixGameManager::ChooseShow(std::int32_t n) {
     if (index && *index == -1 && GameShows->TestShow) return GameShows->TestShow;
     const auto count = static_cast<std::int32_t>(GameShows->RaceShows.size());
     if (!index || *index < 0 || *index >= count) {
-        Debug::LogError("Room property \"" + key + "\" = " + ToText(it->second) + " is not a race show (0 to " +
-                        std::to_string(count - 1) + "): playing the first race show");
+        Debug::LogError("Room property \"" + key + "\" = " + ToText(it->second) +
+                        " is not a race show (0 to " + std::to_string(count - 1) +
+                        "): playing the first race show");
         return GameShows->RaceShows[0];
     }
     return GameShows->RaceShows[static_cast<std::size_t>(*index)];
@@ -210,7 +212,8 @@ void TumblixGameManager::MapLoadedCompleted(const std::string& mapName) {
         if (container->SpawnPoint)
             origin = &container->SpawnPoint->transform();
         else
-            Debug::LogError("Map \"" + mapName + "\" has no spawn point: the start grid is at the world origin");
+            Debug::LogError("Map \"" + mapName +
+                            "\" has no spawn point: the start grid is at the world origin");
     } else {
         Debug::LogError("Map \"" + mapName +
                         "\" has no ShowDataContainer: no intro, the start grid is at the world origin");
@@ -237,7 +240,8 @@ void TumblixGameManager::CinematicFinishedCheckStartCondition() {
 
 bool TumblixGameManager::HasStartTimeOfThisShow() const {
     // A start time from before this show began is the previous show's.
-    return UiCountdownTimer::TryGetStartTime(startTimestamp) && TimestampDiff(startTimestamp, showStartedAt_) >= 0;
+    return UiCountdownTimer::TryGetStartTime(startTimestamp) &&
+           TimestampDiff(startTimestamp, showStartedAt_) >= 0;
 }
 
 void TumblixGameManager::AllLoadedCheck() {
@@ -254,7 +258,8 @@ void TumblixGameManager::AllLoadedCheck() {
 void TumblixGameManager::OnPlayerPropertiesChanged(const NetPlayer&, const Properties& changed) {
     if (ShowOn && changed.count(TumblixGame::ShowCheck) && PlayerProgressManager)
         PlayerProgressManager->GameProgressUpdate();
-    if (NetworkService::IsMasterClient() && changed.count(TumblixGame::PLAYER_FINISH_CINEMATIC)) AllLoadedCheck();
+    if (NetworkService::IsMasterClient() && changed.count(TumblixGame::PLAYER_FINISH_CINEMATIC))
+        AllLoadedCheck();
 }
 
 void TumblixGameManager::GameStart() {
@@ -262,7 +267,8 @@ void TumblixGameManager::GameStart() {
     Debug::LogError("Game Started");
     ShowOn = true;
     showOpened_ = true;
-    if (UiManager::Instance().UiGameplay) UiManager::Instance().UiGameplay->DisplayProgress(TheShow->ShowType, 0);
+    if (UiManager::Instance().UiGameplay)
+        UiManager::Instance().UiGameplay->DisplayProgress(TheShow->ShowType, 0);
     Sound::SoundMaster::Instance().PlaySound("StartGame");
     if (TheShow->UseVariants)
         if (ShowDataContainer* container = FindObjectOfType<ShowDataContainer>())
@@ -288,8 +294,9 @@ void TumblixGameManager::SendVerdicts() {
         if (!flag) continue;
         const bool passed = TheShow->HasPassed(*flag);
         Debug::LogError(std::string("Player has : ") + TrueFalse(passed));
-        const char* verdict = !passed ? "EliminatePlayer" : ShowIndex == TumblixGame::LastShowIndex ? "GameWon"
-                                                                                                    : "PassedShow";
+        const char* verdict = !passed                                   ? "EliminatePlayer"
+                              : ShowIndex == TumblixGame::LastShowIndex ? "GameWon"
+                                                                        : "PassedShow";
         view->RPC(verdict, p);
     }
 }
@@ -320,17 +327,18 @@ void TumblixGameManager::EliminatePlayer(const RpcInfo& info) {
     Debug::LogError("PlayerEliminated");
     UiManager& ui = UiManager::Instance();
     if (ui.UiFinishScreens) ui.UiFinishScreens->ShowEliminated(ShowIndex == 3);
+    // Out in show 1 or 2: more points, and battle points for the menu to credit.
+    struct Extra {
+        int points, battlePoints;
+    };
+    static constexpr Extra kExtra[] = {{10, 100}, {15, 200}};
     int points = 5, battlePoints = 0;
-    if (ShowIndex == 1) {
-        AddDailyChestPoints(10);
-        SetPreference(kBattlePointKey, 100);
-        points += 10;
-        battlePoints = 100;
-    } else if (ShowIndex == 2) {
-        AddDailyChestPoints(15);
-        SetPreference(kBattlePointKey, 200);
-        points += 15;
-        battlePoints = 200;
+    if (ShowIndex == 1 || ShowIndex == 2) {
+        const Extra& extra = kExtra[ShowIndex - 1];
+        AddDailyChestPoints(extra.points);
+        SetPreference(kBattlePointKey, extra.battlePoints);
+        points += extra.points;
+        battlePoints = extra.battlePoints;
     }
     WriteVerdictEvent("EliminatePlayer", points, battlePoints);
     Later(3.0f, [] { FunctionLibrary::LeaveGame(); });
@@ -373,8 +381,11 @@ void TumblixGameManager::PlayerFallOff() {
         if (LocalPlayer) LocalPlayer->PlayerRespawn();
         break;
     case ShowType::Elimination:
-    case ShowType::Survival: ShowPlayerEliminated(); break;
-    default: Debug::LogError("NO ERROR");
+    case ShowType::Survival:
+        ShowPlayerEliminated();
+        break;
+    default:
+        Debug::LogError("NO ERROR");
     }
 }
 

@@ -22,6 +22,10 @@ class PlayerProgressManager;
 
 namespace Assets::Scripts::Gameplay {
 
+// Tells the player character where the match's gate, camera, controls, spectator list, checkpoint and
+// camera presets are.
+void LinkCharacterToMatch();
+
 class TumblixGameManager : public tumblix::NetworkCallbacksBehaviour {
 public:
     TumblixGameManager();
@@ -67,7 +71,8 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-    void OnPlayerPropertiesChanged(const tumblix::NetPlayer& target, const tumblix::Properties& changed) override;
+    void OnPlayerPropertiesChanged(const tumblix::NetPlayer& target,
+                                   const tumblix::Properties& changed) override;
     void OnDisconnected(tumblix::DisconnectCause cause) override;
     void OnJoinedRoom() override;
     void OnMasterClientSwitched(const tumblix::NetPlayer& newMaster) override;

@@ -59,8 +59,9 @@ void UiCountdownTimer::Initialize() {
     std::int32_t moment = 0;
     if (TryGetStartTime(moment)) {
         startTime = moment;
-        Debug::Log("Initialize sets StartTime " + std::to_string(startTime) + " server time now: " +
-                   std::to_string(NetworkService::ServerTimestamp()) + " remain: " + NumberText(TimeRemaining()));
+        Debug::Log("Initialize sets StartTime " + std::to_string(startTime) +
+                   " server time now: " + std::to_string(NetworkService::ServerTimestamp()) +
+                   " remain: " + NumberText(TimeRemaining()));
         if (TimeRemaining() > 0) {
             isTimerRunning = true;
             ShowBg(true);

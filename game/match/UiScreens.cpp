@@ -2,8 +2,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/tween/Tween.h"
-#include "game/match/Watching.h"
 #include "game/match/UiCountdownTimer.h"
+#include "game/match/Watching.h"
 
 using namespace tumblix;
 

@@ -9,7 +9,7 @@
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Joystick.h"
-#include "engine/ui/LookPad.h"
+#include "game/character/LoockController.h"
 #include "game/match/Show.h"
 #include "game/profile/Singleton.h"
 
@@ -18,7 +18,7 @@
 class UiGameplay : public tumblix::Component {
 public:
     tumblix::Ref<tumblix::Joystick> MoveJoystick;
-    tumblix::Ref<tumblix::LookPad> LockJoistick;
+    tumblix::Ref<LoockController> LockJoistick;
     tumblix::Ref<tumblix::EventTrigger> JumpButton;
     tumblix::Ref<tumblix::RichText> ProgresionText;
     tumblix::Ref<tumblix::RichText> ObjectiveText;

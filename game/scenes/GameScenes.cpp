@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/tween/Tween.h"
+#include "game/character/CharacterTemplate.h"
 #include "game/course/CourseMaps.h"
 #include "game/profile/MSave.h"
 #include "game/profile/PlayerJson.h"
@@ -43,6 +44,7 @@ public:
 void RegisterGameScenes() {
     RegisterSoundPlayer();
     RegisterCourse();
+    RegisterCharacterTemplate();
     SceneManager::Register("Boot", kBootSceneIndex,
                            [](Scene& scene) { scene.CreateObject("Boot").AddComponent<BootProbe>(); });
     RegisterMenuScene();

@@ -3,18 +3,21 @@
 // the countdown, the finish panels). The shows' maps load into it additively.
 #include "game/scenes/GameScenes.h"
 
+#include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/CanvasGroup.h"
 #include "game/character/CharacterCamera.h"
+#include "game/character/LoockController.h"
+#include "game/character/ThePlayer.h"
 #include "game/match/CameraShaker.h"
 #include "game/match/CourseTriggers.h"
 #include "game/match/PlayerProgressManager.h"
 #include "game/match/ShowsDatabase.h"
-#include "game/match/Watching.h"
 #include "game/match/TumblixGameManager.h"
 #include "game/match/UiCountdownTimer.h"
 #include "game/match/UiScreens.h"
+#include "game/match/Watching.h"
 #include "game/scenes/SceneWidgets.h"
 #include "net/service/NetworkView.h"
 
@@ -22,6 +25,16 @@ namespace tumblix::game {
 namespace {
 
 using Assets::Scripts::Gameplay::TumblixGameManager;
+
+// The match scene's designer values.
+struct PlaySceneSettings {
+    float Countdown = 10; // seconds before each show opens
+    static PlaySceneSettings FromJson(const ResourceReader& in) {
+        PlaySceneSettings s;
+        s.Countdown = in.FloatOr("Countdown", s.Countdown, 0, 60);
+        return s;
+    }
+};
 
 GameObject& Panel(GameObject& parent, const std::string& name, const std::string& caption) {
     GameObject& panel = Widget(parent, name, {1280, 720});
@@ -39,7 +52,7 @@ void BuildGameplayScreen(GameObject& canvas) {
     gameplay.MoveJoystick = &stick.AddComponent<Joystick>();
     GameObject& look = Widget(screen, "LookPad", {640, 720});
     look.AddComponent<Image>().SetColor({1, 1, 1, 0});
-    gameplay.LockJoistick = &look.AddComponent<LookPad>();
+    gameplay.LockJoistick = &look.AddComponent<LoockController>();
     GameObject& jump = Widget(screen, "Jump", {160, 160});
     jump.AddComponent<Image>();
     gameplay.JumpButton = &jump.AddComponent<EventTrigger>();
@@ -51,6 +64,8 @@ void BuildGameplayScreen(GameObject& canvas) {
 
     GameObject& countdown = Widget(screen, "Countdown", {200, 120});
     auto& timer = countdown.AddComponent<UiCountdownTimer>();
+    if (auto settings = Resources::Load<PlaySceneSettings>("match/PlayScene"))
+        timer.Countdown = settings->Countdown;
     GameObject& bg = Widget(countdown, "Bg", {200, 120});
     bg.AddComponent<Image>().SetRaycastTarget(false);
     bg.SetActive(false);
@@ -105,6 +120,7 @@ void BuildPlayScene(Scene& scene) {
 
 void RegisterPlayScene() {
     RegisterMatchMapTypes();
+    Templates::Register(kPlayerRigTemplate, [](GameObject& root) { root.AddComponent<ThePlayer>(); });
     SceneManager::Register(kPlayScene, -1, BuildPlayScene);
 }
 

@@ -74,6 +74,8 @@ bool EnetServer::Start(std::string* error) {
     // ENet itself ignores a connect from an address that holds this many slots, half-open ones included.
     host_->duplicatePeers = static_cast<size_t>(std::max(settings_.maxPerAddress, 1));
     host_->intercept = &EnetServer::Intercept;
+    // Room for a burst of connects and hellos (the system may cap it lower).
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 8 * 1024 * 1024);
     stuckSince_.assign(host_->peerCount, 0);
     port_ = host_->address.port;
     return true;
@@ -170,6 +172,7 @@ void EnetServer::SweepStuck() {
     const int64_t now = clock_.NowMs();
     if (now < nextSweepAt_) return;
     nextSweepAt_ = now + 100;
+    const bool crowded = SlotsTaken() > host_->peerCount / 2;
     size_t dropped = 0;
     for (size_t i = 0; i < host_->peerCount; ++i) {
         ENetPeer& peer = host_->peers[i];
@@ -185,9 +188,10 @@ void EnetServer::SweepStuck() {
             stuckSince_[i] = 0;
             continue;
         }
-        // A connection the server let go gets twice as long, to take its last answer with it.
-        const int64_t limit =
-            settings_.handshakeTimeoutMs * (peer.state >= ENET_PEER_STATE_DISCONNECT_LATER ? 2 : 1);
+        // A connection the server let go gets twice as long, to take its last answer with it; while most
+        // slots are free, a slow handshake on a lossy network gets four times as long.
+        const int64_t limit = settings_.handshakeTimeoutMs *
+                              (peer.state >= ENET_PEER_STATE_DISCONNECT_LATER ? 2 : 1) * (crowded ? 1 : 4);
         if (stuckSince_[i] == 0) {
             stuckSince_[i] = now;
         } else if (now - stuckSince_[i] >= limit && peer.data == nullptr) {

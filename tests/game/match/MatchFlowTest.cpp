@@ -9,6 +9,8 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/ui/UiDriver.h"
+#include "game/character/CharacterController.h"
+#include "game/character/CharacterTemplate.h"
 #include "game/character/ThePlayer.h"
 #include "game/match/CourseTriggers.h"
 #include "game/match/ShowDataContainer.h"
@@ -69,14 +71,11 @@ protected:
         UWorld::playerSaveData = std::make_unique<Player>();
         game::RegisterSoundPlayer();
         game::RegisterPlayScene();
-        SceneManager::Register(game::kMenuScene, game::kMenuSceneIndex, [](Scene& s) { s.CreateObject("Menu"); });
+        SceneManager::Register(game::kMenuScene, game::kMenuSceneIndex,
+                               [](Scene& s) { s.CreateObject("Menu"); });
         RegisterMap("MapA", true);
         RegisterMap("MapB", false);
-        Templates::Register(game::kPlayerRigTemplate, [](GameObject& root) { root.AddComponent<ThePlayer>(); });
-        Templates::Register("TestAvatar", [](GameObject& root) {
-            root.AddComponent<NetworkView>();
-            root.AddComponent<BoxCollider>().SetTrigger(true);
-        });
+        game::RegisterCharacterTemplate();
         auto db = std::make_shared<ShowsDatabase>();
         db->RaceShows = {Race("MapA"), Race("MapB")};
         db->TestShow = Race("MapB");
@@ -100,7 +99,8 @@ protected:
         host->conn.SetRoomProperties({{TumblixGame::ShowStartPlayersCountKey, 3}});
         for (int32_t actor : {1, 2, 3})
             host->conn.SetPlayerProperties(actor, {{TumblixGame::ShowStartID, actor - 1}});
-        other->conn.SetPlayerProperties(other->conn.LocalActor(), {{TumblixGame::PLAYER_FINISH_CINEMATIC, true}});
+        other->conn.SetPlayerProperties(other->conn.LocalActor(),
+                                        {{TumblixGame::PLAYER_FINISH_CINEMATIC, true}});
         Frames(3);
         me = NetworkService::LocalPlayer().actor;
         ASSERT_EQ(me, 2);
@@ -140,13 +140,15 @@ protected:
         WaitForIntroEnd();
         host->conn.SetRoomProperties({{"StartTime", host->conn.ServerTimestamp()}});
     }
-    void WaitForShowOn() { ASSERT_TRUE(WaitFor([] { return TumblixGameManager::ShowOn; })); }
+    void WaitForShowOn() {
+        ASSERT_TRUE(WaitFor([] { return TumblixGameManager::ShowOn; }));
+    }
     // This client's avatar crosses the finish line.
     void Finish() {
-        if (!avatar) avatar = NetworkService::Instantiate("TestAvatar", Vector3(0), kIdentity);
-        ASSERT_TRUE(avatar);
+        ThePlayer* rig = M().LocalPlayer.get();
+        ASSERT_TRUE(rig && rig->Controller);
         GameObject& line = GameObject::Create("FinishLine");
-        line.AddComponent<FilishPoint>().OnTriggerEnter(avatar->GetComponent<Collider>());
+        line.AddComponent<FilishPoint>().OnTriggerEnter(rig->Controller->GetComponent<Collider>());
         Destroy(&line);
         Frames(3);
     }
@@ -188,7 +190,6 @@ protected:
     TestClient* host = nullptr;
     TestClient* other = nullptr;
     int32_t me = 0;
-    GameObject* avatar = nullptr;
     int intros = 0; // intro ends on this client
     CallbackToken introToken;
 };
@@ -237,7 +238,10 @@ TEST_F(MatchFlowTest, ThreeShowsFromStartToTheWinWithTheSameMapDrawnTwice) {
     EXPECT_EQ(SceneManager::sceneCount(), 2) << "the match scene and one map";
     EXPECT_FALSE(Shown("Canvas/Finish/Passed"));
     EXPECT_FALSE(MyFlag(TumblixGame::ShowCheck));
-    EXPECT_NEAR(glm::distance(manager.LocalPlayer->transform().position(), slot1), 0, 1e-4);
+    // The avatar is teleported back onto its slot (it may have dropped since: the test maps have no floor).
+    const Vector3 avatarAt = manager.LocalPlayer->Controller->transform().position();
+    EXPECT_NEAR(avatarAt.x, slot1.x, 1e-3);
+    EXPECT_NEAR(avatarAt.z, slot1.z, 1e-3);
     PlayShowWithHost("PassedShow");
 
     // Show 3 on MapB, which has no intro: its end comes a second after the load.
@@ -256,8 +260,9 @@ TEST_F(MatchFlowTest, ThreeShowsFromStartToTheWinWithTheSameMapDrawnTwice) {
     EXPECT_EQ(Prefs::GetInt("ShowRateUS"), 1);
     EXPECT_TRUE(SaveUtility::MSave::Exist());
     EXPECT_TRUE(log.Contains("Chest Added"));
-    EXPECT_EQ(Progressions(), (std::vector<std::string>{"Start Level1", "Complete Level1", "Start Level2",
-                                                        "Complete Level2", "Start Level3", "Complete Level3"}));
+    EXPECT_EQ(Progressions(),
+              (std::vector<std::string>{"Start Level1", "Complete Level1", "Start Level2", "Complete Level2",
+                                        "Start Level3", "Complete Level3"}));
 
     // The winner stays until it quits.
     Seconds(10);
@@ -370,7 +375,8 @@ TEST_F(MatchFlowTest, VerdictsCountOnlyFromTheCurrentMasterOncePerShowAndOnlyOnc
     HostSends("PassedShow");
     EXPECT_TRUE(M().hasVerdict());
     HostSends("EliminatePlayer");
-    EXPECT_TRUE(log.Contains("Verdict \"EliminatePlayer\" from player 1 ignored: show 1 has had its verdict"));
+    EXPECT_TRUE(
+        log.Contains("Verdict \"EliminatePlayer\" from player 1 ignored: show 1 has had its verdict"));
     EXPECT_EQ(DailyChestPoints(), 0);
     EXPECT_FALSE(Shown("Canvas/Finish/Eliminated"));
     ASSERT_TRUE(WaitFor([&] { return TumblixGameManager::ShowIndex == 2; }, 6));

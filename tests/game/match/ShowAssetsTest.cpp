@@ -53,7 +53,8 @@ TEST_F(ShowAssetsTest, BadAssetsAreRefusedNamingTheFileAndTheField) {
     Write("shows/Elim", R"({"kind": "ShowElimination", "EliminationTarget": 3, )" + common + "}");
     Write("shows/Kind", R"({"kind": "ShowRelay", )" + common + "}");
     Write("shows/NoMap", R"({"kind": "ShowRace", "WinPercent": 0.5, "ShowType": "Race"})");
-    Write("shows/EmptyMap", R"({"kind": "ShowRace", "WinPercent": 0.5, "ShowType": "Race", "ShowMapName": ""})");
+    Write("shows/EmptyMap",
+          R"({"kind": "ShowRace", "WinPercent": 0.5, "ShowType": "Race", "ShowMapName": ""})");
     Write("shows/Share", R"({"kind": "ShowRace", "WinPercent": 1.5, )" + common + "}");
     Write("shows/Target", R"({"kind": "ShowElimination", "EliminationTarget": 11, )" + common + "}");
     Write("shows/Type", R"({"kind": "ShowPlaza", "ShowType": "None", "ShowMapName": "PlazaMap"})");

@@ -36,7 +36,8 @@ protected:
         NetworkService::SetLocalPlayerProperties({{TumblixGame::ShowCheck, flagged > 0}});
         for (int i = 1; i < 8; ++i)
             peers[static_cast<size_t>(i - 1)]->conn.SetPlayerProperties(
-                peers[static_cast<size_t>(i - 1)]->conn.LocalActor(), {{TumblixGame::ShowCheck, i < flagged}});
+                peers[static_cast<size_t>(i - 1)]->conn.LocalActor(),
+                {{TumblixGame::ShowCheck, i < flagged}});
         Frames(3);
         heard.clear();
     }
@@ -63,7 +64,7 @@ struct RuleCase {
     std::shared_ptr<Show> show;
     std::optional<int> start; // "ShowPl"
     int flagged;
-    std::string opening;               // what UpdateProgressionText publishes ("" for nothing)
+    std::string opening;                 // what UpdateProgressionText publishes ("" for nothing)
     std::vector<std::string> afterCheck; // what CheckWinCondition raises, in order
     bool passedIfFlagged, passedIfNot;
 };
@@ -79,7 +80,14 @@ TEST_F(ShowRulesTest, EachRuleEndsTheShowAndJudgesPlayersAsTheTableSays) {
         {"race of one below 1: target 1", Race(0.9f), 1, 1, "0/1", {"finish", "1/1"}, true, false},
         {"race with share 1: everyone", Race(1.0f), 8, 7, "0/8", {"7/8"}, true, false},
         {"race with more flags than the target", Race(0.5f), 4, 8, "0/2", {"finish", "8/2"}, true, false},
-        {"elimination 8 - 3: the fifth out ends it", Elimination(3), 8, 5, "0/5", {"finish", "5/5"}, false, true},
+        {"elimination 8 - 3: the fifth out ends it",
+         Elimination(3),
+         8,
+         5,
+         "0/5",
+         {"finish", "5/5"},
+         false,
+         true},
         {"elimination 8 - 3, four out", Elimination(3), 8, 4, "0/5", {"4/5"}, false, true},
         {"elimination 8 - 7: target 1", Elimination(7), 8, 1, "0/1", {"finish", "1/1"}, false, true},
         {"elimination 8 - 10: target 1", Elimination(10), 8, 0, "0/1", {"0/1"}, false, true},
@@ -93,7 +101,8 @@ TEST_F(ShowRulesTest, EachRuleEndsTheShowAndJudgesPlayersAsTheTableSays) {
         Arrange(c.start, c.flagged);
         EXPECT_EQ(Show::GetPlayerChecked(), c.flagged);
         c.show->UpdateProgressionText();
-        EXPECT_EQ(heard, c.opening.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opening});
+        EXPECT_EQ(heard,
+                  c.opening.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opening});
         heard.clear();
         c.show->CheckWinCondition();
         EXPECT_EQ(heard, c.afterCheck);

@@ -5,7 +5,7 @@ server=$1 peer=$2
 dir=$(mktemp -d)
 trap 'kill $pid 2>/dev/null || true; rm -rf "$dir"' EXIT
 
-"$server" --port 0 --max-rooms 4 >"$dir/server.log" &
+"$server" --port 0 --max-rooms 4 --db "$dir/backend.sqlite3" >"$dir/server.log" &
 pid=$!
 for _ in $(seq 100); do grep -q 'listening on UDP port' "$dir/server.log" && break; sleep 0.05; done
 port=$(sed -n 's/.*listening on UDP port \([0-9]*\).*/\1/p' "$dir/server.log")

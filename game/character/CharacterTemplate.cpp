@@ -1,0 +1,63 @@
+// Root: network view, pose stream, Character, CharacterController, motor with its capsule. Below it: the
+// animated body (animator, bones, mesh root, costume), the camera-follow point, the puppet behaviour and the
+// ragdoll, which Character detaches to the scene root at set-up.
+#include "game/character/CharacterTemplate.h"
+
+#include "engine/av/Animator.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/motor/CharacterMotor.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/ragdoll/Humanoid.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/character/Character.h"
+#include "game/character/CharacterController.h"
+#include "game/character/CostumeKeysLog.h"
+#include "net/service/NetworkView.h"
+#include "net/service/TransformSync.h"
+
+namespace tumblix::game {
+
+namespace {
+
+void BuildCharacter(GameObject& root) {
+    Physics::IgnoreLayerCollision(kCharacterLayer, kRagdollLayer);
+    root.SetLayer(kCharacterLayer);
+    root.AddComponent<NetworkView>();
+    auto& sync = root.AddComponent<TransformSync>();
+    root.AddComponent<Character>();
+    auto& controller = root.AddComponent<CharacterController>();
+    auto& body = root.AddComponent<Rigidbody>();
+    body.SetKinematic(true);
+    body.SetUseGravity(false);
+    root.AddComponent<CapsuleCollider>(0.5f, 2.0f, 1);
+    auto& motor = root.AddComponent<CharacterMotor>();
+    motor.StableGroundLayers &= ~(1u << kRagdollLayer);
+
+    const Humanoid humanoid = BuildHumanoid(root, {kRagdollLayer});
+    GameObject& mesh = humanoid.body->CreateChild("MeshRoot");
+    mesh.transform().SetLocalPosition(Vector3(0, 1, 0));
+    mesh.AddComponent<MeshRenderer>(PrimitiveType::Capsule, Color{0.95f, 0.55f, 0.2f, 1});
+    humanoid.body->AddComponent<CostumeKeysLog>();
+    GameObject& follow = root.CreateChild("CameraFollowPoint");
+    follow.transform().SetLocalPosition(Vector3(0, 1.6f, 0));
+
+    controller.Motor = &motor;
+    controller.CharacterAnimator = humanoid.animator;
+    controller.CameraFollow = &follow;
+    controller.MeshRoot = &mesh;
+
+    sync.animator = humanoid.animator;
+    sync.floatParameters = {"Forward"};
+    sync.boolParameters = {"OnGround"};
+}
+
+} // namespace
+
+void RegisterCharacterTemplate() {
+    Templates::Register(kCharacterTemplate, BuildCharacter);
+}
+
+} // namespace tumblix::game

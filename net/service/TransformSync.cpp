@@ -1,0 +1,183 @@
+#include "net/service/TransformSync.h"
+
+#include "engine/av/Animator.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/math/Math.h"
+#include "engine/physics/Rigidbody.h"
+#include "net/service/NetworkService.h"
+#include "net/service/NetworkView.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tumblix {
+
+namespace {
+
+constexpr std::size_t kMaxSnapshots = 32;
+constexpr float kTeleportFlag = 1;
+
+// a - b in milliseconds, across the wrap of the 32-bit server clock.
+int32_t Since(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+} // namespace
+
+TransformSync::TransformSync() {
+    RegisterRpc(kCall, &TransformSync::SyncTransform);
+}
+
+bool TransformSync::Controlled() const {
+    const NetworkView* view = networkView();
+    return view && view->IsMine();
+}
+
+void TransformSync::Awake() {
+    sentParameters_.assign(floatParameters.size() + boolParameters.size(), 0.0f);
+}
+
+void TransformSync::Teleported() {
+    teleported_ = true;
+    snapshots_.clear();
+}
+
+void TransformSync::LateUpdate() {
+    if (!NetworkService::InRoom()) return;
+    if (Controlled())
+        Send();
+    else
+        Show();
+}
+
+void TransformSync::Send() {
+    const float now = Time::unscaledTime();
+    const Transform& t = transform();
+    const Vector3 position = t.position();
+    const Quaternion rotation = t.rotation();
+    std::vector<float> parameters;
+    parameters.reserve(floatParameters.size() + boolParameters.size());
+    if (const Animator* a = animator.get()) {
+        for (const std::string& name : floatParameters)
+            parameters.push_back(a->GetFloat(name));
+        for (const std::string& name : boolParameters)
+            parameters.push_back(a->GetBool(name) ? 1.0f : 0.0f);
+    } else {
+        parameters.assign(floatParameters.size() + boolParameters.size(), 0.0f);
+    }
+    const bool moved = !sentOnce_ || Distance(position, sentPosition_) > 1e-3f ||
+                       Angle(rotation, sentRotation_) > 0.1f || parameters != sentParameters_;
+    const bool due = teleported_ || (moved && now >= nextSend_) || now >= nextIdle_;
+    if (!due) return;
+
+    std::vector<float> state;
+    state.reserve(1 + StateSize());
+    state.push_back(teleported_ ? kTeleportFlag : 0.0f);
+    state.insert(state.end(),
+                 {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w});
+    state.insert(state.end(), parameters.begin(), parameters.end());
+    networkView()->RpcUnreliable(kCall, RpcTarget::Others, NetworkService::ServerTimestamp(), state);
+
+    sentPosition_ = position;
+    sentRotation_ = rotation;
+    sentParameters_ = std::move(parameters);
+    sentOnce_ = true;
+    teleported_ = false;
+    nextSend_ = now + sendInterval;
+    nextIdle_ = now + idleInterval;
+}
+
+void TransformSync::SyncTransform(int32_t timestamp, std::vector<float> state, const RpcInfo& info) {
+    const NetworkView* view = networkView();
+    if (!view || info.sender.actor == 0 || info.sender.actor != view->ControllerActorNr()) {
+        Debug::LogError("TransformSync: a snapshot of '" + gameObject().name() + "' from player " +
+                        std::to_string(info.sender.actor) + ", who does not control it; ignored");
+        return;
+    }
+    if (state.size() != 1 + StateSize() ||
+        !std::all_of(state.begin(), state.end(), [](float v) { return std::isfinite(v); })) {
+        Debug::LogError("TransformSync: a snapshot of '" + gameObject().name() + "' with " +
+                        std::to_string(state.size()) + " values, or values that are not finite; refused");
+        return;
+    }
+    if (Controlled()) return;
+    Snapshot s;
+    s.time = timestamp;
+    s.position = Vector3(state[1], state[2], state[3]);
+    const Quaternion q = Quat(state[4], state[5], state[6], state[7]);
+    s.rotation = glm::length(q) > 1e-6f ? Normalize(q) : kIdentity;
+    s.parameters.assign(state.begin() + 8, state.end());
+
+    bool snap = state[0] == kTeleportFlag;
+    if (!snapshots_.empty()) {
+        const Snapshot& newest = snapshots_.back();
+        const int32_t gap = Since(s.time, newest.time);
+        if (gap <= 0 && !snap) return; // older than what is buffered
+        if (gap > 0 && Distance(s.position, newest.position) > teleportSpeed * (gap / 1000.0f)) snap = true;
+    }
+    if (snap) {
+        snapshots_.clear();
+        hasVelocity_ = false;
+        Apply(s.position, s.rotation, &s.parameters);
+    }
+    snapshots_.push_back(std::move(s));
+    while (snapshots_.size() > kMaxSnapshots)
+        snapshots_.pop_front();
+}
+
+void TransformSync::Show() {
+    if (snapshots_.empty()) return;
+    const int32_t renderTime = Since(NetworkService::ServerTimestamp(),
+                                     static_cast<int32_t>(std::lround(interpolationDelay * 1000)));
+    // Snapshots wholly behind the render time are no longer needed, but the one just before it is.
+    while (snapshots_.size() >= 2 && Since(renderTime, snapshots_[1].time) >= 0)
+        snapshots_.pop_front();
+    const Snapshot& a = snapshots_.front();
+    if (snapshots_.size() == 1 || Since(renderTime, a.time) < 0) {
+        if (snapshots_.size() == 1 && Since(renderTime, a.time) > 0) {
+            // Past the newest: carry on along the last motion for a moment, then hold.
+            Vector3 position = a.position;
+            if (hasVelocity_) {
+                const float ahead = std::min(Since(renderTime, a.time) / 1000.0f, maxExtrapolation);
+                position += lastVelocity_ * ahead;
+            }
+            Apply(position, a.rotation, &a.parameters);
+        } else {
+            Apply(a.position, a.rotation, &a.parameters);
+        }
+        return;
+    }
+    const Snapshot& b = snapshots_[1];
+    const float span = static_cast<float>(Since(b.time, a.time));
+    const float f = span > 0 ? Mathf::Clamp01(Since(renderTime, a.time) / span) : 1.0f;
+    lastVelocity_ = span > 0 ? (b.position - a.position) / (span / 1000.0f) : Vector3Zero;
+    hasVelocity_ = span > 0;
+    std::vector<float> parameters(a.parameters.size());
+    const std::size_t floats = floatParameters.size();
+    for (std::size_t i = 0; i < parameters.size() && i < b.parameters.size(); ++i)
+        parameters[i] = i < floats ? Mathf::Lerp(a.parameters[i], b.parameters[i], f)
+                                   : (f < 0.5f ? a.parameters[i] : b.parameters[i]);
+    Apply(Lerp(a.position, b.position, f), Slerp(a.rotation, b.rotation, f), &parameters);
+}
+
+void TransformSync::Apply(const Vector3& position, const Quaternion& rotation,
+                          const std::vector<float>* parameters) {
+    Rigidbody* body = GetComponent<Rigidbody>();
+    if (body && body->isKinematic() && body->isActiveAndEnabled())
+        body->MoveKinematic(position, rotation);
+    else
+        transform().SetPositionAndRotation(position, rotation);
+    Animator* a = animator.get();
+    if (!a || !parameters) return;
+    const std::size_t floats = floatParameters.size();
+    for (std::size_t i = 0; i < parameters->size(); ++i) {
+        if (i < floats)
+            a->SetFloat(floatParameters[i], (*parameters)[i]);
+        else if (i - floats < boolParameters.size())
+            a->SetBool(boolParameters[i - floats], (*parameters)[i] > 0.5f);
+    }
+}
+
+} // namespace tumblix

@@ -1,0 +1,78 @@
+// Streams a networked object's pose (and a few animator parameters) from the client that controls it to
+// every other copy, on the unreliable channel. Copies show the pose a little in the past, interpolated
+// between the two snapshots around that time; over a gap they extrapolate briefly, then hold; a teleport
+// snaps them.
+#pragma once
+
+#include "engine/math/Types.h"
+#include "net/service/NetworkBehaviour.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace tumblix {
+
+class Animator;
+
+class TransformSync : public NetworkBehaviour {
+public:
+    static constexpr const char* kCall = "SyncTransform";
+
+    // Seconds between snapshots while the object moves, and while it rests.
+    float sendInterval = 0.1f;
+    float idleInterval = 1.0f;
+    // How far in the past copies show the object, and how far past the newest snapshot they extrapolate.
+    float interpolationDelay = 0.1f;
+    float maxExtrapolation = 0.2f;
+    // A move between two snapshots faster than this (units per second) is a teleport: copies snap.
+    float teleportSpeed = 60;
+    // Parameters of this animator that travel with the pose (floats, then bools), set on the copies.
+    Ref<Animator> animator;
+    std::vector<std::string> floatParameters;
+    std::vector<std::string> boolParameters;
+
+    TransformSync();
+
+    // The object was placed, not moved: the next snapshot leaves at once and copies snap to it.
+    void Teleported();
+
+    // Handler of kCall: the server timestamp of the snapshot and its packed state.
+    void SyncTransform(int32_t timestamp, std::vector<float> state, const RpcInfo& info);
+
+    // A copy's buffered snapshots (tests, overlays).
+    int bufferedSnapshots() const { return static_cast<int>(snapshots_.size()); }
+
+    void Awake() override;
+    void LateUpdate() override;
+    std::string TypeName() const override { return "TransformSync"; }
+
+private:
+    struct Snapshot {
+        int32_t time = 0; // server milliseconds
+        Vector3 position{0, 0, 0};
+        Quaternion rotation{1, 0, 0, 0};
+        std::vector<float> parameters;
+    };
+
+    bool Controlled() const;
+    void Send();
+    void Show();
+    void Apply(const Vector3& position, const Quaternion& rotation, const std::vector<float>* parameters);
+    std::size_t StateSize() const { return 7 + floatParameters.size() + boolParameters.size(); }
+
+    // Controller's side.
+    float nextSend_ = 0;
+    float nextIdle_ = 0;
+    bool teleported_ = false;
+    Vector3 sentPosition_{0, 0, 0};
+    Quaternion sentRotation_{1, 0, 0, 0};
+    std::vector<float> sentParameters_;
+    bool sentOnce_ = false;
+    // Copies' side.
+    std::deque<Snapshot> snapshots_;
+    Vector3 lastVelocity_{0, 0, 0}; // between the last two snapshots shown
+    bool hasVelocity_ = false;
+};
+
+} // namespace tumblix
