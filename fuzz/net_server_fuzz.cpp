@@ -38,10 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ManualMsClock clock;
     CheckedOutput out;
+    // Limits low enough for short inputs to reach every one of them.
     ServerConfig config;
     config.templates = {"Character", "SceneProp/Ball"};
+    config.scenes = {"MainMenu", "PlayScene"};
+    config.maxRooms = 3;
+    config.maxPlayersPerRoom = 4;
+    config.maxPropsPerTable = 8;
+    config.maxTableBytes = 1024;
     config.maxObjectsPerPlayer = 4;
     config.maxObjectsPerRoom = 16;
+    config.messagesPerSecond = 20;
+    config.messageBurst = 40;
+    config.bytesPerSecond = 4096;
+    config.byteBurst = 16384;
     Server server(config, clock, out);
 
     // Three peers in one room with objects, a fourth outside it.
@@ -53,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Say(server, 1, msg::CreateRoom{"R", {true, true, 8}});
     Say(server, 2, msg::JoinRoom{"R"});
     Say(server, 3, msg::JoinRandom{});
-    Say(server, 1, msg::CreateObject{100001, "SceneProp/Ball", {}, kIdentity, true});
-    Say(server, 2, msg::CreateObject{200001, "Character", {}, kIdentity, false});
+    Say(server, 1, msg::CreateObject{100001, "SceneProp/Ball", {}, Quaternion(1, 0, 0, 0), true});
+    Say(server, 2, msg::CreateObject{200001, "Character", {}, Quaternion(1, 0, 0, 0), false});
 
     // Records: op, peer slot, two length bytes, payload. A dropped peer's slot goes to the stranger who
     // comes next, so packets also reach peers that have not said hello.

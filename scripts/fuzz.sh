@@ -15,6 +15,8 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus"
   seeds="fuzz/seeds/$t"
   echo "fuzz: $t for ${seconds}s"
-  "$build/fuzz/$t" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 -artifact_prefix="fuzz-corpus/$t-" \
+  dict="fuzz/$t.dict"
+  "$build/fuzz/$t" -max_total_time="$seconds" -max_len=16384 -len_control=0 -timeout=10 \
+    $( [ -f "$dict" ] && echo "-dict=$dict" ) -print_final_stats=1 -artifact_prefix="fuzz-corpus/$t-" \
     "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) 2>&1 | tail -n 40
 done

@@ -4,6 +4,7 @@
 #include "game/character/CharacterTemplate.h"
 
 #include "engine/av/Animator.h"
+#include "engine/av/ParticleSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/motor/CharacterMotor.h"
@@ -15,6 +16,7 @@
 #include "game/character/Character.h"
 #include "game/character/CharacterController.h"
 #include "game/character/CostumeKeysLog.h"
+#include "game/character/ThePlayer.h"
 #include "net/service/NetworkView.h"
 #include "net/service/TransformSync.h"
 
@@ -54,10 +56,20 @@ void BuildCharacter(GameObject& root) {
     sync.boolParameters = {"OnGround"};
 }
 
+void BuildPlayerRig(GameObject& root) {
+    auto& rig = root.AddComponent<ThePlayer>();
+    GameObject& effect = root.CreateChild("SpawnParticle");
+    auto& particle = effect.AddComponent<ParticleSystem>();
+    particle.SetDuration(1);
+    effect.SetActive(false);
+    rig.SpawnParticle = &particle;
+}
+
 } // namespace
 
 void RegisterCharacterTemplate() {
     Templates::Register(kCharacterTemplate, BuildCharacter);
+    Templates::Register(kPlayerRigTemplate, BuildPlayerRig);
 }
 
 } // namespace tumblix::game

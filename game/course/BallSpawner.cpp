@@ -138,7 +138,9 @@ void CourseBall::Remove() {
 void RegisterBallTemplate() {
     Templates::Register(CourseBall::kTemplate, [](GameObject& root) {
         root.AddComponent<NetworkView>();
-        root.AddComponent<SphereCollider>(0.5f);
+        // The collider sits on a child without a network view: the course triggers, which act for the
+        // owner of the view on the entering collider's own object, never count a ball for the master.
+        root.CreateChild("Shape").AddComponent<SphereCollider>(0.5f);
         auto& body = root.AddComponent<Rigidbody>();
         body.SetMass(5);
         root.AddComponent<MeshRenderer>(PrimitiveType::Sphere, Color{0.95f, 0.35f, 0.2f, 1});

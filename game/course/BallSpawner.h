@@ -61,7 +61,8 @@ private:
     bool removed_ = false;
 };
 
-// The ball's networked template: a sphere of diameter 1 on a dynamic body, with its network view.
+// The ball's networked template: a sphere of diameter 1 on a dynamic body, with its network view; the
+// collider is on a child.
 void RegisterBallTemplate();
 
 } // namespace tumblix::game

@@ -11,8 +11,6 @@ constexpr const char* kMenuScene = "MainMenu";
 // The match scene, loaded room-wide by the master; its manager's network view carries the verdict calls.
 constexpr const char* kPlayScene = "PlayScene";
 constexpr int kMatchManagerViewId = 1;
-// The local player rig the match manager creates at the first show.
-constexpr const char* kPlayerRigTemplate = "PlayerRig";
 
 // The configured sound player. Every scene that plays effects instantiates it once the profile is loaded.
 constexpr const char* kSoundPlayerTemplate = "SoundMaster";

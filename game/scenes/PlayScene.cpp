@@ -8,8 +8,8 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/CanvasGroup.h"
 #include "game/character/CharacterCamera.h"
+#include "game/character/CharacterTemplate.h"
 #include "game/character/LoockController.h"
-#include "game/character/ThePlayer.h"
 #include "game/match/CameraShaker.h"
 #include "game/match/CourseTriggers.h"
 #include "game/match/PlayerProgressManager.h"
@@ -120,7 +120,6 @@ void BuildPlayScene(Scene& scene) {
 
 void RegisterPlayScene() {
     RegisterMatchMapTypes();
-    Templates::Register(kPlayerRigTemplate, [](GameObject& root) { root.AddComponent<ThePlayer>(); });
     SceneManager::Register(kPlayScene, -1, BuildPlayScene);
 }
 

@@ -111,28 +111,32 @@ def checkpoint(m, z):
 
 
 def movers_gap(m, z, speed=0.35):
-    """A gap bridged by platforms shuttling between anchors (PlatformMove)."""
+    """Two bridges over a gap that slide from side to side between their anchors (PlatformMove), the
+    second turning a little on the way; the middle of the path always lies on both."""
     m.block("GapEdgeA", [0, -0.5, z + 1], [WIDTH, 1, 2])
-    for k, x in enumerate((-3.5, 3.5)):
-        a = m.add(f"MoverAnchorA{k}", parent="Obstacles", position=[x, -0.25, z + 4.5])
-        b = m.add(f"MoverAnchorB{k}", parent="Obstacles", position=[x, -0.25, z + 13.5],
-                  rotation=[0, 90 if k else -90, 0])
-        m.block(f"MovingPlatform{k}", [x, -0.25, z + 4.5], [5, 0.5, 5], MOVER, parent="Obstacles", body=KINEMATIC,
+    for k, (zc, turn) in enumerate(((z + 6, 0), (z + 15, 12))):
+        a = m.add(f"MoverAnchorA{k}", parent="Obstacles", position=[-3, -0.25, zc], rotation=[0, -turn, 0])
+        b = m.add(f"MoverAnchorB{k}", parent="Obstacles", position=[3, -0.25, zc], rotation=[0, turn, 0])
+        m.block(f"MovingBridge{k}", [-3, -0.25, zc], [8, 0.5, 6], MOVER, parent="Obstacles", body=KINEMATIC,
                 components=[{"type": "PlatformMover"},
                             {"type": "PlatformMove", "position1": a, "position2": b,
                              "speed": speed if k == 0 else speed * 0.8}])
-    m.block("GapEdgeB", [0, -0.5, z + 17], [WIDTH, 1, 2])
-    m.point(-3.5, z + 1.5)
-    m.point(-3.5, z + 4.5, jump=True)
-    m.point(-3.5, z + 16.5, jump=True)
-    return z + 18
+    m.block("GapIsland", [0, -0.5, z + 10.5], [WIDTH, 1, 1])
+    m.block("GapEdgeB", [0, -0.5, z + 20], [WIDTH, 1, 2])
+    m.point(0, z + 1.6, jump=True)
+    m.point(0, z + 6)
+    m.point(0, z + 8.6, jump=True)
+    m.point(0, z + 15)
+    m.point(0, z + 17.6, jump=True)
+    m.point(0, z + 20)
+    return z + 21
 
 
 def rotating(m, z):
     """A turning disc over a gap (PlatformRotate, with its ramp), then a floor swept by a turning bar that
     knocks players over and pushes them."""
     m.block("DiscEdgeA", [0, -0.5, z + 1], [WIDTH, 1, 2])
-    m.block("RotatingDisc", [0, -0.25, z + 8], [11, 0.5, 11], MOVER, parent="Obstacles", body=KINEMATIC,
+    m.block("RotatingDisc", [0, -0.25, z + 8], [8, 0.5, 8], MOVER, parent="Obstacles", body=KINEMATIC,
             components=[{"type": "PlatformMover"},
                         {"type": "PlatformRotate", "rotaion": [0, 0.6, 0], "speed": 0.5},
                         {"type": "PlatfromRotateClamp"}])

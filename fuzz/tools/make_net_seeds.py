@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""Writes seeds for fuzz_net_server: records (op, peer slot, 16-bit length, payload) of client messages,
+one seed per theme: every value type, a wrong-version hello, a second hello, big tables and arrays, every
+request. Usage: make_net_seeds.py OUT_DIR"""
+import struct, sys, os
+
+def pack(v):
+    if isinstance(v, bool): return b'\xc3' if v else b'\xc2'
+    if isinstance(v, int):
+        if 0 <= v < 128: return bytes([v])
+        if -32 <= v < 0: return struct.pack('b', v)
+        return b'\xd2' + struct.pack('>i', v)
+    if isinstance(v, float): return b'\xca' + struct.pack('>f', v)
+    if isinstance(v, str):
+        b = v.encode()
+        return (bytes([0xa0 | len(b)]) if len(b) < 32 else b'\xd9' + bytes([len(b)]) if len(b) < 256 else b'\xda' + struct.pack('>H', len(b))) + b
+    if isinstance(v, bytes): return (b'\xc4' + bytes([len(v)]) if len(v) < 256 else b'\xc5' + struct.pack('>H', len(v))) + v
+    if isinstance(v, list):
+        return (bytes([0x90 | len(v)]) if len(v) < 16 else b'\xdc' + struct.pack('>H', len(v))) + b''.join(pack(x) for x in v)
+    if isinstance(v, dict):
+        return (bytes([0x80 | len(v)]) if len(v) < 16 else b'\xde' + struct.pack('>H', len(v))) + b''.join(pack(k) + pack(x) for k, x in v.items())
+    raise TypeError(v)
+
+def floats(*f): return b''.join(struct.pack('<f', x) for x in f)
+VALUES = {'i': [0, -7], 'b': [1, True], 'f': [2, 1.5], 's': [3, 'text'], 'ia': [4, [1, 2, 3]], 'ba': [5, [True, False]],
+          'fa': [6, floats(0.25, -3.0)], 'sa': [7, ['a', '']], 'va': [8, floats(1, 2, 3, -0.5, 0, 9)]}
+T = {'Hello': 1, 'JoinRandom': 2, 'CreateRoom': 3, 'JoinRoom': 4, 'LeaveRoom': 5, 'SetRoomProps': 6, 'SetPlayerProps': 7,
+     'SetRoomFlags': 8, 'SetMaster': 9, 'Call': 10, 'CreateObject': 11, 'LoadScene': 12, 'Ping': 13, 'DestroyObject': 14}
+
+def msg(t, **f): return pack({'t': T[t], **f})
+def rec(payload, slot=0, op=0): return bytes([op, slot]) + struct.pack('<H', len(payload)) + payload
+def tick(ms): return rec(b'\x00' * (ms // 37), op=3)
+
+seeds = {
+  'values': [rec(msg('SetRoomProps', p=VALUES)), rec(msg('SetPlayerProps', a=1, p=VALUES), 1),
+             rec(msg('Call', v=100001, n='Sync', to=0, args=list(VALUES.values())), 0, 1)],
+  'hellos': [rec(msg('Hello', app='tumblix', ver='0', n='old'), 3), rec(msg('Hello', app='tumblix', ver='1', n='again'), 1),
+             rec(b'', 2, 2), rec(msg('Ping', c=5), 0), rec(msg('Hello', app='tumblix', ver='1', n='new'), 0), tick(3000)],
+  'big': [rec(msg('SetRoomProps', p={('k%d' % i): [3, 'x' * 200] for i in range(12)})),
+          rec(msg('Call', v=200001, n='Big', to=1, args=[[8, floats(*([1.0] * 600))], [7, ['y' * 300] * 10]]), 1)],
+  'requests': [rec(msg('CreateRoom', n='S', vis=True, open=True, max=2), 3), rec(msg('JoinRoom', n='S'), 2),
+               rec(msg('LeaveRoom'), 1), rec(msg('JoinRandom'), 1), rec(msg('SetRoomFlags', open=False), 0),
+               rec(msg('SetMaster', a=2), 0), rec(msg('LoadScene', n='PlayScene'), 1), rec(msg('LoadScene', n='PlayScene'), 0),
+               rec(msg('CreateObject', v=100002, n='SceneProp/Ball', pos=[0.0, 1.0, 2.0], rot=[0.0, 0.0, 0.0, 1.0], room=True)),
+               rec(msg('DestroyObject', v=100002)), rec(msg('DestroyObject', v=100001), 1), rec(msg('Ping', c=1), 2)],
+  'flood': [rec(msg('Call', v=200001, n='Spam', to=1, args=[]), 1)] * 60 + [tick(1000)],
+}
+out = sys.argv[1]
+os.makedirs(out, exist_ok=True)
+for name, records in seeds.items():
+    with open(os.path.join(out, 'seed-' + name), 'wb') as f:
+        f.write(b''.join(records))
