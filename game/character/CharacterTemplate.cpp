@@ -4,6 +4,7 @@
 #include "game/character/CharacterTemplate.h"
 
 #include "engine/av/Animator.h"
+#include "engine/av/ParticleSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/motor/CharacterMotor.h"
@@ -15,18 +16,15 @@
 #include "game/character/Character.h"
 #include "game/character/CharacterController.h"
 #include "game/character/CostumeKeysLog.h"
+#include "game/character/ThePlayer.h"
 #include "net/service/NetworkView.h"
 #include "net/service/TransformSync.h"
 
 namespace tumblix::game {
 
-namespace {
-
-void BuildCharacter(GameObject& root) {
+Humanoid BuildAvatar(GameObject& root) {
     Physics::IgnoreLayerCollision(kCharacterLayer, kRagdollLayer);
     root.SetLayer(kCharacterLayer);
-    root.AddComponent<NetworkView>();
-    auto& sync = root.AddComponent<TransformSync>();
     root.AddComponent<Character>();
     auto& controller = root.AddComponent<CharacterController>();
     auto& body = root.AddComponent<Rigidbody>();
@@ -48,16 +46,34 @@ void BuildCharacter(GameObject& root) {
     controller.CharacterAnimator = humanoid.animator;
     controller.CameraFollow = &follow;
     controller.MeshRoot = &mesh;
+    return humanoid;
+}
 
+namespace {
+
+void BuildCharacter(GameObject& root) {
+    root.AddComponent<NetworkView>();
+    auto& sync = root.AddComponent<TransformSync>();
+    const Humanoid humanoid = BuildAvatar(root);
     sync.animator = humanoid.animator;
     sync.floatParameters = {"Forward"};
     sync.boolParameters = {"OnGround"};
+}
+
+void BuildPlayerRig(GameObject& root) {
+    auto& rig = root.AddComponent<ThePlayer>();
+    GameObject& effect = root.CreateChild("SpawnParticle");
+    auto& particle = effect.AddComponent<ParticleSystem>();
+    particle.SetDuration(1);
+    effect.SetActive(false);
+    rig.SpawnParticle = &particle;
 }
 
 } // namespace
 
 void RegisterCharacterTemplate() {
     Templates::Register(kCharacterTemplate, BuildCharacter);
+    Templates::Register(kPlayerRigTemplate, BuildPlayerRig);
 }
 
 } // namespace tumblix::game

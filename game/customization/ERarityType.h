@@ -6,3 +6,15 @@ enum class ERarityType : int {
     Rare = 1,
     Epic = 2,
 };
+
+inline const char* ToString(ERarityType rarity) {
+    switch (rarity) {
+    case ERarityType::Standart:
+        return "Standart";
+    case ERarityType::Rare:
+        return "Rare";
+    case ERarityType::Epic:
+        return "Epic";
+    }
+    return "?";
+}

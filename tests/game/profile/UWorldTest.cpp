@@ -2,7 +2,7 @@
 #include "game/profile/UWorld.h"
 
 #include "engine/core/GameObject.h"
-#include "game/customization/BaseBody.h"
+#include "game/customization/Body.h"
 #include "game/profile/MSave.h"
 #include "game/profile/PlayerJson.h"
 #include "game/wallet/ShopController.h"
@@ -87,7 +87,7 @@ TEST_F(UWorldTest, AddDailyChestPointAddsAndSaves) {
 }
 
 TEST_F(UWorldTest, ContainElementReadsTheSlotRowAndIdColumn) {
-    BaseBody element;
+    Body element;
     element.bodyType = EBodyPart::Eyes;
     element.id = 5;
     EXPECT_FALSE(UWorld::ContainElement(element));

@@ -1,0 +1,27 @@
+#include "game/profile/GameSettings.h"
+
+namespace {
+
+std::string& Name() {
+    static std::string name = "Game";
+    return name;
+}
+
+} // namespace
+
+GameSettings GameSettings::FromJson(const tumblix::ResourceReader& in) {
+    GameSettings s;
+    s.defaultCharacter = in.String("defaultCharacter", false);
+    s.developer = in.BoolOr("developer", true);
+    return s;
+}
+
+const GameSettings& GameSettings::Current() {
+    static const GameSettings fallback;
+    std::shared_ptr<const GameSettings> s = tumblix::Resources::Load<GameSettings>("Settings/" + Name());
+    return s ? *s : fallback;
+}
+
+void GameSettings::Use(const std::string& name) {
+    Name() = name;
+}

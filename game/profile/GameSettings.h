@@ -1,0 +1,22 @@
+// The game's settings: designer data at "Settings/<name>" ("Settings/Game" unless the client picks another,
+// such as "Settings/Release").
+#pragma once
+
+#include "engine/core/Resources.h"
+
+#include <memory>
+#include <string>
+
+struct GameSettings {
+    // The complete costume a new profile is granted ("Costumize/Character/Character_00").
+    std::string defaultCharacter;
+    // Developer keys (such as the avatar builder's free Epic chest) work only with it.
+    bool developer = true;
+
+    static GameSettings FromJson(const tumblix::ResourceReader& in);
+
+    // The settings in use; defaults (and an error line) when their asset does not load.
+    static const GameSettings& Current();
+    // Picks the asset "Settings/<name>" for the rest of the run.
+    static void Use(const std::string& name);
+};
