@@ -172,3 +172,27 @@ TEST_F(ThePlayerRigTest, AKnockedOffPlayerFallsIntoTheKillZoneAndAHiddenOneDoesN
 }
 
 } // namespace
+
+namespace {
+
+class ThePlayerSimpleTest : public ThePlayerRigTest {};
+
+TEST_F(ThePlayerSimpleTest, TheSimpleRigNeverTouchesTheRagdollNorSendsACall) {
+    GameObject& object = GameObject::Create("SimpleRig");
+    auto& simple = object.AddComponent<ThePlayerSimple>();
+    Frames(3);
+    ASSERT_NE(simple.Controller.get(), nullptr);
+    EXPECT_EQ(simple.Charact.get(), nullptr);
+    EXPECT_EQ(simple.Puppet.get(), nullptr);
+    RagdollController* ragdoll = simple.Controller->GetComponent<Character>()->puppetRig.get();
+    CharacterMotor* simpleMotor = simple.Controller->Motor.get();
+    simple.PlayerRespawn();
+    EXPECT_TRUE(ragdoll->enabled());
+    EXPECT_FALSE(simpleMotor->enabled());
+    Frames(80);
+    EXPECT_TRUE(simpleMotor->enabled());
+    EXPECT_TRUE(ragdoll->enabled());
+    EXPECT_TRUE(Heard(*peers[0], "ResetPuppetJoints").empty());
+}
+
+} // namespace
