@@ -1,28 +1,20 @@
 // The lobby panel of the menu scene: the select panel (look for a match), the loading overlay, and the room
 // panel with the player count, the start, force-start and cancel buttons and the auto-start countdown.
 #include "game/scenes/LobbyPanel.h"
-#include "game/scenes/UiBuild.h"
 
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "game/match/ShowsDatabase.h"
 #include "game/rooms/LobbyManager.h"
+#include "game/scenes/SceneWidgets.h"
 #include "net/service/NetworkView.h"
 
 namespace tumblix::game {
 namespace {
 
-using namespace ui;
-
 constexpr int kLobbyTimerViewId = 90;
-
-// Until the show database asset exists: three race shows, so that the draws are what a match reads.
-std::shared_ptr<const ShowsDatabase> LoadShowsDatabase() {
-    auto db = std::make_shared<ShowsDatabase>();
-    db->RaceShows.resize(3);
-    return db;
-}
 
 } // namespace
 
@@ -30,7 +22,7 @@ GameObject& BuildLobbyPanel(GameObject& canvas) {
     GameObject& lobbyObject = Widget(canvas, "Lobby", {1920, 1080});
     lobbyObject.SetActive(false); // switched on once everything is wired, so that it connects then
     auto& lobby = lobbyObject.AddComponent<LobbyManager>();
-    lobby.Shows = LoadShowsDatabase();
+    lobby.Shows = ShowsDatabase::Load();
 
     GameObject& select = Widget(lobbyObject, "PanelSelect", {1920, 1080});
     Label<Text>(select, "Title", {0, 300}, kLight, 72).SetText("Tumblix");

@@ -5,7 +5,7 @@
 // controller then hides all but the root.
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/LobbyPanel.h"
-#include "game/scenes/UiBuild.h"
+#include "game/scenes/SceneWidgets.h"
 
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
@@ -29,7 +29,6 @@
 namespace tumblix::game {
 namespace {
 
-using namespace ui;
 using Assets::BattlePass::BattleSlider;
 using Assets::Scripts::Menu::Menu;
 using Assets::Scripts::Menu::RewardFunction;

@@ -1,5 +1,5 @@
-// Small builders for the menu scene's UI: a rectangle under a parent, a label, a coloured button. Canvas
-// units are 1920 x 1080, positions relative to the parent's centre.
+// Small builders for the widgets scene builders put on their canvases, and the game's UI colours.
+// Canvas units: positions relative to the parent's centre.
 #pragma once
 
 #include "engine/core/GameObject.h"
@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace tumblix::game::ui {
+namespace tumblix::game {
 
 constexpr Color kBackdrop{0.13f, 0.16f, 0.26f, 1};
 constexpr Color kPanel{0.18f, 0.22f, 0.34f, 1};
@@ -39,8 +39,8 @@ T& Label(GameObject& parent, const std::string& name, Vector2 at = {0, 0}, Color
     return text;
 }
 
-inline Button& MakeButton(GameObject& parent, const std::string& name, const std::string& caption, Vector2 at,
-                          Color color = kButton, Vector2 size = {320, 90}) {
+inline Button& MakeButton(GameObject& parent, const std::string& name, const std::string& caption,
+                          Vector2 at = {0, 0}, Color color = kButton, Vector2 size = {320, 90}) {
     GameObject& go = Widget(parent, name, size, at);
     go.AddComponent<Image>().SetColor(color);
     Button& button = go.AddComponent<Button>();
@@ -48,4 +48,4 @@ inline Button& MakeButton(GameObject& parent, const std::string& name, const std
     return button;
 }
 
-} // namespace tumblix::game::ui
+} // namespace tumblix::game
