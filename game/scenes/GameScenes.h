@@ -16,6 +16,7 @@ constexpr const char* kSoundPlayerTemplate = "SoundMaster";
 void RegisterGameScenes();
 void RegisterSoundPlayer();
 void RegisterMenuScene();
+void RegisterBootScene();
 
 // The game's one mixer asset: effects under "Master/Effects", volumes exposed as "UISound" and "Music".
 AudioMixerRef GameMixer();
