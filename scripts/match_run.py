@@ -106,8 +106,8 @@ def summarize(c):
         "rewards": ("chest %s, battle %s" % (saved[-1].get("dailyChestPoints"),
                                               sum(int(v.get("battlePoints", 0)) for v in verdicts))
                     if saved else "-"),
-        "down": max((e.get("receivedPerSecond", 0) for e in rates), default=None),
-        "up": max((e.get("sentPerSecond", 0) for e in rates), default=None),
+        "down": max((e.get("wireReceivedPerSecond", 0) for e in rates), default=None),
+        "up": max((e.get("wireSentPerSecond", 0) for e in rates), default=None),
         "done": first(ev, "autopilot-done") is not None,
         "last": last,
     }
@@ -138,6 +138,7 @@ def main():
     ap.add_argument("--net-loss", type=float, default=0)
     ap.add_argument("--net-duplicate", type=float, default=0)
     ap.add_argument("--assets", help="the assets folder the clients read (default: the build's)")
+    ap.add_argument("--assets-overlay", help="files laid over a copy of --assets (the clients read the copy)")
     ap.add_argument("--keep", help="keep the data folders here instead of a temporary folder")
     ap.add_argument("--check", action="store_true")
     ap.add_argument("--window", action="store_true", help="client P1 in a window when a display is present")
@@ -146,6 +147,12 @@ def main():
 
     root = args.keep or tempfile.mkdtemp(prefix="tumblix-match-")
     os.makedirs(root, exist_ok=True)
+    if args.assets_overlay:
+        base = args.assets or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+        merged = os.path.join(root, "assets")
+        shutil.copytree(base, merged, dirs_exist_ok=True)
+        shutil.copytree(args.assets_overlay, merged, dirs_exist_ok=True)
+        args.assets = merged
     server_log = open(os.path.join(root, "server.log"), "w+")
     server = subprocess.Popen([args.server, "--port", "0", "--max-rooms", "64"], stdout=server_log,
                               stderr=subprocess.STDOUT)
@@ -236,6 +243,10 @@ def main():
                 r["nick"], r["room"], "yes" if r["master"] else "", r["shows"], r["verdicts"], r["rewards"],
                 "-" if r["down"] is None else "%d" % r["down"], "-" if r["up"] is None else "%d" % r["up"],
                 exit_text))
+        downs = [r["down"] for r in rows if r["down"] is not None]
+        if downs:
+            print("\nUDP bytes per second received per client in a show (most of any show): max %d, mean %d (goal: at most 8192)" %
+                  (max(downs), sum(downs) / len(downs)))
         if cpu0 is not None and cpu1 is not None:
             print("\nroom server: %.2f s of CPU over %.0f s of match (%.1f%%), peak memory %.1f MiB" %
                   (cpu1 - cpu0, elapsed, 100 * (cpu1 - cpu0) / max(elapsed, 1e-3), peak))

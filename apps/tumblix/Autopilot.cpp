@@ -135,7 +135,13 @@ private:
     }
 
     void Lobby(double now) {
+        Press("RateUsNo", now); // the rate-us dialog covers the menu when a won match armed it
         if (!NetworkService::InRoom()) {
+            // The lobby is one panel of the menu: its opener first.
+            if (!WiredButton("OnBtnJoinFreeForAll")) {
+                Press("OpenLobby", now);
+                return;
+            }
             // While a search is on, the loading overlay covers the button.
             if (settings_.searchWhen.empty() || std::filesystem::exists(settings_.searchWhen))
                 Press("OnBtnJoinFreeForAll", now, kSearchEvery);
@@ -244,7 +250,9 @@ private:
 
         // The movement axes are relative to the camera, as a keyboard player's are.
         Vector3 forward{0, 0, 1}, right{1, 0, 0};
-        if (Camera* cam = Camera::main()) {
+        Camera* cam = Camera::main();
+        if (!cam && !Camera::allCameras().empty()) cam = Camera::allCameras().front();
+        if (cam) {
             const Quaternion q = cam->gameObject().transform().rotation();
             forward = q * Vector3(0, 0, 1);
             right = q * Vector3(1, 0, 0);

@@ -13,6 +13,8 @@ namespace {
 
 // Payload bytes of the messages, as the game sends and receives them (transport headers not included).
 uint64_t sent = 0, received = 0;
+uint64_t wireSentBefore = 0, wireReceivedBefore = 0; // of links already closed
+const EnetClientLink* currentWire = nullptr;
 
 double Now() {
     using namespace std::chrono;
@@ -32,13 +34,20 @@ struct ShowWindow {
     bool open = false;
     double since = 0;
     uint64_t sent = 0, received = 0;
+    uint64_t wireSentBefore = 0, wireReceivedBefore = 0; // of links already closed
+    const EnetClientLink* currentWire = nullptr;
 };
 
 ShowWindow window;
 
 void OnEvent(const std::string& event) {
     if (event == "show") {
-        window = {true, Now(), CountingLink::TotalSent(), CountingLink::TotalReceived()};
+        window = {true,
+                  Now(),
+                  CountingLink::TotalSent(),
+                  CountingLink::TotalReceived(),
+                  CountingLink::WireSent(),
+                  CountingLink::WireReceived()};
     } else if (event == "verdict" && window.open) {
         window.open = false;
         const double seconds = std::max(Now() - window.since, 1e-3);
@@ -53,6 +62,19 @@ void OnEvent(const std::string& event) {
 }
 
 } // namespace
+
+CountingLink::CountingLink(std::unique_ptr<ClientLink> inner, const EnetClientLink* wire)
+    : inner_(std::move(inner)), wire_(wire) {
+    if (wire_) currentWire = wire_;
+}
+
+CountingLink::~CountingLink() {
+    if (wire_) {
+        wireSentBefore += wire_->WireBytesSent();
+        wireReceivedBefore += wire_->WireBytesReceived();
+    }
+    if (currentWire == wire_) currentWire = nullptr;
+}
 
 void CountingLink::Send(Channel channel, std::span<const uint8_t> bytes) {
     sent += bytes.size();
@@ -70,6 +92,12 @@ uint64_t CountingLink::TotalSent() {
 }
 uint64_t CountingLink::TotalReceived() {
     return received;
+}
+uint64_t CountingLink::WireSent() {
+    return wireSentBefore + (currentWire ? currentWire->WireBytesSent() : 0);
+}
+uint64_t CountingLink::WireReceived() {
+    return wireReceivedBefore + (currentWire ? currentWire->WireBytesReceived() : 0);
 }
 
 void StartTelemetry() {

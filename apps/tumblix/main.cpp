@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
             Debug::LogError("net: cannot connect to " + s.host + ": " + link->Error());
             return nullptr;
         }
-        return std::make_unique<client::CountingLink>(std::move(link));
+        const EnetClientLink* wire = link.get();
+        return std::make_unique<client::CountingLink>(std::move(link), wire);
     });
     if (!nick.empty()) NetworkService::SetNickName(nick);
     // The backend on the same server as the rooms when one is given, else in-process on the data folder.

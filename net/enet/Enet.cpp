@@ -409,6 +409,13 @@ void EnetClientLink::Service() {
     if (relay_) relay_->Pump();
 }
 
+uint64_t EnetClientLink::WireBytesSent() const {
+    return host_ ? host_->totalSentData : 0;
+}
+uint64_t EnetClientLink::WireBytesReceived() const {
+    return host_ ? host_->totalReceivedData : 0;
+}
+
 bool EnetClientLink::Receive(Packet& out) {
     if (inbox_.empty()) return false;
     out = std::move(inbox_.front());

@@ -100,6 +100,9 @@ public:
     LinkState State() const override { return state_; }
     void Close() override;
     const std::string& Error() const { return error_; }
+    // UDP payload bytes this link's host has sent and received, ENet's headers and repeats included.
+    uint64_t WireBytesSent() const;
+    uint64_t WireBytesReceived() const;
 
 private:
     ENetHost* host_ = nullptr;
