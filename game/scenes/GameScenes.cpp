@@ -12,6 +12,7 @@ void RegisterGameScenes() {
     RegisterCharacterTemplate();
     RegisterBootScene();
     RegisterMenuScene();
+    RegisterPlayScene();
 }
 
 } // namespace tumblix::game
