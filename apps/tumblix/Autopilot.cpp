@@ -135,7 +135,13 @@ private:
     }
 
     void Lobby(double now) {
+        Press("RateUsNo", now); // the rate-us dialog covers the menu when a won match armed it
         if (!NetworkService::InRoom()) {
+            // The lobby is one panel of the menu: its opener first.
+            if (!WiredButton("OnBtnJoinFreeForAll")) {
+                Press("OpenLobby", now);
+                return;
+            }
             // While a search is on, the loading overlay covers the button.
             if (settings_.searchWhen.empty() || std::filesystem::exists(settings_.searchWhen))
                 Press("OnBtnJoinFreeForAll", now, kSearchEvery);

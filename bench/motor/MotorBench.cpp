@@ -65,6 +65,21 @@ GameObject& Box(const Vector3& c, const Vector3& size, const Quaternion& q = kId
     return g;
 }
 
+// The i-th character of a course, on a spiral around the centre, running circles of its own.
+GameObject& AddRunner(int i, int layer) {
+    GameObject& g = GameObject::Create("Character");
+    g.SetLayer(layer);
+    const float a = i * 2.39996f;
+    g.transform().SetPosition(Vector3(std::cos(a), 0, std::sin(a)) * (3.0f + i));
+    auto& motor = g.AddComponent<CharacterMotor>();
+    auto& runner = g.AddComponent<Runner>();
+    runner.motor = &motor;
+    runner.phase = a;
+    runner.rate = 0.5f + 0.1f * i;
+    motor.SetController(&runner);
+    return g;
+}
+
 void BuildCourse(int characters) {
     Engine::Reset();
     Engine::SetClock(std::make_shared<ManualClock>());
@@ -94,17 +109,8 @@ void BuildCourse(int characters) {
         b.AddComponent<SphereCollider>(0.5f);
         b.AddComponent<Rigidbody>().SetVelocity(Vector3(0, 0, 3));
     }
-    for (int i = 0; i < characters; ++i) {
-        GameObject& g = GameObject::Create("Character");
-        const float a = i * 2.39996f;
-        g.transform().SetPosition(Vector3(std::cos(a), 0, std::sin(a)) * (3.0f + i));
-        auto& motor = g.AddComponent<CharacterMotor>();
-        auto& runner = g.AddComponent<Runner>();
-        runner.motor = &motor;
-        runner.phase = a;
-        runner.rate = 0.5f + 0.1f * i;
-        motor.SetController(&runner);
-    }
+    for (int i = 0; i < characters; ++i)
+        AddRunner(i, 0);
     Engine::StepFrames(25, Time::kFixedDeltaTime); // settle onto the course
 }
 
@@ -151,16 +157,7 @@ void BuildShow(int characters, int obstacles) {
         mover.SetController(&sway);
     }
     for (int i = 0; i < characters; ++i) {
-        GameObject& g = GameObject::Create("Character");
-        g.SetLayer(kMotorLayer);
-        const float a = i * 2.39996f;
-        g.transform().SetPosition(Vector3(std::cos(a), 0, std::sin(a)) * (3.0f + i));
-        auto& motor = g.AddComponent<CharacterMotor>();
-        auto& runner = g.AddComponent<Runner>();
-        runner.motor = &motor;
-        runner.phase = a;
-        runner.rate = 0.5f + 0.1f * i;
-        motor.SetController(&runner);
+        GameObject& g = AddRunner(i, kMotorLayer);
         Humanoid h = BuildHumanoid(g, HumanoidOptions{kRagdollLayer});
         h.ragdoll->transform().SetParent(nullptr);
         h.animator->SetFloat("Forward", 1);

@@ -227,6 +227,11 @@ void Transform::Rotate(const Vector3& eulerDegrees, bool worldSpace) {
         SetLocalRotation(glm::normalize(localRotation_ * e));
 }
 
+void Transform::RotateAround(const Vector3& point, const Vector3& axis, float degrees) {
+    const Quaternion q = AngleAxis(degrees, axis);
+    SetPositionAndRotation(point + tumblix::Rotate(q, position() - point), glm::normalize(q * rotation()));
+}
+
 void Transform::LookAt(const Vector3& worldTarget, const Vector3& worldUp) {
     const Vector3 dir = worldTarget - position();
     if (SqrMagnitude(dir) < 1e-10f) return;

@@ -61,6 +61,8 @@ public:
     void Translate(const Vector3& delta, bool worldSpace = false);
     // Local euler degrees, applied in the engine's z-x-y order.
     void Rotate(const Vector3& eulerDegrees, bool worldSpace = false);
+    // Turns position and rotation by degrees about the world axis through the world point.
+    void RotateAround(const Vector3& point, const Vector3& axis, float degrees);
     void LookAt(const Vector3& worldTarget, const Vector3& worldUp = Vector3(0, 1, 0));
 
     // Bumped on every change to this transform or an ancestor; lets physics see code moves cheaply.

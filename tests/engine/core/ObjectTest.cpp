@@ -1,5 +1,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/math/Math.h"
 #include "tests/support/EngineTest.h"
 
 using namespace tumblix;
@@ -97,6 +98,19 @@ TEST_F(ObjectTest, TransformHierarchyComposesAndKeepsWorldPoseOnReparent) {
     a.transform().SetParent(&b.transform());
     EXPECT_TRUE(cycle.Contains("descendant"));
     EXPECT_EQ(a.transform().parent(), nullptr);
+}
+
+TEST_F(ObjectTest, RotateAroundTurnsPositionAndRotationAboutAWorldPoint) {
+    auto& parent = GameObject::Create("parent");
+    parent.transform().SetPosition(Vector3(10, 0, 0));
+    auto& piece = parent.CreateChild("piece");
+    piece.transform().SetLocalPosition(Vector3(1, 2, 0));
+    // About (0, 0, -1) through the parent's centre, as a clock hand turns on the screen.
+    piece.transform().RotateAround(Vector3(10, 0, 0), Vector3(0, 0, -1), 90);
+    EXPECT_NEAR(glm::distance(piece.transform().position(), Vector3(12, -1, 0)), 0, 1e-5);
+    EXPECT_NEAR(EulerAngles(piece.transform().rotation()).z, 270, 1e-3);
+    piece.transform().RotateAround(Vector3(10, 0, 0), Vector3(0, 0, -1), 270);
+    EXPECT_NEAR(glm::distance(piece.transform().localPosition(), Vector3(1, 2, 0)), 0, 1e-5);
 }
 
 TEST_F(ObjectTest, TransformVersionChangesWithAnyAncestor) {

@@ -26,6 +26,13 @@ protected:
             &hub->Clock());
     }
 
+    // A scripted peer on a link with these conditions.
+    TestClient& LossyPeer(const std::string& nick, const LinkConditions& conditions) {
+        peers.push_back(std::make_unique<TestClient>(hub->Clock(), nick));
+        peers.back()->conn.Connect(hub->Connect(conditions));
+        return *peers.back();
+    }
+
     static GameObject& Floor(float top = 0, float size = 40) {
         GameObject& g = GameObject::Create("Floor");
         g.transform().SetPosition(Vector3(0, top - 0.5f, 0));

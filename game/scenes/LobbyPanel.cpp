@@ -1,0 +1,108 @@
+// The lobby panel of the menu scene: the select panel (look for a match), the loading overlay, and the room
+// panel with the player count, the start, force-start and cancel buttons and the auto-start countdown.
+#include "game/scenes/LobbyPanel.h"
+
+#include "engine/core/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "game/rooms/LobbyManager.h"
+#include "net/service/NetworkView.h"
+
+namespace tumblix::game {
+namespace {
+
+// Canvas units: 1920 x 1080, positions relative to the parent's centre.
+constexpr Color kOverlay{0.05f, 0.06f, 0.1f, 0.85f};
+constexpr Color kButton{0.98f, 0.75f, 0.18f, 1};
+constexpr Color kQuietButton{0.55f, 0.6f, 0.7f, 1};
+constexpr Color kInk{0.08f, 0.08f, 0.12f, 1};
+constexpr Color kLight{0.95f, 0.96f, 1.0f, 1};
+
+GameObject& Widget(GameObject& parent, const std::string& name, Vector2 size, Vector2 at = {0, 0}) {
+    GameObject& go = GameObject::Create(name);
+    go.transform().SetParent(&parent.transform(), false);
+    auto& rt = go.AddComponent<RectTransform>();
+    rt.SetSizeDelta(size);
+    rt.SetAnchoredPosition(at);
+    return go;
+}
+
+template <class T>
+T& Label(GameObject& parent, const std::string& name, Vector2 at = {0, 0}, Color color = kLight,
+         float size = 32) {
+    GameObject& go = Widget(parent, name, {600, 60}, at);
+    T& text = go.AddComponent<T>();
+    text.SetRaycastTarget(false);
+    text.SetColor(color);
+    text.SetFontSize(size);
+    return text;
+}
+
+Button& MakeButton(GameObject& parent, const std::string& name, const std::string& caption, Vector2 at,
+                   Color color = kButton) {
+    GameObject& go = Widget(parent, name, {320, 90}, at);
+    go.AddComponent<Image>().SetColor(color);
+    Button& button = go.AddComponent<Button>();
+    Label<Text>(go, "Text", {0, 0}, kInk, 36).SetText(caption);
+    return button;
+}
+
+constexpr int kLobbyTimerViewId = 90;
+
+// Until the show database asset exists: three race shows, so that the draws are what a match reads.
+std::shared_ptr<const ShowsDatabase> LoadShowsDatabase() {
+    auto db = std::make_shared<ShowsDatabase>();
+    db->RaceShows.resize(3);
+    return db;
+}
+
+} // namespace
+
+GameObject& BuildLobbyPanel(GameObject& canvas) {
+    GameObject& lobbyObject = Widget(canvas, "Lobby", {1920, 1080});
+    lobbyObject.SetActive(false); // switched on once everything is wired, so that it connects then
+    auto& lobby = lobbyObject.AddComponent<LobbyManager>();
+    lobby.Shows = LoadShowsDatabase();
+
+    GameObject& select = Widget(lobbyObject, "PanelSelect", {1920, 1080});
+    Label<Text>(select, "Title", {0, 300}, kLight, 72).SetText("Tumblix");
+    MakeButton(select, "Play", "Play", {0, 0})
+        .onClick.AddPersistentCall(lobby, &LobbyManager::OnBtnJoinFreeForAll, "OnBtnJoinFreeForAll");
+    MakeButton(select, "Back", "Back", {-760, 440}, kQuietButton)
+        .onClick.AddPersistentCall(lobby, &LobbyManager::OnBtnCancelOnline, "OnBtnCancelOnline");
+    lobby.noticeText = &Label<Text>(select, "Notice", {0, -160}, {1.0f, 0.55f, 0.5f, 1});
+
+    GameObject& room = Widget(lobbyObject, "PanelStartGame", {1920, 1080});
+    room.SetActive(false);
+    Label<Text>(room, "Title", {0, 300}, kLight, 48).SetText("Waiting for players");
+    lobby.playerCountText = &Label<RichText>(room, "PlayerCount", {0, 180}, kLight, 64);
+    lobby.startButton = &MakeButton(room, "Start", "Start", {-200, -120});
+    lobby.startButton->onClick.AddPersistentCall(lobby, &LobbyManager::OnBtnStartGame, "OnBtnStartGame");
+    lobby.startButton->gameObject().SetActive(false);
+    lobby.forceStartButton = &MakeButton(room, "ForceStart", "Force start", {200, -120});
+    lobby.forceStartButton->onClick.AddPersistentCall(lobby, &LobbyManager::OnBtnStartGame, "OnBtnStartGame");
+    lobby.forceStartButton->gameObject().SetActive(false);
+    lobby.cancelButton = &MakeButton(room, "Cancel", "Cancel", {0, -300}, kQuietButton);
+    lobby.cancelButton->onClick.AddPersistentCall(lobby, &LobbyManager::OnBtnCancelSearch,
+                                                  "OnBtnCancelSearch");
+
+    GameObject& countdown = Widget(room, "AutoStart", {200, 100}, {0, 40});
+    countdown.AddComponent<NetworkView>().SetViewID(kLobbyTimerViewId);
+    auto& timer = countdown.AddComponent<LobbyCountdownTimer>();
+    timer.Text = &Label<RichText>(countdown, "Seconds", {0, 0}, kButton, 80);
+    countdown.SetActive(false); // the room's creator switches it on
+    lobby.autoStartTimer = &timer;
+
+    GameObject& loading = Widget(lobbyObject, "PanelLoading", {1920, 1080});
+    loading.AddComponent<Image>().SetColor(kOverlay); // blocks the panels under it while it is up
+    Label<Text>(loading, "Text", {0, 0}, kLight, 48).SetText("Loading...");
+    loading.SetActive(false);
+    lobby.PanelSelect = &select;
+    lobby.PanelStartGame = &room;
+    lobby.PanelLoading = &loading;
+    lobbyObject.SetActive(true);
+    return lobbyObject;
+}
+
+} // namespace tumblix::game

@@ -1,0 +1,164 @@
+// The local player rig against a scripted match (the show gate, camera, controls and checkpoint filled in
+// by the test): input gating, the respawn's timeline, teleports, and the kill zones a fallen player meets.
+#include "AvatarFixture.h"
+
+#include "engine/av/ParticleSystem.h"
+#include "engine/core/Input.h"
+#include "engine/math/Math.h"
+#include "engine/ragdoll/RagdollController.h"
+#include "engine/ui/EventTrigger.h"
+#include "engine/ui/Joystick.h"
+#include "game/character/CharacterCamera.h"
+#include "game/character/LoockController.h"
+#include "game/character/MatchLink.h"
+#include "game/character/ThePlayer.h"
+
+using namespace tumblix;
+using namespace tumblix::testkit;
+
+namespace {
+
+// Counts the local avatar's entries into a fall volume, as the match's kill zone takes them.
+struct FallZone : Component {
+    int caught = 0;
+    void OnTriggerEnter(Collider* other) override {
+        if (Character* c = Character::FromCollider(other); c && c->IsLocal()) ++caught;
+    }
+};
+
+class ThePlayerRigTest : public AvatarTest {
+protected:
+    void SetUp() override {
+        AvatarTest::SetUp();
+        EngineMastersRoom(1);
+        Floor(0, 10);
+        GameObject& camera = GameObject::Create("Camera");
+        orbit = &camera.AddComponent<CharacterCamera>();
+        GameObject& ui = GameObject::Create("UiGameplay");
+        stick = &ui.CreateChild("Joystick").AddComponent<Joystick>();
+        pad = &ui.CreateChild("LookPad").AddComponent<LoockController>();
+        jump = &ui.CreateChild("Jump").AddComponent<EventTrigger>();
+        CharacterMatchLink& link = CharacterMatchLink::Get();
+        link.ShowOn = [this] { return showOn; };
+        link.OrbitCamera = [this] { return orbit; };
+        link.Controls = [this] { return GameplayControls{stick, pad, jump}; };
+        link.GetCheckPointLocation = [this] { return checkpoint; };
+        link.PlayCameraPreset = [this](const std::string& name) { presets.push_back(name); };
+        GameObject* made = Templates::Instantiate(game::kPlayerRigTemplate, Vector3(1, 0, 1), kIdentity);
+        rig = made->GetComponent<ThePlayer>();
+        Frames(3);
+        ASSERT_NE(rig->Controller.get(), nullptr);
+        controller = rig->Controller.get();
+        motor = controller->Motor.get();
+    }
+    void Press() {
+        PointerEventData data;
+        jump->OnPointerDown(data);
+    }
+
+    bool showOn = false;
+    Vector3 checkpoint{3, 0, 3};
+    std::vector<std::string> presets;
+    CharacterCamera* orbit = nullptr;
+    Joystick* stick = nullptr;
+    LoockController* pad = nullptr;
+    EventTrigger* jump = nullptr;
+    ThePlayer* rig = nullptr;
+    CharacterController* controller = nullptr;
+    CharacterMotor* motor = nullptr;
+};
+
+TEST_F(ThePlayerRigTest, SetsUpTheAvatarAndTheCameraAroundIt) {
+    EXPECT_TRUE(rig->Charact->IsLocal());
+    EXPECT_EQ(orbit->FollowTransform(), controller->CameraFollow.get());
+    EXPECT_GT(orbit->IgnoredColliders.size(), 11u) << "the capsule and the ragdoll's bodies";
+    EXPECT_TRUE(rig->MobileInput);
+    EXPECT_NEAR(Distance(motor->TransientPosition(), Vector3(1, 0, 1)), 0, 0.05f);
+}
+
+TEST_F(ThePlayerRigTest, NoInputReachesTheAvatarWhileNoShowIsOnButATouchJumpWaits) {
+    rig->MobileInput = false;
+    InputSource::SetAxis("Vertical", 1);
+    InputSource::PressKey(KeyCode::Space);
+    Frames(10);
+    EXPECT_EQ(controller->moveInputVector(), Vector3(0, 0, 0));
+    EXPECT_FALSE(controller->jumpRequested());
+    const float before = orbit->TargetDistance;
+    InputSource::Scroll(Vector2(0, -10)); // scroll toward the player: zoom out
+    Frames(1);
+    EXPECT_GT(orbit->TargetDistance, before) << "the wheel zooms whatever the show";
+
+    rig->MobileInput = true;
+    InputSource::ClearAxis("Vertical");
+    Press();
+    Press(); // two touches in a frame: one jump
+    Frames(3);
+    EXPECT_TRUE(rig->JumpTrigger) << "kept for the next show";
+    showOn = true;
+    Frames(1);
+    EXPECT_FALSE(rig->JumpTrigger);
+    Frames(1); // the next physics step performs it
+    EXPECT_TRUE(controller->jumpConsumed());
+}
+
+TEST_F(ThePlayerRigTest, ARespawnHidesAtTheCheckpointAndGivesControlBackAfterOneAndAHalfSeconds) {
+    TestClient& peer = *peers[0];
+    LogCapture log;
+    rig->PlayerRespawn();
+    EXPECT_TRUE(log.Contains("Teleport?"));
+    EXPECT_FALSE(motor->enabled());
+    EXPECT_FALSE(rig->Puppet->enabled());
+    EXPECT_EQ(controller->MeshRoot->transform().localScale(), Vector3(0, 0, 0));
+    EXPECT_EQ(motor->TransientPosition(), checkpoint);
+    EXPECT_EQ(presets, std::vector<std::string>{"CameraImpulse"});
+    orbit->PlanarDirection = Vector3(1, 0, 0);
+
+    Frames(52); // 1.04 s
+    EXPECT_TRUE(rig->Puppet->enabled());
+    EXPECT_FALSE(motor->enabled());
+    EXPECT_GT(rig->SpawnParticle->playCount(), 0);
+    EXPECT_EQ(orbit->PlanarDirection, Vector3(0, 0, 1));
+    EXPECT_TRUE(Heard(peer, "ResetPuppetJoints").empty());
+
+    Frames(25); // 1.54 s
+    EXPECT_TRUE(motor->enabled());
+    EXPECT_EQ(controller->MeshRoot->transform().localScale(), Vector3(1, 1, 1));
+    EXPECT_EQ(presets.back(), "ZoomRotation");
+    Frames(1);
+    EXPECT_EQ(Heard(peer, "ResetPuppetJoints").size(), 1u);
+}
+
+TEST_F(ThePlayerRigTest, ATeleportAfterAHideKeepsTheHiddenBodyAndTheStoppedMotor) {
+    rig->PlayerHide();
+    rig->TeleportPlayer(Vector3(-2, 0, -2), kIdentity);
+    EXPECT_EQ(motor->TransientPosition(), Vector3(-2, 0, -2));
+    Frames(30);
+    EXPECT_TRUE(rig->Puppet->enabled()) << "the ragdoll is back 0.5 s later";
+    EXPECT_FALSE(motor->enabled());
+    EXPECT_EQ(controller->MeshRoot->transform().localScale(), Vector3(0, 0, 0));
+}
+
+TEST_F(ThePlayerRigTest, AKnockedOffPlayerFallsIntoTheKillZoneAndAHiddenOneDoesNot) {
+    GameObject& zone = GameObject::Create("KillZone");
+    zone.transform().SetPosition(Vector3(0, -40, 0));
+    zone.AddComponent<BoxCollider>(Vector3(200, 20, 200)).SetTrigger(true);
+    auto& fall = zone.AddComponent<FallZone>();
+    showOn = true;
+    rig->Charact->UnpinPuppet();
+    for (const Ref<Rigidbody>& rb : rig->Charact->syncRigidbodies)
+        rb->SetVelocity(Vector3(12, 2, 0));
+    for (int i = 0; i < 250 && fall.caught == 0; ++i)
+        Frames(1);
+    EXPECT_GT(fall.caught, 0) << "the pelvis is at " << rig->Charact->syncRigidbodies[0]->position().y;
+
+    // Hidden at a checkpoint inside the volume: nothing of it takes part.
+    rig->PlayerRespawn();
+    Frames(2);
+    fall.caught = 0;
+    checkpoint = Vector3(0, -40, 0);
+    rig->PlayerHide();
+    Frames(20);
+    EXPECT_EQ(fall.caught, 0);
+}
+
+} // namespace
