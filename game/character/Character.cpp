@@ -13,6 +13,7 @@
 #include "game/character/MatchLink.h"
 #include "game/character/MotorRagdollLink.h"
 #include "net/service/NetworkView.h"
+#include "net/service/TransformSync.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,11 +128,15 @@ void Character::ResetPuppetJoints(const RpcInfo& info) {
 
 void Character::OnLoseBalance() {
     if (CharacterMotor* motor = Motor.get()) motor->SetEnabled(false);
+    // The ragdoll's stream carries the fall; the root's pose is refreshed only now and then.
+    if (auto* sync = GetComponent<TransformSync>()) sync->SetQuiet(true);
     if (NetworkView* view = networkView(); view && view->IsMine())
         view->RPC("RpcLoseBalance", RpcTarget::Others);
 }
 
 void Character::OnGetUp() {
+    // The get-up starts where the body lies: the copies need the root there now.
+    if (auto* sync = GetComponent<TransformSync>()) sync->SetQuiet(false);
     if (NetworkView* view = networkView(); view && view->IsMine()) view->RPC("RpcGetUp", RpcTarget::Others);
 }
 

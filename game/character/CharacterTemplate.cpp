@@ -22,13 +22,9 @@
 
 namespace tumblix::game {
 
-namespace {
-
-void BuildCharacter(GameObject& root) {
+Humanoid BuildAvatar(GameObject& root) {
     Physics::IgnoreLayerCollision(kCharacterLayer, kRagdollLayer);
     root.SetLayer(kCharacterLayer);
-    root.AddComponent<NetworkView>();
-    auto& sync = root.AddComponent<TransformSync>();
     root.AddComponent<Character>();
     auto& controller = root.AddComponent<CharacterController>();
     auto& body = root.AddComponent<Rigidbody>();
@@ -50,7 +46,15 @@ void BuildCharacter(GameObject& root) {
     controller.CharacterAnimator = humanoid.animator;
     controller.CameraFollow = &follow;
     controller.MeshRoot = &mesh;
+    return humanoid;
+}
 
+namespace {
+
+void BuildCharacter(GameObject& root) {
+    root.AddComponent<NetworkView>();
+    auto& sync = root.AddComponent<TransformSync>();
+    const Humanoid humanoid = BuildAvatar(root);
     sync.animator = humanoid.animator;
     sync.floatParameters = {"Forward"};
     sync.boolParameters = {"OnGround"};

@@ -1,6 +1,8 @@
 // The networked avatar template "Character": its hierarchy, layers and collision rules.
 #pragma once
 
+#include "engine/ragdoll/Humanoid.h"
+
 namespace tumblix::game {
 
 constexpr const char* kCharacterTemplate = "Character";
@@ -10,6 +12,10 @@ constexpr const char* kPlayerRigTemplate = "PlayerRig";
 // never ground for a motor.
 constexpr int kCharacterLayer = 8;
 constexpr int kRagdollLayer = 9;
+
+// Everything of the avatar but its network view and pose stream: a character this client controls (tests,
+// benchmarks). The root must be inactive or be a template's root while it is built.
+Humanoid BuildAvatar(GameObject& root);
 
 // Registers both templates (the avatar's layer rules are applied whenever an avatar is built).
 void RegisterCharacterTemplate();

@@ -12,6 +12,7 @@
 #include "game/course/MapFormat.h"
 #include "net/service/NetworkService.h"
 #include "net/service/NetworkView.h"
+#include "net/service/TransformSync.h"
 
 #include <algorithm>
 #include <functional>
@@ -116,6 +117,9 @@ void BallSpawner::RegisterMapFields() {
 
 void CourseBall::Start() {
     bornAt_ = Time::time();
+    // Copies follow the controller's stream, which moves kinematic bodies only.
+    auto* view = GetComponent<NetworkView>();
+    if (auto* body = GetComponent<Rigidbody>(); body && view && !view->IsMine()) body->SetKinematic(true);
 }
 
 void CourseBall::FixedUpdate() {
@@ -144,6 +148,7 @@ void RegisterBallTemplate() {
         auto& body = root.AddComponent<Rigidbody>();
         body.SetMass(5);
         root.AddComponent<MeshRenderer>(PrimitiveType::Sphere, Color{0.95f, 0.35f, 0.2f, 1});
+        root.AddComponent<TransformSync>();
         root.AddComponent<CourseBall>();
     });
 }

@@ -4,6 +4,7 @@
 #include "game/course/ConveyorBelt.h"
 #include "game/course/CourseHelpers.h"
 #include "game/course/EngineMapTypes.h"
+#include "game/course/KnockOver.h"
 #include "game/course/MapLoader.h"
 #include "game/course/MovingPlatform.h"
 #include "game/course/MovingPlatforms.h"
@@ -23,6 +24,8 @@ void RegisterCourseMapTypes() {
     LevelManagers::MovingPlatforms::RegisterMapFields();
     LevelManagers::ConveyorBelt::RegisterMapFields();
     LevelManagers::PendulumOscilation::RegisterMapFields();
+    PuppetActivator::RegisterMapFields();
+    ObstaclePusher::RegisterMapFields();
     BallSpawner::RegisterMapFields();
     AI::BotNavigationWaypoint::RegisterMapFields();
     AI::BotNavigationWaypoints::RegisterMapFields();

@@ -15,7 +15,7 @@ using Assets::Scripts::GameManager::UWorld;
 
 namespace {
 
-void Show(const Ref<GameObject>& panel, bool on) {
+void ShowPanel(const Ref<GameObject>& panel, bool on) {
     if (GameObject* go = panel.get()) go->SetActive(on);
 }
 template <class W> void ShowWidget(const Ref<W>& widget, bool on) {
@@ -32,10 +32,10 @@ void LobbyManager::OnEnable() {
     NetworkCallbacksBehaviour::OnEnable();
     if (NetworkService::IsConnected()) {
         Debug::LogError("CONNECTED, WHY?????");
-        Show(PanelLoading, false);
+        ShowPanel(PanelLoading, false);
         return;
     }
-    Show(PanelLoading, true);
+    ShowPanel(PanelLoading, true);
     if (!NetworkService::ConnectUsingSettings()) BackToSelect("Could not reach the server.");
 }
 
@@ -45,7 +45,7 @@ void LobbyManager::OnDisable() {
 }
 
 void LobbyManager::OnConnectedToMaster() {
-    Show(PanelLoading, false);
+    ShowPanel(PanelLoading, false);
     if (std::exchange(joinWhenConnected_, false)) OnBtnJoinFreeForAll();
 }
 
@@ -54,13 +54,13 @@ void LobbyManager::OnBtnJoinFreeForAll() {
     if (!NetworkService::IsConnected()) {
         // After a lost connection the button connects first and looks for the room once connected.
         joinWhenConnected_ = true;
-        Show(PanelLoading, true);
+        ShowPanel(PanelLoading, true);
         if (!NetworkService::Connection() || !NetworkService::Connection()->HasLink())
             if (!NetworkService::ConnectUsingSettings()) BackToSelect("Could not reach the server.");
         return;
     }
     NetworkService::JoinRandomRoom();
-    Show(PanelLoading, true);
+    ShowPanel(PanelLoading, true);
 }
 
 void LobbyManager::OnJoinRandomFailed(ErrorCode, const std::string& message) {
@@ -116,9 +116,9 @@ void LobbyManager::OnJoinedRoom() {
     const RoomInfo* room = NetworkService::CurrentRoom();
     startPending_ = false;
     Debug::LogError("Entered ROOM :" + room->name);
-    Show(PanelLoading, false);
-    Show(PanelSelect, false);
-    Show(PanelStartGame, true);
+    ShowPanel(PanelLoading, false);
+    ShowPanel(PanelSelect, false);
+    ShowPanel(PanelStartGame, true);
     PlayerCountChanged();
 
     Properties props{{TumblixGame::PLAYER_FINISH_CINEMATIC, false}};
@@ -169,7 +169,7 @@ void LobbyManager::OnBtnStartGame() {
     startPending_ = true;
     NetworkService::SetRoomOpen(false);
     NetworkService::SetRoomVisible(false);
-    Show(PanelLoading, true);
+    ShowPanel(PanelLoading, true);
     const std::vector<NetPlayer> players = NetworkService::PlayerList();
     const auto count = static_cast<std::int32_t>(players.size());
     NetworkService::SetRoomProperties({{TumblixGame::ShowStartPlayersCountKey, count}});
@@ -189,15 +189,15 @@ void LobbyManager::OnBtnStartGame() {
         Debug::LogError("START GAME cancelled: no longer the master client of " + roomName);
         if (LobbyManager* lobby = self.get()) {
             lobby->startPending_ = false;
-            Show(lobby->PanelLoading, false);
+            ShowPanel(lobby->PanelLoading, false);
         }
     }).SetUpdate(true);
 }
 
 void LobbyManager::OnBtnCancelSearch() {
     NetworkService::LeaveRoom();
-    Show(PanelSelect, true);
-    Show(PanelStartGame, false);
+    ShowPanel(PanelSelect, true);
+    ShowPanel(PanelStartGame, false);
 }
 
 void LobbyManager::OnBtnCancelOnline() {
@@ -232,9 +232,9 @@ void LobbyManager::OnDisconnected(DisconnectCause cause) {
 
 void LobbyManager::BackToSelect(const std::string& notice) {
     startPending_ = false;
-    Show(PanelLoading, false);
-    Show(PanelStartGame, false);
-    Show(PanelSelect, true);
+    ShowPanel(PanelLoading, false);
+    ShowPanel(PanelStartGame, false);
+    ShowPanel(PanelSelect, true);
     Notice(notice);
     if (!notice.empty()) Debug::LogError("Lobby: " + notice);
 }

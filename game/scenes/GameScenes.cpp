@@ -48,6 +48,7 @@ void RegisterGameScenes() {
     SceneManager::Register("Boot", kBootSceneIndex,
                            [](Scene& scene) { scene.CreateObject("Boot").AddComponent<BootProbe>(); });
     RegisterMenuScene();
+    RegisterPlayScene();
 }
 
 } // namespace tumblix::game

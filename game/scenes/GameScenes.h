@@ -8,6 +8,9 @@ namespace tumblix::game {
 constexpr int kBootSceneIndex = 0;
 constexpr int kMenuSceneIndex = 1;
 constexpr const char* kMenuScene = "MainMenu";
+// The match scene, loaded room-wide by the master; its manager's network view carries the verdict calls.
+constexpr const char* kPlayScene = "PlayScene";
+constexpr int kMatchManagerViewId = 1;
 
 // The configured sound player. Every scene that plays effects instantiates it once the profile is loaded.
 constexpr const char* kSoundPlayerTemplate = "SoundMaster";
@@ -16,6 +19,8 @@ constexpr const char* kSoundPlayerTemplate = "SoundMaster";
 void RegisterGameScenes();
 void RegisterSoundPlayer();
 void RegisterMenuScene();
+// "PlayScene", and the match's components that maps place.
+void RegisterPlayScene();
 
 // The game's one mixer asset: effects under "Master/Effects", volumes exposed as "UISound" and "Music".
 AudioMixerRef GameMixer();

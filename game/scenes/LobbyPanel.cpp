@@ -6,56 +6,15 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "game/match/ShowsDatabase.h"
 #include "game/rooms/LobbyManager.h"
+#include "game/scenes/SceneWidgets.h"
 #include "net/service/NetworkView.h"
 
 namespace tumblix::game {
 namespace {
 
-// Canvas units: 1920 x 1080, positions relative to the parent's centre.
-constexpr Color kOverlay{0.05f, 0.06f, 0.1f, 0.85f};
-constexpr Color kButton{0.98f, 0.75f, 0.18f, 1};
-constexpr Color kQuietButton{0.55f, 0.6f, 0.7f, 1};
-constexpr Color kInk{0.08f, 0.08f, 0.12f, 1};
-constexpr Color kLight{0.95f, 0.96f, 1.0f, 1};
-
-GameObject& Widget(GameObject& parent, const std::string& name, Vector2 size, Vector2 at = {0, 0}) {
-    GameObject& go = GameObject::Create(name);
-    go.transform().SetParent(&parent.transform(), false);
-    auto& rt = go.AddComponent<RectTransform>();
-    rt.SetSizeDelta(size);
-    rt.SetAnchoredPosition(at);
-    return go;
-}
-
-template <class T>
-T& Label(GameObject& parent, const std::string& name, Vector2 at = {0, 0}, Color color = kLight,
-         float size = 32) {
-    GameObject& go = Widget(parent, name, {600, 60}, at);
-    T& text = go.AddComponent<T>();
-    text.SetRaycastTarget(false);
-    text.SetColor(color);
-    text.SetFontSize(size);
-    return text;
-}
-
-Button& MakeButton(GameObject& parent, const std::string& name, const std::string& caption, Vector2 at,
-                   Color color = kButton) {
-    GameObject& go = Widget(parent, name, {320, 90}, at);
-    go.AddComponent<Image>().SetColor(color);
-    Button& button = go.AddComponent<Button>();
-    Label<Text>(go, "Text", {0, 0}, kInk, 36).SetText(caption);
-    return button;
-}
-
 constexpr int kLobbyTimerViewId = 90;
-
-// Until the show database asset exists: three race shows, so that the draws are what a match reads.
-std::shared_ptr<const ShowsDatabase> LoadShowsDatabase() {
-    auto db = std::make_shared<ShowsDatabase>();
-    db->RaceShows.resize(3);
-    return db;
-}
 
 } // namespace
 
@@ -63,7 +22,7 @@ GameObject& BuildLobbyPanel(GameObject& canvas) {
     GameObject& lobbyObject = Widget(canvas, "Lobby", {1920, 1080});
     lobbyObject.SetActive(false); // switched on once everything is wired, so that it connects then
     auto& lobby = lobbyObject.AddComponent<LobbyManager>();
-    lobby.Shows = LoadShowsDatabase();
+    lobby.Shows = ShowsDatabase::Load();
 
     GameObject& select = Widget(lobbyObject, "PanelSelect", {1920, 1080});
     Label<Text>(select, "Title", {0, 300}, kLight, 72).SetText("Tumblix");

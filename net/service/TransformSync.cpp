@@ -44,6 +44,11 @@ void TransformSync::Teleported() {
     snapshots_.clear();
 }
 
+void TransformSync::SetQuiet(bool quiet) {
+    if (quiet_ && !quiet) sendNow_ = true;
+    quiet_ = quiet;
+}
+
 void TransformSync::LateUpdate() {
     if (!NetworkService::InRoom()) return;
     if (Controlled())
@@ -69,7 +74,7 @@ void TransformSync::Send() {
     }
     const bool moved = !sentOnce_ || Distance(position, sentPosition_) > 1e-3f ||
                        Angle(rotation, sentRotation_) > 0.1f || parameters != sentParameters_;
-    const bool due = teleported_ || (moved && now >= nextSend_) || now >= nextIdle_;
+    const bool due = teleported_ || sendNow_ || (moved && !quiet_ && now >= nextSend_) || now >= nextIdle_;
     if (!due) return;
 
     std::vector<float> state;
@@ -85,6 +90,7 @@ void TransformSync::Send() {
     sentParameters_ = std::move(parameters);
     sentOnce_ = true;
     teleported_ = false;
+    sendNow_ = false;
     nextSend_ = now + sendInterval;
     nextIdle_ = now + idleInterval;
 }

@@ -36,6 +36,9 @@ public:
 
     // The object was placed, not moved: the next snapshot leaves at once and copies snap to it.
     void Teleported();
+    // While quiet, snapshots leave at the idle interval only (something else carries the motion, as a
+    // ragdoll's own stream does); back from quiet, the next one leaves at once.
+    void SetQuiet(bool quiet);
 
     // Handler of kCall: the server timestamp of the snapshot and its packed state.
     void SyncTransform(int32_t timestamp, std::vector<float> state, const RpcInfo& info);
@@ -65,6 +68,8 @@ private:
     float nextSend_ = 0;
     float nextIdle_ = 0;
     bool teleported_ = false;
+    bool quiet_ = false;
+    bool sendNow_ = false;
     Vector3 sentPosition_{0, 0, 0};
     Quaternion sentRotation_{1, 0, 0, 0};
     std::vector<float> sentParameters_;

@@ -52,6 +52,18 @@ class Map:
         return self.add(name, id=id, tag=tag, layer=layer, parent=parent, position=center, rotation=rotation,
                         scale=size, colliders=[{"shape": "box"}], body=body, model=model, components=components)
 
+    def knocker(self, name, center, size, reach, parent="Obstacles", body=None, tag=None, components=(),
+                activator=None, color=DANGER):
+        """A solid that knocks players over. A standing player's capsule encloses its ragdoll and is pushed
+        aside by a moving solid, so a trigger volume a little larger than the solid knocks it over; the solid
+        strikes the bodies of a fallen one. On a body the volume's entries reach the solid's own activator."""
+        activator = activator or {"type": "PuppetActivator"}
+        oid = self.block(name, center, size, color, parent=parent, body=body, tag=tag,
+                         components=list(components) + [activator])
+        self.add(f"{name}Reach", parent=oid, scale=reach, colliders=[{"shape": "box", "trigger": True}],
+                 components=None if body else [dict(activator)])
+        return oid
+
     def point(self, x, z, jump=False, radius=1.5, y=0.0):
         self.route.append({"pos": [round(x, 3), y, round(z, 3)], "jump": jump, "radius": radius})
 
@@ -74,7 +86,7 @@ def roots(m):
         m.add(name)
 
 
-def start(m, z, container=True):
+def start(m, z, container=True, intro=True):
     """The start grid: its floor, the grid origin and its container, the silent start checkpoint."""
     m.block("StartFloor", [0, -0.5, z + 10], [24, 1, 20])
     m.block("StartWallBack", [0, 1.5, z - 0.5], [24, 4, 1], STONE)
@@ -83,7 +95,7 @@ def start(m, z, container=True):
           components=[{"type": "DrawSpawnPoint", "Spacing": 1.5, "PlayerNumber": 8, "Colum": 3}])
     if container:
         m.add("ShowData", components=[{"type": "ShowDataContainer", "SpawnPoint": "SpawnOrigin",
-                                       "cinematicIntro": "Intro"}])
+                                       "cinematicIntro": "Intro" if intro else None}])
     spawn = m.add("StartSpawnZone", parent="Triggers", position=[0, 0.5, z + 9])
     m.add("StartCheckpoint", parent="Triggers", position=[0, 2, z + 9], scale=[24, 4, 6],
           colliders=[{"shape": "box", "trigger": True}],
@@ -114,7 +126,7 @@ def movers_gap(m, z, speed=0.35):
     """Two bridges over a gap that slide from side to side between their anchors (PlatformMove), the
     second turning a little on the way; the middle of the path always lies on both."""
     m.block("GapEdgeA", [0, -0.5, z + 1], [WIDTH, 1, 2])
-    for k, (zc, turn) in enumerate(((z + 6, 0), (z + 15, 12))):
+    for k, (zc, turn) in enumerate(((z + 6, 0), (z + 15, 0))):
         a = m.add(f"MoverAnchorA{k}", parent="Obstacles", position=[-3, -0.25, zc], rotation=[0, -turn, 0])
         b = m.add(f"MoverAnchorB{k}", parent="Obstacles", position=[3, -0.25, zc], rotation=[0, turn, 0])
         m.block(f"MovingBridge{k}", [-3, -0.25, zc], [8, 0.5, 6], MOVER, parent="Obstacles", body=KINEMATIC,
@@ -143,10 +155,10 @@ def rotating(m, z):
     m.block("DiscEdgeB", [0, -0.5, z + 15], [WIDTH, 1, 2])
     m.block("SweeperFloor", [0, -0.5, z + 24], [WIDTH, 1, 16])
     m.block("SweeperHub", [0, 0.5, z + 24], [1.2, 1, 1.2], STONE, parent="Obstacles")
-    m.block("SweeperBar", [0, 0.6, z + 24], [12, 0.6, 0.6], DANGER, parent="Obstacles", body=KINEMATIC,
-            tag="PusherNormal",
-            components=[{"type": "PlatformMover"}, {"type": "PlatformRotate", "rotaion": [0, 1.6, 0], "speed": 1},
-                        {"type": "PuppetActivator", "unpin": 12, "force": 8}, {"type": "ObstaclePusher"}])
+    m.knocker("SweeperBar", [0, 0.6, z + 24], [12, 0.6, 0.6], [1, 1.6, 2], body=KINEMATIC, tag="PusherNormal",
+              components=[{"type": "PlatformMover"}, {"type": "PlatformRotate", "rotaion": [0, 1.6, 0], "speed": 1},
+                          {"type": "ObstaclePusher"}],
+              activator={"type": "PuppetActivator", "unpin": 12, "force": 8})
     m.point(0, z + 1.5)
     m.point(0, z + 3.5, jump=True)
     m.point(0, z + 13.5, jump=True)
@@ -177,8 +189,8 @@ def pendulums(m, z, count=3):
                       components=[{"type": "LevelManagers.PendulumOscilation", "_amplitude": 50,
                                    "_frequency": 1.6 + 0.3 * k, "useSin": k % 2 == 0}])
         m.block(f"PendulumRope{k}", [0, -3, 0], [0.2, 6, 0.2], STONE, parent=pivot)
-        m.block(f"PendulumHammer{k}", [0, -6, 0], [3, 1.6, 1.6], DANGER, parent=pivot, tag="PusherHight",
-                body=KINEMATIC, components=[{"type": "PuppetActivator", "unpin": 20, "force": 10}])
+        m.knocker(f"PendulumHammer{k}", [0, -6, 0], [3, 1.6, 1.6], [1.15, 1.3, 1.4], parent=pivot,
+                  tag="PusherHight", body=KINEMATIC, activator={"type": "PuppetActivator", "unpin": 20, "force": 10})
         m.point(5 if k % 2 == 0 else -5, pz)
     m.point(0, z + length - 1)
     return z + length
@@ -196,10 +208,8 @@ def walls(m, z):
             components=[{"type": "LevelManagers.MovingPlatforms", "relativeEndpoint": [0, -2.6, 0],
                          "_extendDuration": 0.8, "_returnDuration": 0.8, "_initialDelay": 1, "endDelay": 2,
                          "startDelay": 1, "_shouldRepeat": True}])
-    m.block("KnockWallL", [-4.5, 1, z + 19], [5, 2, 0.6], DANGER, parent="Obstacles",
-            components=[{"type": "PuppetActivator"}])
-    m.block("KnockWallR", [4.5, 1, z + 23], [5, 2, 0.6], DANGER, parent="Obstacles",
-            components=[{"type": "PuppetActivator"}])
+    m.knocker("KnockWallL", [-4.5, 1, z + 19], [5, 2, 0.6], [1.04, 1.05, 2.2])
+    m.knocker("KnockWallR", [4.5, 1, z + 23], [5, 2, 0.6], [1.04, 1.05, 2.2])
     m.block("SlidingWall1", [4, 1.25, z + 27], [5, 2.5, 1], DANGER, parent="Obstacles", body=KINEMATIC,
             tag="PusherNormal",
             components=[{"type": "a.MovingPlatform", "initialDelay": 1.2, "endDelay": 0.4, "startDelay": 0.4,
@@ -324,6 +334,20 @@ def test_map():
     return m
 
 
+def short_test_map():
+    """For the end-to-end tests: a straight run of about 25 units from the grid to the finish, one
+    checkpoint, a kill zone below, no intro (the map reports its end after a second)."""
+    m = Map("ShortTestMap")
+    roots(m)
+    z = start(m, 0, intro=False)
+    m.block("ShortRun", [0, -0.5, z + 4], [WIDTH, 1, 8])
+    m.point(0, z + 4)
+    z = checkpoint(m, z + 8)
+    z = finish(m, z)
+    kill_zones(m, z)
+    return m
+
+
 def arena(name, sweepers, launchers, extra=None):
     """A round-ish arena of floor tiles over the void for the shows where falling decides."""
     m = Map(name)
@@ -335,11 +359,10 @@ def arena(name, sweepers, launchers, extra=None):
             if abs(i) + abs(j) <= 3:
                 m.block(f"Tile{i + 2}{j + 2}", [i * 6.2, -0.5, 8 + j * 6.2], [6, 1, 6])
     for k, speed in enumerate(sweepers):
-        m.block(f"ArenaSweeper{k}", [0, 0.5 + 1.2 * k, 8], [30, 0.6, 0.8], DANGER, parent="Obstacles",
-                body=KINEMATIC, tag="PusherNormal",
-                components=[{"type": "PlatformMover"}, {"type": "PlatformRotate", "rotaion": [0, speed, 0],
-                                                         "speed": 0.3},
-                            {"type": "PuppetActivator"}])
+        m.knocker(f"ArenaSweeper{k}", [0, 0.5 + 1.2 * k, 8], [30, 0.6, 0.8], [1, 1.6, 1.8], body=KINEMATIC,
+                  tag="PusherNormal",
+                  components=[{"type": "PlatformMover"},
+                              {"type": "PlatformRotate", "rotaion": [0, speed, 0], "speed": 0.3}])
     for k in range(launchers):
         ang = k * 2 * math.pi / max(launchers, 1)
         x, zz = 20 * math.sin(ang), 8 + 20 * math.cos(ang)
@@ -423,6 +446,7 @@ def main():
         race("RaceMap3", ["rotating", "pendulums", "movers", "walls", "belts", "rotating", "walls", "pendulums",
                           "movers", "belts", "ramp", "sinking"], belt_speed=4, mover_speed=0.4),
         test_map(),
+        short_test_map(),
         arena("EliminationMap", [1.2, -1.6], 2),
         arena("SurvivalMap", [1.8], 4),
         plaza(),
@@ -430,7 +454,7 @@ def main():
     ]
     for m in maps:
         # The autopilot's routes: the race maps and the test map.
-        if not (m.name.startswith("RaceMap") or m.name == "TestMap"):
+        if not (m.name.startswith("RaceMap") or m.name in ("TestMap", "ShortTestMap")):
             m.route = []
         m.write()
 

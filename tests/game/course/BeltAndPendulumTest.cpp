@@ -48,6 +48,15 @@ TEST_F(BeltAndPendulumTest, ABeltCarriesACrateTowardMinusZAndStaysPut) {
     }
 }
 
+TEST_F(BeltAndPendulumTest, ABeltCarriesAStandingCharacter) {
+    Belt(Vector3(0, -0.25f, 0), 2);
+    auto c = Spawn(Vector3(0, 0.05f, 2));
+    StepPhysics(25);
+    const float z0 = c.position().z;
+    StepPhysics(50);
+    EXPECT_LT(c.position().z, z0 - 1.0f);
+}
+
 TEST_F(BeltAndPendulumTest, ABeltWithoutBodyStaysInertAndSaysSoOnce) {
     LogCapture log;
     GameObject& g = Box("Bare", Vector3(0), Vector3(4, 0.5f, 12));
