@@ -23,6 +23,7 @@ constexpr const char* kCoinTemplate = "Menu/Coin";
 void RegisterGameScenes();
 void RegisterSoundPlayer();
 void RegisterMenuScene();
+void RegisterBootScene();
 // "PlayScene", and the match's components that maps place.
 void RegisterPlayScene();
 
