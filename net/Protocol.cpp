@@ -1,6 +1,6 @@
+// The wire codec: MessagePack written and read directly, with no tree in between. Each message's fields are
+// described once, in Describe(); the writer, the field counter and the reader all walk that description.
 #include "net/Protocol.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstring>
@@ -8,8 +8,6 @@
 #include <type_traits>
 
 namespace tumblix {
-
-using nlohmann::json;
 
 namespace {
 
@@ -49,253 +47,232 @@ TUMBLIX_TAG(Pong, Pong)
 TUMBLIX_TAG(ObjectDestroyed, ObjectDestroyed)
 #undef TUMBLIX_TAG
 
-// ---------------------------------------------------------------- encoding
+// ---------------------------------------------------------------- MessagePack out
 
-// Float arrays travel packed: little-endian IEEE 754 singles in one MessagePack bin.
-void PutFloat(std::vector<uint8_t>& out, float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(u >> (8 * i)));
-}
-float GetFloat(const uint8_t* p) {
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i)
-        u |= static_cast<uint32_t>(p[i]) << (8 * i);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-
-json F3(const Vector3& v) {
-    return json::array({v.x, v.y, v.z});
-}
-json F4(const Quaternion& q) {
-    return json::array({q.x, q.y, q.z, q.w});
-}
-
-struct ValueToJson {
-    json operator()(int32_t v) const { return v; }
-    json operator()(bool v) const { return v; }
-    json operator()(float v) const { return v; }
-    json operator()(const std::string& v) const { return v; }
-    json operator()(const std::vector<int32_t>& v) const { return v; }
-    json operator()(const std::vector<bool>& v) const {
-        json a = json::array();
-        for (bool b : v)
-            a.push_back(b);
-        return a;
-    }
-    json operator()(const std::vector<float>& v) const {
-        std::vector<uint8_t> b;
-        b.reserve(4 * v.size());
-        for (float f : v)
-            PutFloat(b, f);
-        return json::binary(std::move(b));
-    }
-    json operator()(const std::vector<std::string>& v) const { return v; }
-    json operator()(const std::vector<Vector3>& v) const {
-        std::vector<uint8_t> b;
-        b.reserve(12 * v.size());
-        for (const auto& p : v) {
-            PutFloat(b, p.x);
-            PutFloat(b, p.y);
-            PutFloat(b, p.z);
-        }
-        return json::binary(std::move(b));
-    }
-};
-
-json ValueJson(const PropertyValue& v) {
-    return json::array({v.index(), std::visit(ValueToJson{}, v)});
-}
-
-json PropsJson(const Properties& props) {
-    json o = json::object();
-    for (const auto& [k, v] : props)
-        o[k] = ValueJson(v);
-    return o;
-}
-
-json ArgsJson(const std::vector<PropertyValue>& args) {
-    json a = json::array();
-    for (const auto& v : args)
-        a.push_back(ValueJson(v));
-    return a;
-}
-
-json PlayerJson(const msg::PlayerState& p) {
-    return {{"a", p.actor}, {"n", p.nick}, {"p", PropsJson(p.props)}};
-}
-
-void Fill(json& j, const msg::Hello& m) {
-    j["app"] = m.appId;
-    j["ver"] = m.version;
-    j["n"] = m.nick;
-}
-void Fill(json&, const msg::JoinRandom&) {}
-void Fill(json& j, const msg::CreateRoom& m) {
-    j["n"] = m.name;
-    j["vis"] = m.options.visible;
-    j["open"] = m.options.open;
-    j["max"] = m.options.maxPlayers;
-}
-void Fill(json& j, const msg::JoinRoom& m) {
-    j["n"] = m.name;
-}
-void Fill(json&, const msg::LeaveRoom&) {}
-void Fill(json& j, const msg::SetRoomProps& m) {
-    j["p"] = PropsJson(m.props);
-}
-void Fill(json& j, const msg::SetPlayerProps& m) {
-    j["a"] = m.actor;
-    j["p"] = PropsJson(m.props);
-}
-void Fill(json& j, const msg::SetRoomFlags& m) {
-    if (m.open) j["open"] = *m.open;
-    if (m.visible) j["vis"] = *m.visible;
-}
-void Fill(json& j, const msg::SetMaster& m) {
-    j["a"] = m.actor;
-}
-void Fill(json& j, const msg::Call& m) {
-    j["v"] = m.view;
-    j["n"] = m.name;
-    j["to"] = static_cast<int>(m.target);
-    if (m.target == CallTarget::One) j["a"] = m.actor;
-    j["args"] = ArgsJson(m.args);
-}
-void Fill(json& j, const msg::CreateObject& m) {
-    j["v"] = m.view;
-    j["n"] = m.templateName;
-    j["pos"] = F3(m.position);
-    j["rot"] = F4(m.rotation);
-    j["room"] = m.roomObject;
-}
-void Fill(json& j, const msg::LoadScene& m) {
-    j["n"] = m.name;
-}
-void Fill(json& j, const msg::Ping& m) {
-    j["c"] = m.clientMs;
-}
-
-void Fill(json& j, const msg::DestroyObject& m) {
-    j["v"] = m.view;
-}
-
-void Fill(json& j, const msg::Welcome& m) {
-    j["st"] = m.serverTime;
-    j["on"] = m.online;
-}
-void Fill(json& j, const msg::Failure& m) {
-    j["code"] = static_cast<int32_t>(m.code);
-    j["req"] = static_cast<int>(m.request);
-    j["msg"] = m.message;
-}
-void Fill(json& j, const msg::Joined& m) {
-    j["n"] = m.room.name;
-    j["open"] = m.room.open;
-    j["vis"] = m.room.visible;
-    j["max"] = m.room.maxPlayers;
-    j["m"] = m.room.master;
-    j["sc"] = m.room.scene;
-    j["p"] = PropsJson(m.room.props);
-    j["a"] = m.localActor;
-    j["c"] = m.created;
-    json players = json::array();
-    for (const auto& p : m.players)
-        players.push_back(PlayerJson(p));
-    j["pl"] = std::move(players);
-}
-void Fill(json& j, const msg::PlayerEntered& m) {
-    j["pl"] = PlayerJson(m.player);
-}
-void Fill(json& j, const msg::PlayerLeft& m) {
-    j["a"] = m.actor;
-}
-void Fill(json& j, const msg::RoomPropsChanged& m) {
-    j["s"] = m.sender;
-    j["p"] = PropsJson(m.props);
-}
-void Fill(json& j, const msg::PlayerPropsChanged& m) {
-    j["s"] = m.sender;
-    j["a"] = m.actor;
-    j["p"] = PropsJson(m.props);
-}
-void Fill(json& j, const msg::RoomFlagsChanged& m) {
-    j["open"] = m.open;
-    j["vis"] = m.visible;
-}
-void Fill(json& j, const msg::MasterSwitched& m) {
-    j["a"] = m.actor;
-}
-void Fill(json& j, const msg::CallReceived& m) {
-    j["s"] = m.sender;
-    j["v"] = m.view;
-    j["n"] = m.name;
-    j["args"] = ArgsJson(m.args);
-}
-void Fill(json& j, const msg::ObjectCreated& m) {
-    j["v"] = m.view;
-    j["o"] = m.owner;
-    j["n"] = m.templateName;
-    j["pos"] = F3(m.position);
-    j["rot"] = F4(m.rotation);
-}
-void Fill(json& j, const msg::SceneLoaded& m) {
-    j["s"] = m.sender;
-    j["n"] = m.name;
-}
-void Fill(json&, const msg::LeftRoom&) {}
-void Fill(json& j, const msg::Pong& m) {
-    j["c"] = m.clientMs;
-    j["st"] = m.serverTime;
-    j["on"] = m.online;
-}
-
-void Fill(json& j, const msg::ObjectDestroyed& m) {
-    j["s"] = m.sender;
-    j["v"] = m.view;
-}
-
-template <typename Variant> Bytes EncodeAny(const Variant& m) {
-    return std::visit(
-        [](const auto& body) {
-            json j = json::object();
-            j["t"] = static_cast<int>(Tag<std::decay_t<decltype(body)>>::value);
-            Fill(j, body);
-            return json::to_msgpack(j);
-        },
-        m);
-}
-
-// ---------------------------------------------------------------- decoding
-
-// Builds the tree like nlohmann's own DOM parser but refuses deep nesting before it recurses.
-class BoundedSax {
+class Out {
 public:
-    BoundedSax(json& root, int maxDepth) : dom_(root, false), maxDepth_(maxDepth) {}
-    bool null() { return dom_.null(); }
-    bool boolean(bool v) { return dom_.boolean(v); }
-    bool number_integer(json::number_integer_t v) { return dom_.number_integer(v); }
-    bool number_unsigned(json::number_unsigned_t v) { return dom_.number_unsigned(v); }
-    bool number_float(json::number_float_t v, const std::string& s) { return dom_.number_float(v, s); }
-    bool string(std::string& v) { return dom_.string(v); }
-    bool binary(json::binary_t& v) { return dom_.binary(v); }
-    bool start_object(std::size_t n) { return ++depth_ <= maxDepth_ && dom_.start_object(n); }
-    bool key(std::string& k) { return dom_.key(k); }
-    bool end_object() { return --depth_, dom_.end_object(); }
-    bool start_array(std::size_t n) { return ++depth_ <= maxDepth_ && dom_.start_array(n); }
-    bool end_array() { return --depth_, dom_.end_array(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+    explicit Out(Bytes& b) : b_(b) {}
+    void Bool(bool v) { b_.push_back(v ? 0xc3 : 0xc2); }
+    void Int(int64_t v) {
+        if (v >= 0) {
+            if (v < 128) return Byte(static_cast<uint8_t>(v));
+            if (v <= 0xFF) return Byte(0xcc), Be(static_cast<uint64_t>(v), 1);
+            if (v <= 0xFFFF) return Byte(0xcd), Be(static_cast<uint64_t>(v), 2);
+            if (v <= 0xFFFFFFFFLL) return Byte(0xce), Be(static_cast<uint64_t>(v), 4);
+            return Byte(0xcf), Be(static_cast<uint64_t>(v), 8);
+        }
+        if (v >= -32) return Byte(static_cast<uint8_t>(v));
+        if (v >= INT8_MIN) return Byte(0xd0), Be(static_cast<uint64_t>(v), 1);
+        if (v >= INT16_MIN) return Byte(0xd1), Be(static_cast<uint64_t>(v), 2);
+        if (v >= INT32_MIN) return Byte(0xd2), Be(static_cast<uint64_t>(v), 4);
+        Byte(0xd3), Be(static_cast<uint64_t>(v), 8);
+    }
+    void Float(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        Byte(0xca), Be(u, 4);
+    }
+    void Str(std::string_view s) {
+        const size_t n = s.size();
+        if (n < 32)
+            Byte(static_cast<uint8_t>(0xa0 | n));
+        else if (n <= 0xFF)
+            Byte(0xd9), Be(n, 1);
+        else if (n <= 0xFFFF)
+            Byte(0xda), Be(n, 2);
+        else
+            Byte(0xdb), Be(n, 4);
+        b_.insert(b_.end(), s.begin(), s.end());
+    }
+    // A bin whose `n` bytes the caller appends.
+    void BinHeader(size_t n) {
+        if (n <= 0xFF)
+            Byte(0xc4), Be(n, 1);
+        else if (n <= 0xFFFF)
+            Byte(0xc5), Be(n, 2);
+        else
+            Byte(0xc6), Be(n, 4);
+    }
+    void Array(size_t n) { Header(n, 0x90, 0xdc); }
+    void Map(size_t n) { Header(n, 0x80, 0xde); }
+    // Float arrays travel packed: little-endian IEEE 754 singles.
+    void PackedFloat(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        for (int i = 0; i < 4; ++i)
+            Byte(static_cast<uint8_t>(u >> (8 * i)));
+    }
 
 private:
-    nlohmann::detail::json_sax_dom_parser<json> dom_;
-    int depth_ = 0;
-    int maxDepth_;
+    void Byte(uint8_t v) { b_.push_back(v); }
+    void Be(uint64_t v, int n) {
+        for (int i = n - 1; i >= 0; --i)
+            b_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void Header(size_t n, uint8_t fix, uint8_t wide) {
+        if (n < 16)
+            Byte(static_cast<uint8_t>(fix | n));
+        else if (n <= 0xFFFF)
+            Byte(wide), Be(n, 2);
+        else
+            Byte(static_cast<uint8_t>(wide + 1)), Be(n, 4);
+    }
+    Bytes& b_;
 };
 
-bool ValidUtf8(const std::string& s) {
+// ---------------------------------------------------------------- MessagePack in
+
+// One MessagePack item at a time from a byte range; every read checks that the bytes are there.
+class In {
+public:
+    In() = default;
+    In(const uint8_t* p, const uint8_t* end) : p_(p), end_(end) {}
+    bool AtEnd() const { return p_ == end_; }
+    const uint8_t* Pos() const { return p_; }
+
+    bool Int(int64_t& out) {
+        return Try([&] { return IntAt(out); });
+    }
+    bool Float(double& out) {
+        return Try([&] { return FloatAt(out); });
+    }
+    bool Str(std::string_view& out) {
+        return Try([&] { return StrAt(out); });
+    }
+    bool Bin(std::span<const uint8_t>& out) {
+        return Try([&] { return BinAt(out); });
+    }
+    bool Bool(bool& out) {
+        uint8_t c;
+        if (!Peek(c) || (c != 0xc2 && c != 0xc3)) return false;
+        ++p_;
+        return out = c == 0xc3, true;
+    }
+    bool Array(size_t& n) { return Header(0x90, 0xdc, n); }
+    bool Map(size_t& n) { return Header(0x80, 0xde, n); }
+    // Passes over one item of any kind, refusing nesting deeper than `depth` containers.
+    bool Skip(int depth) {
+        uint8_t c;
+        if (!Peek(c)) return false;
+        size_t n;
+        if (Array(n) || Map(n)) {
+            if (depth <= 0) return false;
+            const size_t items = (c & 0xf0) == 0x80 || c == 0xde || c == 0xdf ? 2 * n : n;
+            for (size_t i = 0; i < items; ++i)
+                if (!Skip(depth - 1)) return false;
+            return true;
+        }
+        int64_t i;
+        double d;
+        bool b;
+        std::string_view s;
+        std::span<const uint8_t> bin;
+        return Int(i) || Float(d) || Bool(b) || Str(s) || Bin(bin) || (c == 0xc0 && (++p_, true));
+    }
+
+private:
+    // A read that fails leaves the position where it was.
+    template <class F> bool Try(F&& read) {
+        const uint8_t* at = p_;
+        if (read()) return true;
+        p_ = at;
+        return false;
+    }
+    bool IntAt(int64_t& out) {
+        uint8_t c;
+        if (!Peek(c)) return false;
+        if (c <= 0x7f || c >= 0xe0) return ++p_, out = static_cast<int8_t>(c), true;
+        uint64_t u;
+        switch (c) {
+        case 0xcc:
+            return Take(1, u) && (out = static_cast<int64_t>(u), true);
+        case 0xcd:
+            return Take(2, u) && (out = static_cast<int64_t>(u), true);
+        case 0xce:
+            return Take(4, u) && (out = static_cast<int64_t>(u), true);
+        case 0xcf:
+            return Take(8, u) && u <= static_cast<uint64_t>(INT64_MAX) &&
+                   (out = static_cast<int64_t>(u), true);
+        case 0xd0:
+            return Take(1, u) && (out = static_cast<int8_t>(u), true);
+        case 0xd1:
+            return Take(2, u) && (out = static_cast<int16_t>(u), true);
+        case 0xd2:
+            return Take(4, u) && (out = static_cast<int32_t>(u), true);
+        case 0xd3:
+            return Take(8, u) && (out = static_cast<int64_t>(u), true);
+        default:
+            return false;
+        }
+    }
+    bool FloatAt(double& out) {
+        uint8_t c;
+        uint64_t u;
+        if (!Peek(c)) return false;
+        if (c == 0xca) {
+            if (!Take(4, u)) return false;
+            float f;
+            const auto v = static_cast<uint32_t>(u);
+            std::memcpy(&f, &v, 4);
+            return out = f, true;
+        }
+        if (c == 0xcb) {
+            if (!Take(8, u)) return false;
+            return std::memcpy(&out, &u, 8), true;
+        }
+        return false;
+    }
+    bool StrAt(std::string_view& out) {
+        uint8_t c;
+        uint64_t n;
+        if (!Peek(c)) return false;
+        if ((c & 0xe0) == 0xa0)
+            ++p_, n = c & 0x1f;
+        else if (!(c == 0xd9 ? Take(1, n) : c == 0xda ? Take(2, n) : c == 0xdb ? Take(4, n) : false))
+            return false;
+        return Span(n, [&](const uint8_t* s) { out = {reinterpret_cast<const char*>(s), n}; });
+    }
+    bool BinAt(std::span<const uint8_t>& out) {
+        uint8_t c;
+        uint64_t n;
+        if (!Peek(c) || !(c == 0xc4 ? Take(1, n) : c == 0xc5 ? Take(2, n) : c == 0xc6 ? Take(4, n) : false))
+            return false;
+        return Span(n, [&](const uint8_t* s) { out = {s, n}; });
+    }
+    bool Peek(uint8_t& c) const { return p_ < end_ && (c = *p_, true); }
+    // The marker byte, then n big-endian bytes.
+    bool Take(int n, uint64_t& out) {
+        if (end_ - p_ < 1 + n) return false;
+        out = 0;
+        for (int i = 1; i <= n; ++i)
+            out = (out << 8) | p_[i];
+        p_ += 1 + n;
+        return true;
+    }
+    template <class F> bool Span(uint64_t n, F&& f) {
+        if (static_cast<uint64_t>(end_ - p_) < n) return false;
+        f(p_);
+        p_ += n;
+        return true;
+    }
+    bool Header(uint8_t fix, uint8_t wide, size_t& n) {
+        uint8_t c;
+        uint64_t u;
+        if (!Peek(c)) return false;
+        if ((c & 0xf0) == fix) return ++p_, n = c & 0x0f, true;
+        const uint8_t* at = p_;
+        if (!(c == wide ? Take(2, u) : c == wide + 1 ? Take(4, u) : false)) return p_ = at, false;
+        // Each item takes a byte at least: a count beyond what is left cannot be true.
+        if (u > static_cast<uint64_t>(end_ - p_)) return p_ = at, false;
+        return n = static_cast<size_t>(u), true;
+    }
+    const uint8_t* p_ = nullptr;
+    const uint8_t* end_ = nullptr;
+};
+
+// ---------------------------------------------------------------- text checks
+
+bool ValidUtf8(std::string_view s) {
     static const uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
     size_t i = 0, n = s.size();
     while (i < n) {
@@ -327,417 +304,601 @@ bool ValidUtf8(const std::string& s) {
 }
 
 // Names (rooms, templates, scenes, calls, keys, nicks) carry no control characters.
-bool PlainName(const std::string& s) {
+bool PlainName(std::string_view s) {
     for (char c : s)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
     return ValidUtf8(s);
 }
 
-// Reads the fields of one map; the first failure is kept and every later read fails too.
-class Reader {
+std::string Field(const char* key) {
+    return std::string("field '") + key + "'";
+}
+
+// ---------------------------------------------------------------- values
+
+void WriteValue(Out& o, const PropertyValue& v) {
+    o.Array(2);
+    o.Int(static_cast<int64_t>(v.index()));
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, int32_t>)
+                o.Int(x);
+            else if constexpr (std::is_same_v<T, bool>)
+                o.Bool(x);
+            else if constexpr (std::is_same_v<T, float>)
+                o.Float(x);
+            else if constexpr (std::is_same_v<T, std::string>)
+                o.Str(x);
+            else if constexpr (std::is_same_v<T, std::vector<float>>) {
+                o.BinHeader(4 * x.size());
+                for (float f : x)
+                    o.PackedFloat(f);
+            } else if constexpr (std::is_same_v<T, std::vector<Vector3>>) {
+                o.BinHeader(12 * x.size());
+                for (const auto& p : x)
+                    o.PackedFloat(p.x), o.PackedFloat(p.y), o.PackedFloat(p.z);
+            } else {
+                o.Array(x.size());
+                for (const auto& e : x) {
+                    if constexpr (std::is_same_v<T, std::vector<int32_t>>)
+                        o.Int(e);
+                    else if constexpr (std::is_same_v<T, std::vector<bool>>)
+                        o.Bool(e);
+                    else
+                        o.Str(e);
+                }
+            }
+        },
+        v);
+}
+
+bool Int32(In& in, int32_t& out) {
+    int64_t v;
+    if (!in.Int(v) || v < INT32_MIN || v > INT32_MAX) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+bool FiniteFloat(In& in, float& out) {
+    double d;
+    if (!in.Float(d) || !std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+bool Text(In& in, std::string& out) {
+    std::string_view s;
+    if (!in.Str(s) || s.size() > wire::kMaxStringBytes || !ValidUtf8(s)) return false;
+    out.assign(s);
+    return true;
+}
+
+// A bin of packed singles, `group` floats per element, at most kMaxArrayLength elements, all finite.
+bool Packed(In& in, size_t group, std::vector<float>& out) {
+    std::span<const uint8_t> b;
+    if (!in.Bin(b)) return false;
+    const size_t stride = 4 * group;
+    if (b.size() % stride != 0 || b.size() / stride > wire::kMaxArrayLength) return false;
+    out.reserve(b.size() / 4);
+    for (size_t i = 0; i < b.size(); i += 4) {
+        uint32_t u = 0;
+        for (int k = 0; k < 4; ++k)
+            u |= static_cast<uint32_t>(b[i + k]) << (8 * k);
+        float f;
+        std::memcpy(&f, &u, 4);
+        if (!std::isfinite(f)) return false;
+        out.push_back(f);
+    }
+    return true;
+}
+
+template <class T, class F> bool List(In& in, std::vector<T>& out, F&& one) {
+    size_t n;
+    if (!in.Array(n) || n > wire::kMaxArrayLength) return false;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        T e;
+        if (!one(in, e)) return false;
+        out.push_back(std::move(e));
+    }
+    return true;
+}
+
+// A value is a [type, payload] pair; `why` says what was wrong with it.
+bool ReadValue(In& in, PropertyValue& out, std::string& why) {
+    auto fail = [&](const char* text) { return why = text, false; };
+    size_t n;
+    int64_t tag;
+    if (!in.Array(n) || n != 2 || !in.Int(tag) || tag < 0) return fail("a value is a [type, payload] pair");
+    switch (static_cast<ValueType>(tag)) {
+    case ValueType::Int: {
+        int32_t v;
+        if (!Int32(in, v)) return fail("int payload is not a 32-bit integer");
+        return out = v, true;
+    }
+    case ValueType::Bool: {
+        bool v;
+        if (!in.Bool(v)) return fail("bool payload is not a bool");
+        return out = v, true;
+    }
+    case ValueType::Float: {
+        float v;
+        if (!FiniteFloat(in, v)) return fail("float payload is not a finite float");
+        return out = v, true;
+    }
+    case ValueType::String: {
+        std::string v;
+        if (!Text(in, v)) return fail("string payload is not text of at most 512 bytes");
+        return out = std::move(v), true;
+    }
+    case ValueType::IntArray: {
+        std::vector<int32_t> v;
+        if (!List(in, v, Int32)) return fail("int[] payload is not an array of at most 256 integers");
+        return out = std::move(v), true;
+    }
+    case ValueType::BoolArray: {
+        std::vector<bool> v;
+        size_t count;
+        if (!in.Array(count) || count > wire::kMaxArrayLength)
+            return fail("bool[] payload is not an array of at most 256 bools");
+        for (size_t i = 0; i < count; ++i) {
+            bool b;
+            if (!in.Bool(b)) return fail("bool[] payload is not an array of at most 256 bools");
+            v.push_back(b);
+        }
+        return out = std::move(v), true;
+    }
+    case ValueType::FloatArray: {
+        std::vector<float> v;
+        if (!Packed(in, 1, v)) return fail("float[] payload is not at most 256 packed finite floats");
+        return out = std::move(v), true;
+    }
+    case ValueType::StringArray: {
+        std::vector<std::string> v;
+        if (!List(in, v, Text)) return fail("string[] payload is not an array of at most 256 texts");
+        return out = std::move(v), true;
+    }
+    case ValueType::Vector3Array: {
+        std::vector<float> f;
+        if (!Packed(in, 3, f))
+            return fail("vector3[] payload is not at most 256 packed finite float triples");
+        std::vector<Vector3> v;
+        v.reserve(f.size() / 3);
+        for (size_t i = 0; i < f.size(); i += 3)
+            v.emplace_back(f[i], f[i + 1], f[i + 2]);
+        return out = std::move(v), true;
+    }
+    }
+    why = "unknown value type " + std::to_string(tag);
+    return false;
+}
+
+// ---------------------------------------------------------------- the fields of each message
+
+// Tables the server sends are whole rooms or players, not single writes.
+constexpr size_t kMaxStoredProps = 256;
+
+template <class V> void Describe(V&, msg::JoinRandom&) {}
+template <class V> void Describe(V&, msg::LeaveRoom&) {}
+template <class V> void Describe(V&, msg::LeftRoom&) {}
+template <class V> void Describe(V& v, msg::Hello& m) {
+    v.Str("app", m.appId, wire::kMaxNameBytes, false);
+    v.Str("ver", m.version, wire::kMaxNameBytes, false);
+    v.Str("n", m.nick, wire::kMaxNickBytes, true);
+}
+template <class V> void Describe(V& v, msg::CreateRoom& m) {
+    v.Str("n", m.name, wire::kMaxNameBytes, true);
+    v.Bool("vis", m.options.visible);
+    v.Bool("open", m.options.open);
+    v.Int("max", m.options.maxPlayers);
+    v.Check(m.options.maxPlayers >= 0, "max players is negative");
+}
+template <class V> void Describe(V& v, msg::JoinRoom& m) {
+    v.Str("n", m.name, wire::kMaxNameBytes, false);
+}
+template <class V> void Describe(V& v, msg::SetRoomProps& m) {
+    v.Props("p", m.props, wire::kMaxPropsPerWrite);
+    v.Check(!m.props.empty(), "empty table");
+}
+template <class V> void Describe(V& v, msg::SetPlayerProps& m) {
+    v.Int("a", m.actor);
+    v.Props("p", m.props, wire::kMaxPropsPerWrite);
+    v.Check(!m.props.empty(), "empty table");
+}
+template <class V> void Describe(V& v, msg::SetRoomFlags& m) {
+    v.OptBool("open", m.open);
+    v.OptBool("vis", m.visible);
+    v.Check(m.open || m.visible, "no flag to set");
+}
+template <class V> void Describe(V& v, msg::SetMaster& m) {
+    v.Int("a", m.actor);
+}
+template <class V> void Describe(V& v, msg::Call& m) {
+    v.Int("v", m.view);
+    v.Str("n", m.name, wire::kMaxNameBytes, false);
+    v.Enum("to", m.target, CallTarget::One, "unknown call target");
+    if (m.target == CallTarget::One) v.Int("a", m.actor);
+    v.Args("args", m.args);
+}
+template <class V> void Describe(V& v, msg::CreateObject& m) {
+    v.Int("v", m.view);
+    v.Str("n", m.templateName, wire::kMaxNameBytes, false);
+    v.Vec3("pos", m.position);
+    v.Quat("rot", m.rotation);
+    v.Bool("room", m.roomObject);
+}
+template <class V> void Describe(V& v, msg::LoadScene& m) {
+    v.Str("n", m.name, wire::kMaxNameBytes, false);
+}
+template <class V> void Describe(V& v, msg::Ping& m) {
+    v.Int64("c", m.clientMs);
+}
+template <class V> void Describe(V& v, msg::DestroyObject& m) {
+    v.Int("v", m.view);
+}
+
+template <class V> void Describe(V& v, msg::Welcome& m) {
+    v.Int("st", m.serverTime);
+    v.Int("on", m.online);
+}
+template <class V> void Describe(V& v, msg::Failure& m) {
+    // Any code and request come through, so a newer server's answers still read.
+    int32_t code = static_cast<int32_t>(m.code), request = static_cast<int32_t>(m.request);
+    v.Int("code", code);
+    v.Int("req", request);
+    v.Str("msg", m.message, 1024, true);
+    if constexpr (V::kReads) {
+        m.code = static_cast<ErrorCode>(code);
+        m.request = static_cast<MsgType>(request & 0xFF);
+    }
+}
+template <class V> void Describe(V& v, msg::PlayerState& m) {
+    v.Int("a", m.actor);
+    v.Str("n", m.nick, wire::kMaxNickBytes, true);
+    v.Props("p", m.props, kMaxStoredProps);
+}
+template <class V> void Describe(V& v, msg::Joined& m) {
+    v.Str("n", m.room.name, wire::kMaxNameBytes, false);
+    v.Bool("open", m.room.open);
+    v.Bool("vis", m.room.visible);
+    v.Int("max", m.room.maxPlayers);
+    v.Int("m", m.room.master);
+    v.Str("sc", m.room.scene, wire::kMaxNameBytes, true);
+    v.Props("p", m.room.props, kMaxStoredProps);
+    v.Int("a", m.localActor);
+    v.Bool("c", m.created);
+    v.Players("pl", m.players);
+}
+template <class V> void Describe(V& v, msg::PlayerEntered& m) {
+    v.Player("pl", m.player);
+}
+template <class V> void Describe(V& v, msg::PlayerLeft& m) {
+    v.Int("a", m.actor);
+}
+template <class V> void Describe(V& v, msg::RoomPropsChanged& m) {
+    v.Int("s", m.sender);
+    v.Props("p", m.props, wire::kMaxPropsPerWrite);
+}
+template <class V> void Describe(V& v, msg::PlayerPropsChanged& m) {
+    v.Int("s", m.sender);
+    v.Int("a", m.actor);
+    v.Props("p", m.props, wire::kMaxPropsPerWrite);
+}
+template <class V> void Describe(V& v, msg::RoomFlagsChanged& m) {
+    v.Bool("open", m.open);
+    v.Bool("vis", m.visible);
+}
+template <class V> void Describe(V& v, msg::MasterSwitched& m) {
+    v.Int("a", m.actor);
+}
+template <class V> void Describe(V& v, msg::CallReceived& m) {
+    v.Int("s", m.sender);
+    v.Int("v", m.view);
+    v.Str("n", m.name, wire::kMaxNameBytes, false);
+    v.Args("args", m.args);
+}
+template <class V> void Describe(V& v, msg::ObjectCreated& m) {
+    v.Int("v", m.view);
+    v.Int("o", m.owner);
+    v.Str("n", m.templateName, wire::kMaxNameBytes, false);
+    v.Vec3("pos", m.position);
+    v.Quat("rot", m.rotation);
+}
+template <class V> void Describe(V& v, msg::SceneLoaded& m) {
+    v.Int("s", m.sender);
+    v.Str("n", m.name, wire::kMaxNameBytes, false);
+}
+template <class V> void Describe(V& v, msg::Pong& m) {
+    v.Int64("c", m.clientMs);
+    v.Int("st", m.serverTime);
+    v.Int("on", m.online);
+}
+template <class V> void Describe(V& v, msg::ObjectDestroyed& m) {
+    v.Int("s", m.sender);
+    v.Int("v", m.view);
+}
+
+// The writer only reads the message; Describe takes it mutable for the reader's sake.
+template <class M> M& Mutable(const M& m) {
+    return const_cast<M&>(m);
+}
+
+// ---------------------------------------------------------------- writing
+
+// Counts the fields a message will have, for its map header.
+struct Counter {
+    static constexpr bool kReads = false;
+    size_t n = 0;
+    template <class... A> void Str(A&&...) { ++n; }
+    template <class... A> void Int(A&&...) { ++n; }
+    template <class... A> void Int64(A&&...) { ++n; }
+    template <class... A> void Bool(A&&...) { ++n; }
+    template <class... A> void Vec3(A&&...) { ++n; }
+    template <class... A> void Quat(A&&...) { ++n; }
+    template <class... A> void Props(A&&...) { ++n; }
+    template <class... A> void Args(A&&...) { ++n; }
+    template <class... A> void Enum(A&&...) { ++n; }
+    template <class... A> void Players(A&&...) { ++n; }
+    template <class... A> void Player(A&&...) { ++n; }
+    void OptBool(const char*, const std::optional<bool>& b) { n += b.has_value(); }
+    void Check(bool, const char*) {}
+};
+
+template <class M> void WriteMap(Out& o, const M& m, size_t extra = 0);
+
+struct Writer {
+    static constexpr bool kReads = false;
+    Out& o;
+    void Key(const char* k) { o.Str(k); }
+    void Str(const char* k, const std::string& s, size_t, bool) { Key(k), o.Str(s); }
+    void Int(const char* k, int32_t v) { Key(k), o.Int(v); }
+    void Int64(const char* k, int64_t v) { Key(k), o.Int(v); }
+    void Bool(const char* k, bool v) { Key(k), o.Bool(v); }
+    void OptBool(const char* k, const std::optional<bool>& v) {
+        if (v) Bool(k, *v);
+    }
+    template <class E> void Enum(const char* k, E e, E, const char*) { Int(k, static_cast<int32_t>(e)); }
+    void Vec3(const char* k, const Vector3& v) {
+        Key(k), o.Array(3);
+        o.Float(v.x), o.Float(v.y), o.Float(v.z);
+    }
+    void Quat(const char* k, const Quaternion& q) {
+        Key(k), o.Array(4);
+        o.Float(q.x), o.Float(q.y), o.Float(q.z), o.Float(q.w);
+    }
+    void Props(const char* k, const Properties& props, size_t) {
+        Key(k), o.Map(props.size());
+        for (const auto& [key, value] : props)
+            o.Str(key), WriteValue(o, value);
+    }
+    void Args(const char* k, const std::vector<PropertyValue>& args) {
+        Key(k), o.Array(args.size());
+        for (const auto& a : args)
+            WriteValue(o, a);
+    }
+    void Player(const char* k, const msg::PlayerState& p) { Key(k), WriteMap(o, p); }
+    void Players(const char* k, const std::vector<msg::PlayerState>& players) {
+        Key(k), o.Array(players.size());
+        for (const auto& p : players)
+            WriteMap(o, p);
+    }
+    void Check(bool, const char*) {}
+};
+
+template <class M> void WriteMap(Out& o, const M& m, size_t extra) {
+    Counter c;
+    Describe(c, Mutable(m));
+    o.Map(c.n + extra);
+    Writer w{o};
+    Describe(w, Mutable(m));
+}
+
+template <typename Variant> Bytes EncodeAny(const Variant& m) {
+    Bytes bytes;
+    bytes.reserve(64);
+    Out o(bytes);
+    std::visit(
+        [&](const auto& body) {
+            Counter c;
+            Describe(c, Mutable(body));
+            o.Map(c.n + 1);
+            o.Str("t");
+            o.Int(static_cast<int>(Tag<std::decay_t<decltype(body)>>::value));
+            Writer w{o};
+            Describe(w, Mutable(body));
+        },
+        m);
+    return bytes;
+}
+
+// ---------------------------------------------------------------- reading
+
+// The entries of one map, keys in the bytes and values as ranges, checked for form and depth once.
+class Entries {
 public:
-    Reader(const json& obj, std::string& error) : obj_(obj), error_(error) {}
-
-    bool ok() const { return error_.empty(); }
-
-    const json* Field(const char* key) {
-        if (!ok()) return nullptr;
-        auto it = obj_.find(key);
-        if (it == obj_.end()) {
-            Fail(std::string("missing field '") + key + "'");
-            return nullptr;
-        }
-        return &*it;
-    }
-    bool Has(const char* key) const { return obj_.contains(key); }
-
-    bool Int(const char* key, int32_t& out) {
-        const json* f = Field(key);
-        return f && ToInt32(*f, out, key);
-    }
-    bool Int64(const char* key, int64_t& out) {
-        const json* f = Field(key);
-        if (!f) return false;
-        if (f->is_number_integer() && !(f->is_number_unsigned() && f->get<uint64_t>() > INT64_MAX)) {
-            out = f->get<int64_t>();
-            return true;
-        }
-        return Fail(std::string("field '") + key + "' must be an integer");
-    }
-    bool Bool(const char* key, bool& out) {
-        const json* f = Field(key);
-        if (!f) return false;
-        if (!f->is_boolean()) return Fail(std::string("field '") + key + "' must be a bool");
-        out = f->get<bool>();
-        return true;
-    }
-    bool Str(const char* key, std::string& out, size_t maxBytes, bool allowEmpty) {
-        const json* f = Field(key);
-        if (!f) return false;
-        if (!f->is_string()) return Fail(std::string("field '") + key + "' must be a string");
-        const auto& s = f->get_ref<const std::string&>();
-        if (s.size() > maxBytes)
-            return Fail(std::string("field '") + key + "' longer than " + std::to_string(maxBytes) +
-                        " bytes");
-        if (!allowEmpty && s.empty()) return Fail(std::string("field '") + key + "' is empty");
-        if (!PlainName(s)) return Fail(std::string("field '") + key + "' is not plain UTF-8 text");
-        out = s;
-        return true;
-    }
-    bool Vec3(const char* key, Vector3& out) {
-        float f[3];
-        if (!Floats(key, f, 3)) return false;
-        out = Vector3(f[0], f[1], f[2]);
-        return true;
-    }
-    bool Quat(const char* key, Quaternion& out) {
-        float f[4];
-        if (!Floats(key, f, 4)) return false;
-        out = Quaternion(f[3], f[0], f[1], f[2]); // glm takes w first
-        return true;
-    }
-    bool Props(const char* key, Properties& out, size_t maxCount) {
-        const json* f = Field(key);
-        if (!f) return false;
-        if (!f->is_object()) return Fail(std::string("field '") + key + "' must be a table");
-        if (f->size() > maxCount)
-            return Fail("table holds " + std::to_string(f->size()) + " keys, more than " +
-                        std::to_string(maxCount));
-        for (auto it = f->begin(); it != f->end(); ++it) {
-            const std::string& k = it.key();
-            if (k.empty() || k.size() > wire::kMaxKeyBytes || !PlainName(k))
-                return Fail("a property key is empty, longer than " + std::to_string(wire::kMaxKeyBytes) +
-                            " bytes or not plain text");
-            PropertyValue v;
-            if (!Value(it.value(), v)) return Fail("property '" + k + "': " + valueError_);
-            out.emplace(k, std::move(v));
+    // False, with `error` set, when the bytes are not a map of text keys within `depth`.
+    bool Parse(In& in, int depth, std::string& error) {
+        size_t n;
+        if (!in.Map(n)) return error = "a message must be a map", false;
+        if (depth <= 0) return error = "not MessagePack, or nested too deep", false;
+        entries_.clear();
+        for (size_t i = 0; i < n; ++i) {
+            std::string_view key;
+            if (!in.Str(key)) return error = "not MessagePack, or a key is not text", false;
+            const uint8_t* start = in.Pos();
+            if (!in.Skip(depth - 1)) return error = "not MessagePack, or nested too deep", false;
+            for (const auto& e : entries_)
+                if (e.key == key) return error = "key '" + SafeText(key, 40) + "' appears twice", false;
+            entries_.push_back({key, start, in.Pos()});
         }
         return true;
     }
-    bool Args(const char* key, std::vector<PropertyValue>& out) {
-        const json* f = Field(key);
-        if (!f) return false;
-        if (!f->is_array()) return Fail(std::string("field '") + key + "' must be an array");
-        if (f->size() > wire::kMaxCallArgs)
-            return Fail("call has " + std::to_string(f->size()) + " arguments, more than " +
-                        std::to_string(wire::kMaxCallArgs));
-        out.reserve(f->size());
-        for (size_t i = 0; i < f->size(); ++i) {
-            PropertyValue v;
-            if (!Value((*f)[i], v)) return Fail("argument " + std::to_string(i) + ": " + valueError_);
-            out.push_back(std::move(v));
-        }
-        return true;
-    }
-
-    bool Fail(std::string why) {
-        if (error_.empty()) error_ = std::move(why);
+    bool Find(std::string_view key, In& out) const {
+        for (const auto& e : entries_)
+            if (e.key == key) return out = In(e.begin, e.end), true;
         return false;
-    }
-
-    bool ToInt32(const json& j, int32_t& out, const char* what) {
-        if (j.is_number_unsigned()) {
-            auto u = j.get<uint64_t>();
-            if (u <= static_cast<uint64_t>(INT32_MAX)) {
-                out = static_cast<int32_t>(u);
-                return true;
-            }
-        } else if (j.is_number_integer()) {
-            auto s = j.get<int64_t>();
-            if (s >= INT32_MIN && s <= INT32_MAX) {
-                out = static_cast<int32_t>(s);
-                return true;
-            }
-        }
-        return Fail(std::string("field '") + what + "' must be a 32-bit integer");
     }
 
 private:
-    static bool FiniteFloat(const json& j, float& out) {
-        if (!j.is_number_float()) return false;
-        double d = j.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
-        out = static_cast<float>(d);
-        return true;
-    }
-
-    bool Floats(const char* key, float* out, size_t n) {
-        const json* f = Field(key);
-        if (!f) return false;
-        if (!f->is_array() || f->size() != n)
-            return Fail(std::string("field '") + key + "' must hold " + std::to_string(n) + " floats");
-        for (size_t i = 0; i < n; ++i)
-            if (!FiniteFloat((*f)[i], out[i]))
-                return Fail(std::string("field '") + key + "' must hold finite floats");
-        return true;
-    }
-
-    // A bin of packed singles, `group` floats per element, at most kMaxArrayLength elements, all finite.
-    static bool Packed(const json& p, size_t group, std::vector<float>& out) {
-        if (!p.is_binary() || p.get_binary().has_subtype()) return false;
-        const auto& b = p.get_binary();
-        const size_t stride = 4 * group;
-        if (b.size() % stride != 0 || b.size() / stride > wire::kMaxArrayLength) return false;
-        out.reserve(b.size() / 4);
-        for (size_t i = 0; i < b.size(); i += 4) {
-            const float f = GetFloat(b.data() + i);
-            if (!std::isfinite(f)) return false;
-            out.push_back(f);
-        }
-        return true;
-    }
-
-    bool ValueFail(std::string why) {
-        valueError_ = std::move(why);
-        return false;
-    }
-
-    bool Value(const json& j, PropertyValue& out) {
-        if (!j.is_array() || j.size() != 2 || !j[0].is_number_unsigned())
-            return ValueFail("a value is a [type, payload] pair");
-        auto tag = j[0].get<uint64_t>();
-        const json& p = j[1];
-        auto elem = [&](auto check) -> bool {
-            if (!p.is_array()) return false;
-            if (p.size() > wire::kMaxArrayLength) return false;
-            for (const auto& e : p)
-                if (!check(e)) return false;
-            return true;
-        };
-        auto isInt = [](const json& e) {
-            if (e.is_number_unsigned()) return e.get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX);
-            if (e.is_number_integer()) return e.get<int64_t>() >= INT32_MIN && e.get<int64_t>() <= INT32_MAX;
-            return false;
-        };
-        auto isString = [](const json& e) {
-            return e.is_string() && e.get_ref<const std::string&>().size() <= wire::kMaxStringBytes &&
-                   ValidUtf8(e.get_ref<const std::string&>());
-        };
-        switch (static_cast<ValueType>(tag)) {
-        case ValueType::Int:
-            if (!isInt(p)) return ValueFail("int payload is not a 32-bit integer");
-            out = static_cast<int32_t>(p.get<int64_t>());
-            return true;
-        case ValueType::Bool:
-            if (!p.is_boolean()) return ValueFail("bool payload is not a bool");
-            out = p.get<bool>();
-            return true;
-        case ValueType::Float: {
-            float f;
-            if (!FiniteFloat(p, f)) return ValueFail("float payload is not a finite float");
-            out = f;
-            return true;
-        }
-        case ValueType::String:
-            if (!isString(p)) return ValueFail("string payload is not text of at most 512 bytes");
-            out = p.get<std::string>();
-            return true;
-        case ValueType::IntArray: {
-            if (!elem(isInt)) return ValueFail("int[] payload is not an array of at most 256 integers");
-            std::vector<int32_t> v;
-            v.reserve(p.size());
-            for (const auto& e : p)
-                v.push_back(static_cast<int32_t>(e.get<int64_t>()));
-            out = std::move(v);
-            return true;
-        }
-        case ValueType::BoolArray: {
-            if (!elem([](const json& e) { return e.is_boolean(); }))
-                return ValueFail("bool[] payload is not an array of at most 256 bools");
-            std::vector<bool> v;
-            for (const auto& e : p)
-                v.push_back(e.get<bool>());
-            out = std::move(v);
-            return true;
-        }
-        case ValueType::FloatArray: {
-            std::vector<float> v;
-            if (!Packed(p, 1, v)) return ValueFail("float[] payload is not at most 256 packed finite floats");
-            out = std::move(v);
-            return true;
-        }
-        case ValueType::StringArray: {
-            if (!elem(isString)) return ValueFail("string[] payload is not an array of at most 256 texts");
-            std::vector<std::string> v;
-            v.reserve(p.size());
-            for (const auto& e : p)
-                v.push_back(e.get<std::string>());
-            out = std::move(v);
-            return true;
-        }
-        case ValueType::Vector3Array: {
-            std::vector<float> f;
-            if (!Packed(p, 3, f))
-                return ValueFail("vector3[] payload is not at most 256 packed finite float triples");
-            std::vector<Vector3> v;
-            v.reserve(f.size() / 3);
-            for (size_t i = 0; i < f.size(); i += 3)
-                v.emplace_back(f[i], f[i + 1], f[i + 2]);
-            out = std::move(v);
-            return true;
-        }
-        }
-        return ValueFail("unknown value type " + std::to_string(tag));
-    }
-
-    const json& obj_;
-    std::string& error_;
-    std::string valueError_;
+    struct Entry {
+        std::string_view key;
+        const uint8_t* begin;
+        const uint8_t* end;
+    };
+    std::vector<Entry> entries_;
 };
 
-bool Read(Reader& r, msg::Hello& m) {
-    return r.Str("app", m.appId, wire::kMaxNameBytes, false) &&
-           r.Str("ver", m.version, wire::kMaxNameBytes, false) &&
-           r.Str("n", m.nick, wire::kMaxNickBytes, true);
-}
-bool Read(Reader&, msg::JoinRandom&) {
-    return true;
-}
-bool Read(Reader& r, msg::CreateRoom& m) {
-    return r.Str("n", m.name, wire::kMaxNameBytes, true) && r.Bool("vis", m.options.visible) &&
-           r.Bool("open", m.options.open) && r.Int("max", m.options.maxPlayers) &&
-           (m.options.maxPlayers >= 0 || r.Fail("max players is negative"));
-}
-bool Read(Reader& r, msg::JoinRoom& m) {
-    return r.Str("n", m.name, wire::kMaxNameBytes, false);
-}
-bool Read(Reader&, msg::LeaveRoom&) {
-    return true;
-}
-bool Read(Reader& r, msg::SetRoomProps& m) {
-    return r.Props("p", m.props, wire::kMaxPropsPerWrite) && (!m.props.empty() || r.Fail("empty table"));
-}
-bool Read(Reader& r, msg::SetPlayerProps& m) {
-    return r.Int("a", m.actor) && r.Props("p", m.props, wire::kMaxPropsPerWrite) &&
-           (!m.props.empty() || r.Fail("empty table"));
-}
-bool Read(Reader& r, msg::SetRoomFlags& m) {
-    if (r.Has("open")) {
+// Reads the described fields from one map; the first failure is kept and every later read does nothing.
+class Reader {
+public:
+    static constexpr bool kReads = true;
+    Reader(const Entries& entries, std::string& error, int depth)
+        : e_(entries), error_(error), depth_(depth) {}
+    bool ok() const { return error_.empty(); }
+
+    void Str(const char* key, std::string& out, size_t maxBytes, bool allowEmpty) {
+        In in;
+        std::string_view s;
+        if (!Get(key, in)) return;
+        if (!in.Str(s)) return Fail(Field(key) + " must be a string");
+        if (s.size() > maxBytes)
+            return Fail(Field(key) + " longer than " + std::to_string(maxBytes) + " bytes");
+        if (!allowEmpty && s.empty()) return Fail(Field(key) + " is empty");
+        if (!PlainName(s)) return Fail(Field(key) + " is not plain UTF-8 text");
+        out.assign(s);
+    }
+    void Int(const char* key, int32_t& out) {
+        In in;
+        if (Get(key, in) && !Int32(in, out)) Fail(Field(key) + " must be a 32-bit integer");
+    }
+    void Int64(const char* key, int64_t& out) {
+        In in;
+        if (Get(key, in) && !in.Int(out)) Fail(Field(key) + " must be an integer");
+    }
+    void Bool(const char* key, bool& out) {
+        In in;
+        if (Get(key, in) && !in.Bool(out)) Fail(Field(key) + " must be a bool");
+    }
+    void OptBool(const char* key, std::optional<bool>& out) {
+        In in;
+        if (!ok() || !e_.Find(key, in)) return;
         bool b;
-        if (!r.Bool("open", b)) return false;
-        m.open = b;
+        if (!in.Bool(b)) return Fail(Field(key) + " must be a bool");
+        out = b;
     }
-    if (r.Has("vis")) {
-        bool b;
-        if (!r.Bool("vis", b)) return false;
-        m.visible = b;
+    template <class E> void Enum(const char* key, E& out, E max, const char* why) {
+        int32_t v = 0;
+        Int(key, v);
+        if (!ok()) return;
+        if (v < 0 || v > static_cast<int32_t>(max)) return Fail(why);
+        out = static_cast<E>(v);
     }
-    return m.open || m.visible || r.Fail("no flag to set");
-}
-bool Read(Reader& r, msg::SetMaster& m) {
-    return r.Int("a", m.actor);
-}
-bool Read(Reader& r, msg::Call& m) {
-    int32_t to = 0;
-    if (!(r.Int("v", m.view) && r.Str("n", m.name, wire::kMaxNameBytes, false) && r.Int("to", to)))
-        return false;
-    if (to < 0 || to > static_cast<int>(CallTarget::One)) return r.Fail("unknown call target");
-    m.target = static_cast<CallTarget>(to);
-    if (m.target == CallTarget::One && !r.Int("a", m.actor)) return false;
-    return r.Args("args", m.args);
-}
-bool Read(Reader& r, msg::CreateObject& m) {
-    return r.Int("v", m.view) && r.Str("n", m.templateName, wire::kMaxNameBytes, false) &&
-           r.Vec3("pos", m.position) && r.Quat("rot", m.rotation) && r.Bool("room", m.roomObject);
-}
-bool Read(Reader& r, msg::LoadScene& m) {
-    return r.Str("n", m.name, wire::kMaxNameBytes, false);
-}
-bool Read(Reader& r, msg::Ping& m) {
-    return r.Int64("c", m.clientMs);
-}
-
-bool Read(Reader& r, msg::DestroyObject& m) {
-    return r.Int("v", m.view);
-}
-
-bool Read(Reader& r, msg::Welcome& m) {
-    return r.Int("st", m.serverTime) && r.Int("on", m.online);
-}
-bool Read(Reader& r, msg::Failure& m) {
-    int32_t code = 0, req = 0;
-    if (!(r.Int("code", code) && r.Int("req", req) && r.Str("msg", m.message, 1024, true))) return false;
-    m.code = static_cast<ErrorCode>(code);
-    m.request = static_cast<MsgType>(req & 0xFF);
-    return true;
-}
-// Tables the server sends are whole rooms or players, not single writes.
-constexpr size_t kMaxStoredProps = 256;
-bool ReadPlayer(Reader& outer, const json& j, msg::PlayerState& p) {
-    if (!j.is_object()) return outer.Fail("a player must be a map");
-    std::string error;
-    Reader r(j, error);
-    bool ok = r.Int("a", p.actor) && r.Str("n", p.nick, wire::kMaxNickBytes, true) &&
-              r.Props("p", p.props, kMaxStoredProps);
-    return ok || outer.Fail("player: " + error);
-}
-bool Read(Reader& r, msg::Joined& m) {
-    if (!(r.Str("n", m.room.name, wire::kMaxNameBytes, false) && r.Bool("open", m.room.open) &&
-          r.Bool("vis", m.room.visible) && r.Int("max", m.room.maxPlayers) && r.Int("m", m.room.master) &&
-          r.Str("sc", m.room.scene, wire::kMaxNameBytes, true) &&
-          r.Props("p", m.room.props, kMaxStoredProps) && r.Int("a", m.localActor) && r.Bool("c", m.created)))
-        return false;
-    const json* pl = r.Field("pl");
-    if (!pl) return false;
-    if (!pl->is_array() || pl->size() > wire::kMaxPlayersInMessage) return r.Fail("bad player list");
-    for (const auto& e : *pl) {
-        msg::PlayerState p;
-        if (!ReadPlayer(r, e, p)) return false;
-        m.players.push_back(std::move(p));
+    void Vec3(const char* key, Vector3& out) {
+        float f[3];
+        if (Floats(key, f, 3)) out = Vector3(f[0], f[1], f[2]);
     }
-    return true;
-}
-bool Read(Reader& r, msg::PlayerEntered& m) {
-    const json* pl = r.Field("pl");
-    return pl && ReadPlayer(r, *pl, m.player);
-}
-bool Read(Reader& r, msg::PlayerLeft& m) {
-    return r.Int("a", m.actor);
-}
-bool Read(Reader& r, msg::RoomPropsChanged& m) {
-    return r.Int("s", m.sender) && r.Props("p", m.props, wire::kMaxPropsPerWrite);
-}
-bool Read(Reader& r, msg::PlayerPropsChanged& m) {
-    return r.Int("s", m.sender) && r.Int("a", m.actor) && r.Props("p", m.props, wire::kMaxPropsPerWrite);
-}
-bool Read(Reader& r, msg::RoomFlagsChanged& m) {
-    return r.Bool("open", m.open) && r.Bool("vis", m.visible);
-}
-bool Read(Reader& r, msg::MasterSwitched& m) {
-    return r.Int("a", m.actor);
-}
-bool Read(Reader& r, msg::CallReceived& m) {
-    return r.Int("s", m.sender) && r.Int("v", m.view) && r.Str("n", m.name, wire::kMaxNameBytes, false) &&
-           r.Args("args", m.args);
-}
-bool Read(Reader& r, msg::ObjectCreated& m) {
-    return r.Int("v", m.view) && r.Int("o", m.owner) &&
-           r.Str("n", m.templateName, wire::kMaxNameBytes, false) && r.Vec3("pos", m.position) &&
-           r.Quat("rot", m.rotation);
-}
-bool Read(Reader& r, msg::SceneLoaded& m) {
-    return r.Int("s", m.sender) && r.Str("n", m.name, wire::kMaxNameBytes, false);
-}
-bool Read(Reader&, msg::LeftRoom&) {
-    return true;
-}
-bool Read(Reader& r, msg::Pong& m) {
-    return r.Int64("c", m.clientMs) && r.Int("st", m.serverTime) && r.Int("on", m.online);
-}
+    void Quat(const char* key, Quaternion& out) {
+        float f[4];
+        if (Floats(key, f, 4)) out = Quaternion(f[3], f[0], f[1], f[2]); // glm takes w first
+    }
+    void Props(const char* key, Properties& out, size_t maxCount) {
+        In in;
+        size_t n;
+        if (!Get(key, in)) return;
+        if (!in.Map(n)) return Fail(Field(key) + " must be a table");
+        if (n > maxCount)
+            return Fail("table holds " + std::to_string(n) + " keys, more than " + std::to_string(maxCount));
+        for (size_t i = 0; i < n; ++i) {
+            std::string_view k;
+            if (!in.Str(k) || k.empty() || k.size() > wire::kMaxKeyBytes || !PlainName(k))
+                return Fail("a property key is empty, longer than " + std::to_string(wire::kMaxKeyBytes) +
+                            " bytes or not plain text");
+            PropertyValue v;
+            std::string why;
+            if (!ReadValue(in, v, why)) return Fail("property '" + std::string(k) + "': " + why);
+            out.insert_or_assign(std::string(k), std::move(v));
+        }
+    }
+    void Args(const char* key, std::vector<PropertyValue>& out) {
+        In in;
+        size_t n;
+        if (!Get(key, in)) return;
+        if (!in.Array(n)) return Fail(Field(key) + " must be an array");
+        if (n > wire::kMaxCallArgs)
+            return Fail("call has " + std::to_string(n) + " arguments, more than " +
+                        std::to_string(wire::kMaxCallArgs));
+        out.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            PropertyValue v;
+            std::string why;
+            if (!ReadValue(in, v, why)) return Fail("argument " + std::to_string(i) + ": " + why);
+            out.push_back(std::move(v));
+        }
+    }
+    void Player(const char* key, msg::PlayerState& out) {
+        In in;
+        if (Get(key, in)) ReadPlayer(in, out);
+    }
+    void Players(const char* key, std::vector<msg::PlayerState>& out) {
+        In in;
+        size_t n;
+        if (!Get(key, in)) return;
+        if (!in.Array(n) || n > wire::kMaxPlayersInMessage) return Fail("bad player list");
+        for (size_t i = 0; i < n && ok(); ++i) {
+            msg::PlayerState p;
+            ReadPlayer(in, p);
+            out.push_back(std::move(p));
+        }
+    }
+    void Check(bool fine, const char* why) {
+        if (ok() && !fine) Fail(why);
+    }
+    void Fail(std::string why) {
+        if (error_.empty()) error_ = std::move(why);
+    }
 
-bool Read(Reader& r, msg::ObjectDestroyed& m) {
-    return r.Int("s", m.sender) && r.Int("v", m.view);
-}
+private:
+    bool Get(const char* key, In& in) {
+        if (!ok()) return false;
+        if (!e_.Find(key, in)) return Fail("missing field '" + std::string(key) + "'"), false;
+        return true;
+    }
+    bool Floats(const char* key, float* out, size_t n) {
+        In in;
+        size_t count;
+        if (!Get(key, in)) return false;
+        if (!in.Array(count) || count != n)
+            return Fail(Field(key) + " must hold " + std::to_string(n) + " floats"), false;
+        for (size_t i = 0; i < n; ++i)
+            if (!FiniteFloat(in, out[i])) return Fail(Field(key) + " must hold finite floats"), false;
+        return true;
+    }
+    void ReadPlayer(In& in, msg::PlayerState& p) {
+        Entries inner;
+        std::string error;
+        if (!inner.Parse(in, depth_ - 1, error)) return Fail("a player must be a map");
+        Reader r(inner, error, depth_ - 1);
+        Describe(r, p);
+        if (!error.empty()) Fail("player: " + error);
+    }
+
+    const Entries& e_;
+    std::string& error_;
+    int depth_;
+};
 
 template <typename Variant, size_t I = 0>
 bool ReadAlternative(MsgType type, Reader& r, std::optional<Variant>& out) {
     if constexpr (I == std::variant_size_v<Variant>) {
-        return r.Fail("unknown message type " + std::to_string(static_cast<int>(type)));
+        r.Fail("unknown message type " + std::to_string(static_cast<int>(type)));
+        return false;
     } else {
         using M = std::variant_alternative_t<I, Variant>;
         if (Tag<M>::value != type) return ReadAlternative<Variant, I + 1>(type, r, out);
         M m;
-        if (!Read(r, m)) return false;
+        Describe(r, m);
+        if (!r.ok()) return false;
         out = std::move(m);
         return true;
     }
@@ -755,29 +916,22 @@ Decoded<Variant> DecodeAny(std::span<const uint8_t> bytes, size_t maxBytes, int 
             "packet of " + std::to_string(bytes.size()) + " bytes, more than " + std::to_string(maxBytes);
         return d;
     }
-    json root;
-    try {
-        BoundedSax sax(root, maxDepth);
-        if (!json::sax_parse(bytes.begin(), bytes.end(), &sax, json::input_format_t::msgpack, true)) {
-            d.error = "not MessagePack, or nested too deep";
-            return d;
-        }
-    } catch (const std::exception& e) {
-        d.error = std::string("not MessagePack: ") + e.what();
+    In in(bytes.data(), bytes.data() + bytes.size());
+    Entries entries;
+    if (!entries.Parse(in, maxDepth, d.error)) return d;
+    if (!in.AtEnd()) {
+        d.error = "bytes after the message";
         return d;
     }
-    if (!root.is_object()) {
-        d.error = "a message must be a map";
-        return d;
-    }
-    Reader r(root, d.error);
+    Reader r(entries, d.error, maxDepth);
     int32_t t = 0;
-    if (!r.Int("t", t)) return d;
+    r.Int("t", t);
+    if (!r.ok()) return d;
     if (t < 0 || t > 255) {
         d.error = "unknown message type " + std::to_string(t);
         return d;
     }
-    auto type = static_cast<MsgType>(t);
+    const auto type = static_cast<MsgType>(t);
     if (!ReadAlternative<Variant>(type, r, d.message)) {
         d.message.reset();
         if (d.error.rfind("unknown message type", 0) != 0) d.type = type;
@@ -796,11 +950,12 @@ const char* ToString(MsgType type) {
         return #E;
         N(Unknown)
         N(Hello)
-        N(JoinRandom) N(CreateRoom) N(JoinRoom) N(LeaveRoom) N(SetRoomProps) N(SetPlayerProps) N(SetRoomFlags)
-            N(SetMaster) N(Call) N(CreateObject) N(LoadScene) N(Ping) N(DestroyObject) N(Welcome) N(Failure)
-                N(Joined) N(PlayerEntered) N(PlayerLeft) N(RoomPropsChanged) N(PlayerPropsChanged)
-                    N(RoomFlagsChanged) N(MasterSwitched) N(CallReceived) N(ObjectCreated) N(SceneLoaded)
-                        N(LeftRoom) N(Pong) N(ObjectDestroyed)
+        N(JoinRandom)
+        N(CreateRoom) N(JoinRoom) N(LeaveRoom) N(SetRoomProps) N(SetPlayerProps) N(SetRoomFlags) N(SetMaster)
+            N(Call) N(CreateObject) N(LoadScene) N(Ping) N(DestroyObject) N(Welcome) N(Failure) N(Joined)
+                N(PlayerEntered) N(PlayerLeft) N(RoomPropsChanged) N(PlayerPropsChanged) N(RoomFlagsChanged)
+                    N(MasterSwitched) N(CallReceived) N(ObjectCreated) N(SceneLoaded) N(LeftRoom) N(Pong)
+                        N(ObjectDestroyed)
 #undef N
     }
     return "Unknown";
@@ -813,9 +968,10 @@ const char* ToString(ErrorCode code) {
         return #E;
         N(BadMessage)
         N(NotWelcome)
-        N(VersionMismatch) N(NotInRoom) N(AlreadyInRoom) N(NoMatchFound) N(RoomNotFound) N(RoomFull)
-            N(RoomClosed) N(NameTaken) N(TooManyRooms) N(NotAllowed) N(UnknownPlayer) N(UnknownView)
-                N(UnknownName) N(LimitReached) N(RateLimited) N(ServerFull)
+        N(VersionMismatch)
+        N(NotInRoom) N(AlreadyInRoom) N(NoMatchFound) N(RoomNotFound) N(RoomFull) N(RoomClosed) N(NameTaken)
+            N(TooManyRooms) N(NotAllowed) N(UnknownPlayer) N(UnknownView) N(UnknownName) N(LimitReached)
+                N(RateLimited) N(ServerFull)
 #undef N
     }
     return "Unknown";

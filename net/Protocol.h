@@ -105,33 +105,45 @@ namespace msg {
 // ---- client to server
 struct Hello {
     std::string appId, version, nick;
+    bool operator==(const Hello&) const = default;
 };
-struct JoinRandom {};
+struct JoinRandom {
+    bool operator==(const JoinRandom&) const = default;
+};
 struct RoomOptions {
     bool visible = true;
     bool open = true;
     int32_t maxPlayers = 0; // 0: as many as the server allows
+    bool operator==(const RoomOptions&) const = default;
 };
 struct CreateRoom {
     std::string name; // empty: the server makes one up
     RoomOptions options;
+    bool operator==(const CreateRoom&) const = default;
 };
 struct JoinRoom {
     std::string name;
+    bool operator==(const JoinRoom&) const = default;
 };
-struct LeaveRoom {};
+struct LeaveRoom {
+    bool operator==(const LeaveRoom&) const = default;
+};
 struct SetRoomProps {
     Properties props;
+    bool operator==(const SetRoomProps&) const = default;
 };
 struct SetPlayerProps {
     int32_t actor = 0;
     Properties props;
+    bool operator==(const SetPlayerProps&) const = default;
 };
 struct SetRoomFlags {
     std::optional<bool> open, visible;
+    bool operator==(const SetRoomFlags&) const = default;
 };
 struct SetMaster {
     int32_t actor = 0;
+    bool operator==(const SetMaster&) const = default;
 };
 struct Call {
     int32_t view = 0;
@@ -139,6 +151,7 @@ struct Call {
     CallTarget target = CallTarget::All;
     int32_t actor = 0; // target One only
     std::vector<PropertyValue> args;
+    bool operator==(const Call&) const = default;
 };
 struct CreateObject {
     int32_t view = 0;
@@ -146,32 +159,39 @@ struct CreateObject {
     Vector3 position{0.0f};
     Quaternion rotation{1, 0, 0, 0};
     bool roomObject = false;
+    bool operator==(const CreateObject&) const = default;
 };
 struct LoadScene {
     std::string name;
+    bool operator==(const LoadScene&) const = default;
 };
 struct Ping {
     int64_t clientMs = 0;
+    bool operator==(const Ping&) const = default;
 };
 // Removes a networked object for the whole room: its owner's own, or a room object by the master.
 struct DestroyObject {
     int32_t view = 0;
+    bool operator==(const DestroyObject&) const = default;
 };
 
 // ---- server to client
 struct Welcome {
     int32_t serverTime = 0;
     int32_t online = 0;
+    bool operator==(const Welcome&) const = default;
 };
 struct Failure {
     ErrorCode code = ErrorCode::BadMessage;
     MsgType request = MsgType::Hello;
     std::string message;
+    bool operator==(const Failure&) const = default;
 };
 struct PlayerState {
     int32_t actor = 0;
     std::string nick;
     Properties props;
+    bool operator==(const PlayerState&) const = default;
 };
 struct RoomState {
     std::string name;
@@ -180,39 +200,48 @@ struct RoomState {
     int32_t master = 0;
     std::string scene;
     Properties props;
+    bool operator==(const RoomState&) const = default;
 };
 struct Joined {
     RoomState room;
     int32_t localActor = 0;
     bool created = false;             // this client made the room
     std::vector<PlayerState> players; // by actor number
+    bool operator==(const Joined&) const = default;
 };
 struct PlayerEntered {
     PlayerState player;
+    bool operator==(const PlayerEntered&) const = default;
 };
 struct PlayerLeft {
     int32_t actor = 0;
+    bool operator==(const PlayerLeft&) const = default;
 };
 struct RoomPropsChanged {
     int32_t sender = 0;
     Properties props;
+    bool operator==(const RoomPropsChanged&) const = default;
 };
 struct PlayerPropsChanged {
     int32_t sender = 0;
     int32_t actor = 0;
     Properties props;
+    bool operator==(const PlayerPropsChanged&) const = default;
 };
 struct RoomFlagsChanged {
     bool open = true, visible = true;
+    bool operator==(const RoomFlagsChanged&) const = default;
 };
 struct MasterSwitched {
     int32_t actor = 0;
+    bool operator==(const MasterSwitched&) const = default;
 };
 struct CallReceived {
     int32_t sender = 0;
     int32_t view = 0;
     std::string name;
     std::vector<PropertyValue> args;
+    bool operator==(const CallReceived&) const = default;
 };
 struct ObjectCreated {
     int32_t view = 0;
@@ -220,20 +249,26 @@ struct ObjectCreated {
     std::string templateName;
     Vector3 position{0.0f};
     Quaternion rotation{1, 0, 0, 0};
+    bool operator==(const ObjectCreated&) const = default;
 };
 struct SceneLoaded {
     int32_t sender = 0;
     std::string name;
+    bool operator==(const SceneLoaded&) const = default;
 };
-struct LeftRoom {};
+struct LeftRoom {
+    bool operator==(const LeftRoom&) const = default;
+};
 struct Pong {
     int64_t clientMs = 0;
     int32_t serverTime = 0;
     int32_t online = 0;
+    bool operator==(const Pong&) const = default;
 };
 struct ObjectDestroyed {
     int32_t sender = 0;
     int32_t view = 0;
+    bool operator==(const ObjectDestroyed&) const = default;
 };
 
 } // namespace msg

@@ -1,7 +1,8 @@
-// Relayed remote calls per second in 8-player rooms over loopback ENet, against a raw ENet echo on the same
-// machine; prints the ratio. Also the server's own relay cost in-process, without sockets.
-#include "net/Log.h"
+// Relayed remote calls per second in 8-player rooms over loopback ENet, against a raw ENet relay with the
+// same fan-out on the same machine; prints the ratio. Also the server's own relay cost in-process, without
+// sockets.
 #include "net/Client.h"
+#include "net/Log.h"
 #include "net/Server.h"
 #include "net/enet/Enet.h"
 
@@ -25,6 +26,8 @@ ServerConfig Unlimited() {
     ServerConfig c;
     c.messagesPerSecond = 1e9;
     c.messageBurst = 1e9;
+    c.bytesPerSecond = 1e12;
+    c.byteBurst = 1e12;
     return c;
 }
 
@@ -36,7 +39,8 @@ struct Counter : ClientEvents {
 // The server in a thread of its own, as in production; clients in the benchmark's thread.
 class ServerThread {
 public:
-    ServerThread() : server_(Unlimited(), {"127.0.0.1", 0, 256}, clock_) {
+    // All clients come from 127.0.0.1 here, so the per-address cap is lifted.
+    ServerThread() : server_(Unlimited(), {"127.0.0.1", 0, 256, 4095}, clock_) {
         std::string error;
         if (!server_.Start(&error)) std::fprintf(stderr, "bench: %s\n", error.c_str());
         port_ = server_.Port();
@@ -142,8 +146,9 @@ void BM_RelayedCalls8PlayerRooms(benchmark::State& state) {
 }
 BENCHMARK(BM_RelayedCalls8PlayerRooms)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The same clients and bursts, but the server only bounces each packet back to its sender untouched.
-void BM_RawEnetEcho(benchmark::State& state) {
+// The fair baseline: the same clients and bursts through a raw ENet relay that fans each packet out to the
+// other 7 peers of its room (one shared packet, as our server does), and clients that decode what they get.
+void BM_RawEnetRelay(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0)) * kPlayers;
     EnetReady();
     ENetAddress address{};
@@ -156,16 +161,25 @@ void BM_RawEnetEcho(benchmark::State& state) {
     }
     const uint16_t port = host->address.port;
     std::atomic<bool> stop{false};
-    std::thread echo([&] {
+    std::thread relay([&] {
+        std::vector<std::vector<ENetPeer*>> rooms;
+        int joined = 0;
         ENetEvent ev;
         while (!stop) {
             if (enet_host_service(host, &ev, 1) <= 0) continue;
             do {
-                if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                    // A fresh packet, as the relay makes one per receiver.
-                    ENetPacket* back =
+                if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+                    const int room = joined++ / kPlayers;
+                    if (static_cast<int>(rooms.size()) <= room) rooms.resize(room + 1);
+                    rooms[room].push_back(ev.peer);
+                    ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(room));
+                } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                    const auto room = reinterpret_cast<uintptr_t>(ev.peer->data);
+                    ENetPacket* out =
                         enet_packet_create(ev.packet->data, ev.packet->dataLength, ENET_PACKET_FLAG_RELIABLE);
-                    enet_peer_send(ev.peer, ev.channelID, back);
+                    for (ENetPeer* p : rooms[room])
+                        if (p != ev.peer) enet_peer_send(p, ev.channelID, out);
+                    if (out->referenceCount == 0) enet_packet_destroy(out);
                     enet_packet_destroy(ev.packet);
                 }
             } while (enet_host_check_events(host, &ev) > 0);
@@ -176,65 +190,66 @@ void BM_RawEnetEcho(benchmark::State& state) {
     std::vector<ENetHost*> hosts(clients);
     std::vector<ENetPeer*> peers(clients);
     std::vector<uint64_t> got(clients, 0);
+    int made = 0;
     auto pump = [&] {
         ENetEvent ev;
-        for (int i = 0; i < clients; ++i) {
+        for (int i = 0; i < made; ++i) {
             while (enet_host_service(hosts[i], &ev, 0) > 0)
                 if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                    ++got[i];
+                    if (DecodeServerMessage({ev.packet->data, ev.packet->dataLength}).message) ++got[i];
                     enet_packet_destroy(ev.packet);
                 }
             enet_host_flush(hosts[i]);
         }
     };
+    SteadyMsClock clock;
+    // One at a time, so the relay's rooms are the clients' groups of eight.
     for (int i = 0; i < clients; ++i) {
         hosts[i] = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
         ENetAddress to{};
         enet_address_set_host_ip(&to, "127.0.0.1");
         to.port = port;
         peers[i] = enet_host_connect(hosts[i], &to, kChannelCount, 0);
+        made = i + 1;
+        const int64_t deadline = clock.NowMs() + 5000;
+        while (peers[i]->state != ENET_PEER_STATE_CONNECTED && clock.NowMs() < deadline)
+            pump();
     }
-    SteadyMsClock clock;
-    const int64_t deadline = clock.NowMs() + 5000;
-    auto connected = [&] {
-        for (auto* p : peers)
-            if (p->state != ENET_PEER_STATE_CONNECTED) return false;
-        return true;
-    };
-    while (!connected() && clock.NowMs() < deadline)
-        pump();
-    // A payload the size of an encoded relayed call.
+    // What the clients send: an encoded call the size of the relay benchmark's.
     const Bytes payload = Encode(ServerMessage{
         msg::CallReceived{1, 100001, "Sync", {std::vector<Vector3>(12, Vector3(1, 2, 3)), 0.5f}}});
-    uint64_t echoed = 0;
+    uint64_t relayed = 0;
     for (auto _ : state) {
         uint64_t expected = 0;
         for (auto g : got)
             expected += g;
-        const int perClient = kBurst;
         for (int i = 0; i < clients; ++i)
-            for (int k = 0; k < perClient; ++k)
+            for (int k = 0; k < kBurst; ++k)
                 enet_peer_send(peers[i], 0,
                                enet_packet_create(payload.data(), payload.size(), ENET_PACKET_FLAG_RELIABLE));
-        expected += static_cast<uint64_t>(clients) * perClient;
+        expected += static_cast<uint64_t>(clients) * kBurst * (kPlayers - 1);
         const int64_t until = clock.NowMs() + 10000;
         for (;;) {
             pump();
             uint64_t sum = 0;
             for (auto g : got)
                 sum += g;
-            if (sum >= expected || clock.NowMs() > until) break;
+            if (sum >= expected) break;
+            if (clock.NowMs() > until) {
+                state.SkipWithError("packets were lost");
+                break;
+            }
         }
-        echoed += static_cast<uint64_t>(clients) * perClient;
+        relayed += static_cast<uint64_t>(clients) * kBurst * (kPlayers - 1);
     }
-    state.SetItemsProcessed(static_cast<int64_t>(echoed));
+    state.SetItemsProcessed(static_cast<int64_t>(relayed));
     for (auto* h : hosts)
         enet_host_destroy(h);
     stop = true;
-    echo.join();
+    relay.join();
     enet_host_destroy(host);
 }
-BENCHMARK(BM_RawEnetEcho)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawEnetRelay)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The server's decode, check and relay alone: one player of an 8-player room calls to the others.
 void BM_ServerRelayInProcess(benchmark::State& state) {
@@ -254,7 +269,8 @@ void BM_ServerRelayInProcess(benchmark::State& state) {
             Encode(p == 1 ? ClientMessage{msg::CreateRoom{"R", {}}} : ClientMessage{msg::JoinRoom{"R"}});
         server.OnReceive(p, Channel::Reliable, enter);
     }
-    auto create = Encode(ClientMessage{msg::CreateObject{100001, "Character", {}, Quaternion(1, 0, 0, 0), false}});
+    auto create =
+        Encode(ClientMessage{msg::CreateObject{100001, "Character", {}, Quaternion(1, 0, 0, 0), false}});
     server.OnReceive(1, Channel::Reliable, create);
     const Bytes call = Encode(ClientMessage{msg::Call{
         100001, "Sync", CallTarget::Others, 0, {std::vector<Vector3>(12, Vector3(1, 2, 3)), 0.5f}}});
@@ -287,9 +303,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* rooms : {"1", "4"}) {
         auto relay = reporter.rates.find(std::string("BM_RelayedCalls8PlayerRooms/") + rooms + "/real_time");
-        auto echo = reporter.rates.find(std::string("BM_RawEnetEcho/") + rooms + "/real_time");
+        auto echo = reporter.rates.find(std::string("BM_RawEnetRelay/") + rooms + "/real_time");
         if (relay == reporter.rates.end() || echo == reporter.rates.end()) continue;
-        std::printf("%s room(s) of 8: relayed %.0f messages/s, raw ENet echo %.0f/s, ratio %.2f\n", rooms,
+        std::printf("%s room(s) of 8: relayed %.0f messages/s, raw ENet relay %.0f/s, ratio %.2f\n", rooms,
                     relay->second, echo->second, relay->second / echo->second);
     }
     benchmark::Shutdown();

@@ -7,8 +7,10 @@
 namespace tumblix::game {
 
 // The show maps the match plays, and the map that carries the waypoint bots.
-inline constexpr std::array<const char*, 8> kMapScenes = {
-    "RaceMap1", "RaceMap2", "RaceMap3", "TestMap", "EliminationMap", "SurvivalMap", "PlazaMap", "BotsMap"};
+// "ShortTestMap" is a straight run for the end-to-end tests.
+inline constexpr std::array<const char*, 9> kMapScenes = {"RaceMap1", "RaceMap2",       "RaceMap3",
+                                                          "TestMap",  "EliminationMap", "SurvivalMap",
+                                                          "PlazaMap", "BotsMap",        "ShortTestMap"};
 inline constexpr const char* kBotsMap = "BotsMap";
 
 void RegisterCourseMapTypes();

@@ -86,7 +86,7 @@ def roots(m):
         m.add(name)
 
 
-def start(m, z, container=True):
+def start(m, z, container=True, intro=True):
     """The start grid: its floor, the grid origin and its container, the silent start checkpoint."""
     m.block("StartFloor", [0, -0.5, z + 10], [24, 1, 20])
     m.block("StartWallBack", [0, 1.5, z - 0.5], [24, 4, 1], STONE)
@@ -95,7 +95,7 @@ def start(m, z, container=True):
           components=[{"type": "DrawSpawnPoint", "Spacing": 1.5, "PlayerNumber": 8, "Colum": 3}])
     if container:
         m.add("ShowData", components=[{"type": "ShowDataContainer", "SpawnPoint": "SpawnOrigin",
-                                       "cinematicIntro": "Intro"}])
+                                       "cinematicIntro": "Intro" if intro else None}])
     spawn = m.add("StartSpawnZone", parent="Triggers", position=[0, 0.5, z + 9])
     m.add("StartCheckpoint", parent="Triggers", position=[0, 2, z + 9], scale=[24, 4, 6],
           colliders=[{"shape": "box", "trigger": True}],
@@ -334,6 +334,20 @@ def test_map():
     return m
 
 
+def short_test_map():
+    """For the end-to-end tests: a straight run of about 25 units from the grid to the finish, one
+    checkpoint, a kill zone below, no intro (the map reports its end after a second)."""
+    m = Map("ShortTestMap")
+    roots(m)
+    z = start(m, 0, intro=False)
+    m.block("ShortRun", [0, -0.5, z + 4], [WIDTH, 1, 8])
+    m.point(0, z + 4)
+    z = checkpoint(m, z + 8)
+    z = finish(m, z)
+    kill_zones(m, z)
+    return m
+
+
 def arena(name, sweepers, launchers, extra=None):
     """A round-ish arena of floor tiles over the void for the shows where falling decides."""
     m = Map(name)
@@ -432,6 +446,7 @@ def main():
         race("RaceMap3", ["rotating", "pendulums", "movers", "walls", "belts", "rotating", "walls", "pendulums",
                           "movers", "belts", "ramp", "sinking"], belt_speed=4, mover_speed=0.4),
         test_map(),
+        short_test_map(),
         arena("EliminationMap", [1.2, -1.6], 2),
         arena("SurvivalMap", [1.8], 4),
         plaza(),
@@ -439,7 +454,7 @@ def main():
     ]
     for m in maps:
         # The autopilot's routes: the race maps and the test map.
-        if not (m.name.startswith("RaceMap") or m.name == "TestMap"):
+        if not (m.name.startswith("RaceMap") or m.name in ("TestMap", "ShortTestMap")):
             m.route = []
         m.write()
 

@@ -25,12 +25,12 @@ Properties EveryType() {
             {"empty", std::vector<Vector3>{}}};
 }
 
+// Decoded values against the values sent: a field dropped on both sides fails here.
 template <typename M, typename Decode> void ExpectRoundTrip(const M& m, Decode decode) {
-    const Bytes once = Encode(m);
-    auto d = decode(once);
+    auto d = decode(Encode(m));
     ASSERT_TRUE(d.message) << d.error;
-    EXPECT_EQ(TypeOf(*d.message), TypeOf(m));
-    EXPECT_EQ(Encode(*d.message), once);
+    EXPECT_EQ(d.type, TypeOf(m));
+    EXPECT_TRUE(*d.message == m) << "decoded values differ from those sent";
 }
 
 TEST(Protocol, EveryClientMessageRoundTrips) {
@@ -40,12 +40,13 @@ TEST(Protocol, EveryClientMessageRoundTrips) {
     const ClientMessage all[] = {
         msg::Hello{"tumblix", "1", "Nick"},
         msg::JoinRandom{},
-        msg::CreateRoom{"Room_ID_1234", {false, true, 8}},
+        msg::CreateRoom{"Room_ID_1234", {false, false, 8}},
         msg::JoinRoom{"R"},
         msg::LeaveRoom{},
         msg::SetRoomProps{EveryType()},
         msg::SetPlayerProps{3, {{"SP", true}}},
         msg::SetRoomFlags{false, true},
+        msg::SetRoomFlags{std::nullopt, false},
         msg::SetMaster{2},
         msg::Call{100001, "RpcSyncRigidbodyVelocities", CallTarget::One, 4, args},
         msg::CreateObject{100002, "SceneProp/Ball", {1, 2, 3}, Quat(0, 0.7071f, 0, 0.7071f), true},
@@ -61,7 +62,7 @@ TEST(Protocol, EveryClientMessageRoundTrips) {
 
 TEST(Protocol, EveryServerMessageRoundTrips) {
     msg::Joined joined{
-        {"R", true, false, 8, 1, "PlayScene", EveryType()}, 2, true, {{1, "a", {}}, {2, "b", EveryType()}}};
+        {"R", false, false, 8, 1, "PlayScene", EveryType()}, 2, true, {{1, "a", {}}, {2, "b", EveryType()}}};
     const ServerMessage all[] = {
         msg::Welcome{INT32_MIN, 19},
         msg::Failure{ErrorCode::RoomFull, MsgType::JoinRoom, "room R is full"},
@@ -72,8 +73,8 @@ TEST(Protocol, EveryServerMessageRoundTrips) {
         msg::PlayerPropsChanged{1, 2, {{"SwId", int32_t(0)}}},
         msg::RoomFlagsChanged{false, false},
         msg::MasterSwitched{2},
-        msg::CallReceived{1, 7, "GameWon", {}},
-        msg::ObjectCreated{200001, 2, "Character", {0, 1, 0}, kIdentity},
+        msg::CallReceived{1, 7, "GameWon", {int32_t(3), std::string("x")}},
+        msg::ObjectCreated{200001, 2, "Character", {0, 1, 0}, Quat(0, 0.7071f, 0, 0.7071f)},
         msg::SceneLoaded{1, "PlayScene"},
         msg::LeftRoom{},
         msg::Pong{-1, INT32_MAX, 3},

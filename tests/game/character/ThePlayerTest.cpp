@@ -128,6 +128,16 @@ TEST_F(ThePlayerRigTest, ARespawnHidesAtTheCheckpointAndGivesControlBackAfterOne
     EXPECT_EQ(Heard(peer, "ResetPuppetJoints").size(), 1u);
 }
 
+TEST_F(ThePlayerRigTest, AMotorPlacedByCodeStaysThere) {
+    rig->TeleportPlayer(Vector3(-2, 0, -2), kIdentity);
+    Frames(3);
+    EXPECT_LT(Distance(motor->TransientPosition(), Vector3(-2, 0, -2)), 0.05f);
+    EXPECT_LT(Distance(motor->transform().position(), Vector3(-2, 0, -2)), 0.05f);
+    motor->SetPosition(Vector3(0, 0, 4));
+    Frames(3);
+    EXPECT_LT(Distance(motor->transform().position(), Vector3(0, 0, 4)), 0.05f);
+}
+
 TEST_F(ThePlayerRigTest, ATeleportAfterAHideKeepsTheHiddenBodyAndTheStoppedMotor) {
     rig->PlayerHide();
     rig->TeleportPlayer(Vector3(-2, 0, -2), kIdentity);
@@ -159,6 +169,30 @@ TEST_F(ThePlayerRigTest, AKnockedOffPlayerFallsIntoTheKillZoneAndAHiddenOneDoesN
     rig->PlayerHide();
     Frames(20);
     EXPECT_EQ(fall.caught, 0);
+}
+
+} // namespace
+
+namespace {
+
+class ThePlayerSimpleTest : public ThePlayerRigTest {};
+
+TEST_F(ThePlayerSimpleTest, TheSimpleRigNeverTouchesTheRagdollNorSendsACall) {
+    GameObject& object = GameObject::Create("SimpleRig");
+    auto& simple = object.AddComponent<ThePlayerSimple>();
+    Frames(3);
+    ASSERT_NE(simple.Controller.get(), nullptr);
+    EXPECT_EQ(simple.Charact.get(), nullptr);
+    EXPECT_EQ(simple.Puppet.get(), nullptr);
+    RagdollController* ragdoll = simple.Controller->GetComponent<Character>()->puppetRig.get();
+    CharacterMotor* simpleMotor = simple.Controller->Motor.get();
+    simple.PlayerRespawn();
+    EXPECT_TRUE(ragdoll->enabled());
+    EXPECT_FALSE(simpleMotor->enabled());
+    Frames(80);
+    EXPECT_TRUE(simpleMotor->enabled());
+    EXPECT_TRUE(ragdoll->enabled());
+    EXPECT_TRUE(Heard(*peers[0], "ResetPuppetJoints").empty());
 }
 
 } // namespace
