@@ -88,6 +88,17 @@ def first(events, name, **fields):
     return None
 
 
+def is_master(events):
+    """Whether the client is its room's master by its latest word on it."""
+    master = False
+    for e in events:
+        if e.get("event") == "room-joined":
+            master = bool(e.get("master"))
+        elif e.get("event") == "master-switched":
+            master = bool(e.get("mine"))
+    return master
+
+
 def summarize(c):
     ev = c.events()
     joined = [e for e in ev if e.get("event") == "room-joined"]
@@ -200,21 +211,19 @@ def main():
             if all(c.poll() is not None for c in clients):
                 break
             if args.kill_master_in_show and victim is None:
+                # The master of the moment, in the middle of the show: its countdown over, a while into the run.
                 for c in clients:
                     ev = c.events()
-                    j = first(ev, "room-joined")
-                    if c.poll() is None and j and j.get("master"):
-                        show = first(ev, "show", show=args.kill_master_in_show)
-                        if show and kill_at is None:
-                            kill_at = time.monotonic() + 3.0  # into the show, past its intro
-                        if kill_at is not None and (first(ev, "countdown-ended", show=args.kill_master_in_show)
-                                                    or time.monotonic() > kill_at + 20):
-                            if time.monotonic() >= kill_at:
-                                os.kill(c.proc.pid, signal.SIGKILL)
-                                c.killed = True
-                                victim = c
-                                print("killed the master client %s (kill -9) in show %d" %
-                                      (c.nick, args.kill_master_in_show), flush=True)
+                    show = args.kill_master_in_show
+                    if c.poll() is None and is_master(ev) and first(ev, "show", show=show):
+                        go = first(ev, "countdown-ended", show=show)
+                        if go and kill_at is None:
+                            kill_at = time.monotonic() + 1.5
+                        if kill_at is not None and time.monotonic() >= kill_at:
+                            os.kill(c.proc.pid, signal.SIGKILL)
+                            c.killed = True
+                            victim = c
+                            print("killed the master client %s (kill -9) in show %d" % (c.nick, show), flush=True)
                         break
             time.sleep(0.1)
         elapsed = time.monotonic() - started

@@ -27,7 +27,8 @@ namespace {
 
 constexpr const char* kMenuScene = "MainMenu";
 constexpr const char* kMatchScene = "PlayScene";
-constexpr const char* kAvatarTemplate = "Character";
+constexpr const char* kAvatarTemplate =
+    "Character";                      // the avatar's object is named after it ("Character (local)")
 constexpr double kClickEvery = 1.0;   // seconds between presses of one button
 constexpr double kSearchEvery = 15.0; // seconds before looking for a room again (joins are slow on bad links)
 constexpr float kTeleportJump = 4.0f; // metres in one frame: a respawn or the next show's start slot
@@ -159,6 +160,12 @@ private:
         Press("OnBtnQuitGame", now); // the win screen: nothing else takes a winner back to the menu
         Transform* me = MyAvatar();
         const bool done = IsShowFlagSet();
+        if (now - lastReport_ > 2.0) {
+            lastReport_ = now;
+            nlohmann::ordered_json f{{"avatar", me != nullptr}, {"finished", done}, {"target", target_}};
+            if (me) f["pos"] = {me->position().x, me->position().y, me->position().z};
+            EventLog::Write("autopilot-steer", f);
+        }
         if (!me || done) {
             StopSteering();
             return;
@@ -189,8 +196,8 @@ private:
     }
 
     Transform* MyAvatar() const {
-        for (NetworkView* v : FindObjectsOfType<NetworkView>())
-            if (v->IsMine() && v->gameObject().name() == kAvatarTemplate &&
+        for (NetworkView* v : FindObjectsOfType<NetworkView>(true))
+            if (v->IsMine() && v->gameObject().name().rfind(kAvatarTemplate, 0) == 0 &&
                 v->gameObject().activeInHierarchy())
                 return &v->gameObject().transform();
         return nullptr;
@@ -298,7 +305,7 @@ private:
     int target_ = -1;
     Vector3 lastPos_{0};
     float bestDistance_ = 0;
-    double progressAt_ = 0, reachedAt_ = 0, lastJump_ = 0;
+    double progressAt_ = 0, reachedAt_ = 0, lastJump_ = 0, lastReport_ = 0;
 };
 
 std::unique_ptr<Pilot>& ThePilot() {

@@ -25,6 +25,10 @@ class Observer final : public NetworkCallbacks {
 public:
     void OnConnectedToMaster() override { EventLog::Write("connected"); }
     void OnLeftRoom() override { EventLog::Write("left-room"); }
+    void OnMasterClientSwitched(const NetPlayer& master) override {
+        EventLog::Write("master-switched",
+                        {{"actor", master.actor}, {"mine", NetworkService::IsMasterClient()}});
+    }
     void OnDisconnected(DisconnectCause cause) override {
         EventLog::Write("disconnected", {{"cause", ToString(cause)}});
     }
@@ -33,9 +37,7 @@ public:
 struct ShowWindow {
     bool open = false;
     double since = 0;
-    uint64_t sent = 0, received = 0;
-    uint64_t wireSentBefore = 0, wireReceivedBefore = 0; // of links already closed
-    const EnetClientLink* currentWire = nullptr;
+    uint64_t sent = 0, received = 0, wireSent = 0, wireReceived = 0;
 };
 
 ShowWindow window;
@@ -57,7 +59,9 @@ void OnEvent(const std::string& event) {
         EventLog::Write("bytes",
                         {{"seconds", std::round(seconds * 10) / 10},
                          {"sentPerSecond", rate(CountingLink::TotalSent(), window.sent)},
-                         {"receivedPerSecond", rate(CountingLink::TotalReceived(), window.received)}});
+                         {"receivedPerSecond", rate(CountingLink::TotalReceived(), window.received)},
+                         {"wireSentPerSecond", rate(CountingLink::WireSent(), window.wireSent)},
+                         {"wireReceivedPerSecond", rate(CountingLink::WireReceived(), window.wireReceived)}});
     }
 }
 
