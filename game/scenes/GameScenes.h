@@ -19,6 +19,7 @@ constexpr const char* kSoundPlayerTemplate = "SoundMaster";
 void RegisterGameScenes();
 void RegisterSoundPlayer();
 void RegisterMenuScene();
+void RegisterBootScene();
 // "PlayScene", and the match's components that maps place.
 void RegisterPlayScene();
 
