@@ -11,6 +11,7 @@
 #include "game/scenes/GameScenes.h"
 #include "net/enet/Enet.h"
 #include "net/service/NetworkService.h"
+#include "sdk/backend/BackendServices.h"
 
 #include <CLI/CLI.hpp>
 #include <csignal>
@@ -132,6 +133,10 @@ int main(int argc, char** argv) {
         return std::make_unique<client::CountingLink>(std::move(link), wire);
     });
     if (!nick.empty()) NetworkService::SetNickName(nick);
+    // The backend on the same server as the rooms when one is given, else in-process on the data folder.
+    BackendClientConfig backend;
+    if (app.count("--server") > 0) backend.server = server;
+    BackendServices::Configure(backend);
     game::RegisterGameScenes();
     apps::RegisterRenderCheckScene();
     if (!startScene.empty() && !SceneManager::IsRegistered(startScene)) {

@@ -290,6 +290,24 @@ void Analytics::Configure(const AnalyticsConfig& config) {
     s.config = config;
 }
 
+void Analytics::RequestTrackingAuthorization(IAnalyticsATTListener& listener) {
+    TrackingAnswer answer;
+    {
+        std::lock_guard lock(S().mutex);
+        answer = S().config.trackingAnswer;
+    }
+    switch (answer) {
+    case TrackingAnswer::NotDetermined:
+        return listener.AnalyticsATTStatusNotDetermined();
+    case TrackingAnswer::Restricted:
+        return listener.AnalyticsATTStatusRestricted();
+    case TrackingAnswer::Denied:
+        return listener.AnalyticsATTStatusDenied();
+    case TrackingAnswer::Authorized:
+        return listener.AnalyticsATTStatusAuthorized();
+    }
+}
+
 void Analytics::Reset() {
     auto& s = S();
     std::lock_guard lock(s.mutex);

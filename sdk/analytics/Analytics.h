@@ -26,6 +26,17 @@ const char* ToString(AdAction action);
 const char* ToString(AdType type);
 const char* ToString(ErrorSeverity severity);
 
+// The tracking-permission prompt (iPhone and iPad): the SDK calls exactly one of the four answers.
+class IAnalyticsATTListener {
+public:
+    virtual ~IAnalyticsATTListener() = default;
+    virtual void AnalyticsATTStatusNotDetermined() = 0;
+    virtual void AnalyticsATTStatusRestricted() = 0;
+    virtual void AnalyticsATTStatusDenied() = 0;
+    virtual void AnalyticsATTStatusAuthorized() = 0;
+};
+enum class TrackingAnswer { NotDetermined, Restricted, Denied, Authorized };
+
 struct AnalyticsConfig {
     // The events file, inside the data folder.
     std::string fileName = "analytics.jsonl";
@@ -34,6 +45,8 @@ struct AnalyticsConfig {
     std::uintmax_t rotateBytes = 8u * 1024u * 1024u;
     // Initialize fails (logs an error line) and events go on being dropped.
     bool failInitialize = false;
+    // What the tracking-permission prompt answers.
+    TrackingAnswer trackingAnswer = TrackingAnswer::Authorized;
 };
 
 class Analytics {
@@ -41,6 +54,8 @@ public:
     // Starts the service; events sent before it are dropped (the first one with an error line).
     static void Initialize();
     static bool IsInitialized();
+    // Shows the tracking-permission prompt; the answer comes at once, on the caller's thread.
+    static void RequestTrackingAuthorization(IAnalyticsATTListener& listener);
 
     // Up to three progression levels ("Level1"; "BattlePass"); the score is written only when given.
     static void NewProgressionEvent(ProgressionStatus status, std::string_view progression01,

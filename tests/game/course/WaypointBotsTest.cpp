@@ -93,6 +93,35 @@ TEST_F(WaypointBotsTest, MissingNavigationDataHaltsTheBotWithOneLine) {
     }
 }
 
+TEST_F(WaypointBotsTest, APathIsDrawnFromTheFirstTwoOfItsSideAndXZeroIsTheWestSide) {
+    GameObject& data = GameObject::Create("Data");
+    std::vector<AI::BotNavigationPathCollection*> sides;
+    for (int c = 0; c < 2; ++c) {
+        auto& col = data.CreateChild("Collection").AddComponent<AI::BotNavigationPathCollection>();
+        for (int p = 0; p < 3; ++p) {
+            GameObject& path = data.CreateChild("Path" + std::to_string(c) + std::to_string(p));
+            auto& w = path.AddComponent<AI::BotNavigationWaypoints>();
+            w.points.push_back(&path.CreateChild("Point").AddComponent<AI::BotNavigationWaypoint>());
+            col.BotNavigationPaths.push_back(&w);
+        }
+        sides.push_back(&col);
+    }
+    data.AddComponent<AI::BotNavigationData>().PathCollections = {sides[0], sides[1]};
+    int drawn[3] = {0, 0, 0};
+    for (int i = 0; i < 200; ++i) {
+        AI::BotNavigationWaypoints* path = sides[0]->GetRandomPathIndex();
+        for (int p = 0; p < 3; ++p)
+            drawn[p] += path == sides[0]->BotNavigationPaths[static_cast<size_t>(p)].get();
+    }
+    EXPECT_GT(drawn[0], 50);
+    EXPECT_GT(drawn[1], 50);
+    EXPECT_EQ(drawn[2], 0);
+    GameObject& bot = GameObject::Create("Bot");
+    bot.AddComponent<NavMeshAgent>();
+    auto& ai = bot.AddComponent<Bot>(); // at x = 0
+    EXPECT_EQ(ai._wayPoints->gameObject().name().substr(0, 5), "Path0");
+}
+
 TEST_F(WaypointBotsTest, AtTheEndOfItsPathABotStaysOnItsLastPoint) {
     GameObject& data = GameObject::Create("Data");
     auto& col = data.CreateChild("Collection").AddComponent<AI::BotNavigationPathCollection>();

@@ -1,0 +1,22 @@
+// Asks the cloud function "HasPassedDay" and only logs the reply; a scene event may call it.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Routine.h"
+#include "game/services/CloudDate.h"
+
+class CloudTime : public tumblix::Component {
+public:
+    struct ResultType {
+        CloudDate currentDay;
+        bool isDayPassed = false;
+        CloudDate lastDay;
+    };
+
+    void CallMethod();
+
+private:
+    tumblix::Routine Call();
+};
+
+void from_json(const nlohmann::json& j, CloudTime::ResultType& r);
