@@ -10,6 +10,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "game/course/CourseLog.h"
 #include "game/course/MapFormat.h"
+#include "game/match/CourseTriggers.h"
 #include "net/service/NetworkService.h"
 #include "net/service/NetworkView.h"
 #include "net/service/TransformSync.h"
@@ -127,9 +128,7 @@ void CourseBall::FixedUpdate() {
 }
 
 void CourseBall::OnTriggerEnter(Collider* other) {
-    if (!other) return;
-    for (const auto& c : other->gameObject().components())
-        if (c->TypeName() == "KillZone") return Remove();
+    if (other && other->GetComponent<::KillZone>()) Remove();
 }
 
 void CourseBall::Remove() {

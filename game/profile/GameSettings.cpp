@@ -13,6 +13,8 @@ GameSettings GameSettings::FromJson(const tumblix::ResourceReader& in) {
     GameSettings s;
     s.defaultCharacter = in.String("defaultCharacter", false);
     s.developer = in.BoolOr("developer", true);
+    s.cheatName = in.StringOr("cheatName", s.cheatName);
+    s.socialLink = in.StringOr("socialLink", s.socialLink);
     return s;
 }
 

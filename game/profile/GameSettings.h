@@ -12,6 +12,10 @@ struct GameSettings {
     std::string defaultCharacter;
     // Developer keys (such as the avatar builder's free Epic chest) work only with it.
     bool developer = true;
+    // A player name that grants currency (a developer aid); empty never matches.
+    std::string cheatName = "Vory7358";
+    // The product's social page, opened from the settings panel (https only).
+    std::string socialLink = "https://www.instagram.com/tumblix.game/";
 
     static GameSettings FromJson(const tumblix::ResourceReader& in);
 

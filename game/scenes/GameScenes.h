@@ -14,6 +14,10 @@ constexpr int kMatchManagerViewId = 1;
 
 // The configured sound player. Every scene that plays effects instantiates it once the profile is loaded.
 constexpr const char* kSoundPlayerTemplate = "SoundMaster";
+// The menu's battle-pass slot and level marker, and the wallet display's flying coin.
+constexpr const char* kBattleSlotTemplate = "Menu/BattleSlot";
+constexpr const char* kBattleMarkerTemplate = "Menu/BattleMarker";
+constexpr const char* kCoinTemplate = "Menu/Coin";
 
 // Every scene and template; also what the room server lets peers name.
 void RegisterGameScenes();

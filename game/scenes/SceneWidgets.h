@@ -12,6 +12,7 @@
 namespace tumblix::game {
 
 constexpr Color kBackdrop{0.13f, 0.16f, 0.26f, 1};
+constexpr Color kPanel{0.18f, 0.22f, 0.34f, 1};
 constexpr Color kOverlay{0.05f, 0.06f, 0.1f, 0.85f};
 constexpr Color kButton{0.98f, 0.75f, 0.18f, 1};
 constexpr Color kQuietButton{0.55f, 0.6f, 0.7f, 1};
@@ -39,8 +40,8 @@ T& Label(GameObject& parent, const std::string& name, Vector2 at = {0, 0}, Color
 }
 
 inline Button& MakeButton(GameObject& parent, const std::string& name, const std::string& caption,
-                          Vector2 at = {0, 0}, Color color = kButton) {
-    GameObject& go = Widget(parent, name, {320, 90}, at);
+                          Vector2 at = {0, 0}, Color color = kButton, Vector2 size = {320, 90}) {
+    GameObject& go = Widget(parent, name, size, at);
     go.AddComponent<Image>().SetColor(color);
     Button& button = go.AddComponent<Button>();
     Label<Text>(go, "Text", {0, 0}, kInk, 36).SetText(caption);

@@ -2,7 +2,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/math/Math.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/match/CourseTriggers.h"
 #include "tests/net/service/ServiceFixture.h"
 
 using namespace tumblix;
@@ -114,6 +116,18 @@ TEST_F(BallSpawnerTest, AWaitingBallThatIsGoneIsReplacedAndFallenBallsLeaveEvery
     Steps(3);
     EXPECT_EQ(NetworkService::FindView(view), nullptr);
     EXPECT_TRUE(peer.events.Heard("removed " + std::to_string(view)));
+    // So is one that enters a kill zone.
+    GameObject& zone = GameObject::Create("KillZone");
+    zone.transform().SetPosition(Vector3(20, 0, 0));
+    zone.AddComponent<BoxCollider>(Vector3(4, 4, 4)).SetTrigger(true);
+    zone.AddComponent<KillZone>();
+    for (int i = 0; i < 300 && !s.currentArrow; ++i)
+        Steps(1);
+    ASSERT_NE(s.currentArrow.get(), nullptr);
+    const int32_t next = s.currentArrow->GetComponent<NetworkView>()->ViewID();
+    s.currentArrow->transform().SetPosition(Vector3(20, 0, 0));
+    Steps(3);
+    EXPECT_EQ(NetworkService::FindView(next), nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/ui/UiDriver.h"
 #include "game/character/CharacterController.h"
@@ -75,9 +76,12 @@ protected:
                                [](Scene& s) { s.CreateObject("Menu"); });
         RegisterMap("MapA", true);
         RegisterMap("MapB", false);
+        SceneManager::Register("Bare", -1, [](Scene&) {});
         game::RegisterCharacterTemplate();
         auto db = std::make_shared<ShowsDatabase>();
-        db->RaceShows = {Race("MapA"), Race("MapB")};
+        auto fallsOut = std::make_shared<ShowRace>(*Race("MapB"));
+        fallsOut->ShowType = ShowType::Elimination;
+        db->RaceShows = {Race("MapA"), Race("MapB"), Race("Bare"), fallsOut};
         db->TestShow = Race("MapB");
         shows = db;
         TumblixGameManager::ShowIndex = 1;
@@ -95,8 +99,9 @@ protected:
         host = &Peer("host");
         JoinRoom(host);
         other = &Joiner("other");
-        host->conn.SetRoomProperties(shows);
-        host->conn.SetRoomProperties({{TumblixGame::ShowStartPlayersCountKey, 3}});
+        Properties room = shows;
+        room[TumblixGame::ShowStartPlayersCountKey] = 3;
+        host->conn.SetRoomProperties(room);
         for (int32_t actor : {1, 2, 3})
             host->conn.SetPlayerProperties(actor, {{TumblixGame::ShowStartID, actor - 1}});
         other->conn.SetPlayerProperties(other->conn.LocalActor(),
@@ -289,6 +294,7 @@ TEST_P(EliminationTest, RewardsByShowThenBackToTheMenu) {
         ASSERT_TRUE(WaitFor([&] { return TumblixGameManager::ShowIndex == s + 1; }, 6));
     }
     PlayShowWithHost("EliminatePlayer");
+    Time::SetTimeScale(0); // the wait before leaving runs on unscaled time
     EXPECT_TRUE(log.Contains("PlayerEliminated"));
     EXPECT_TRUE(Shown("Canvas/Finish/Eliminated"));
     EXPECT_EQ(Shown("Canvas/Finish/EliminatedReward"), show == 3);
@@ -302,6 +308,46 @@ TEST_P(EliminationTest, RewardsByShowThenBackToTheMenu) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shows, EliminationTest, ::testing::Values(1, 2, 3));
+
+TEST_F(MatchFlowTest, QuittingBeforeTheEliminationWaitIsOverLeavesOnce) {
+    OpenRoom();
+    StartMatch();
+    PlayShowWithHost("EliminatePlayer");
+    int menus = 0;
+    auto loaded = SceneManager::sceneLoaded().Add(
+        [&](Scene& s, LoadSceneMode) { menus += s.name() == game::kMenuScene; });
+    ASSERT_EQ(UiDriver::Click("Canvas/Finish/Eliminated/Quit"), UiResult::Delivered);
+    Seconds(5);
+    SceneManager::sceneLoaded().Remove(loaded);
+    EXPECT_EQ(menus, 1);
+}
+
+TEST_F(MatchFlowTest, AMapWithoutContainerStartsAtTheWorldOriginAndAFallInAnEliminationShowIsOut) {
+    LogCapture log;
+    OpenRoom({{"SHOW1", 2}, {"SHOW2", 3}, {"SHOW3", 3}});
+    TumblixGameManager& manager = StartMatch();
+    EXPECT_TRUE(log.Contains("Map \"Bare\" has no ShowDataContainer"));
+    const Vector3 slot1 = Vector3(0, 0, 1) * (1.5f * (1 - 5)) + Vector3(1, 0, 0) * -1.5f;
+    ASSERT_TRUE(manager.LocalPlayer);
+    EXPECT_NEAR(glm::distance(manager.LocalPlayer->transform().position(), slot1), 0, 1e-4);
+    Seconds(0.9);
+    EXPECT_EQ(intros, 0);
+    Seconds(0.2);
+    EXPECT_EQ(intros, 1);
+    PlayShowWithHost("PassedShow");
+
+    // Show 2's asset says Elimination: a fall takes the player out, and the race rule counts it finished.
+    ASSERT_TRUE(WaitFor([&] { return TumblixGameManager::ShowIndex == 2; }, 6));
+    HostStartsCountdown();
+    WaitForShowOn();
+    ThePlayer* rig = manager.LocalPlayer.get();
+    GameObject& pit = GameObject::Create("Pit");
+    pit.AddComponent<KillZone>().OnTriggerEnter(rig->Controller->GetComponent<Collider>());
+    Frames(3);
+    EXPECT_TRUE(MyFlag(TumblixGame::ShowCheck));
+    EXPECT_TRUE(manager.showEnded());
+    EXPECT_FALSE(rig->Controller->MeshRoot->activeSelf()) << "hidden on every client";
+}
 
 enum class MasterLeaves { BeforeItsIntroEnds, DuringTheCountdown, DuringTheShow, BeforeTheVerdicts };
 
@@ -406,7 +452,7 @@ TEST_F(MatchFlowTest, AShowIndexOfTheWrongTypeOrRangeFallsBackToTheFirstRaceShow
     };
     const std::vector<Case> cases = {
         {"missing", {}, "MapA", "NEVER EVER SHOUD THIS HAPPEN"},
-        {"past the list", {{"SHOW1", 2}}, "MapA", "\"SHOW1\" = 2 is not a race show"},
+        {"past the list", {{"SHOW1", 4}}, "MapA", "\"SHOW1\" = 4 is not a race show (0 to 3)"},
         {"negative", {{"SHOW1", -2}}, "MapA", "\"SHOW1\" = -2 is not a race show"},
         {"a text", {{"SHOW1", std::string("1")}}, "MapA", "\"SHOW1\" = \"1\" is not a race show"},
         {"the test show", {{"SHOW1", -1}}, "MapB", ""},

@@ -40,9 +40,11 @@ protected:
         hub.reset();
         UWorld::playerSaveData.reset();
     }
-    // Opens the menu; the lobby connects.
+    // Opens the menu and its lobby panel; the lobby connects.
     LobbyManager& OpenMenu() {
         SceneManager::LoadScene(game::kMenuScene);
+        Frames();
+        UiDriver::Click("OpenLobby");
         Frames();
         return *FindObjectOfType<LobbyManager>();
     }
@@ -320,6 +322,8 @@ TEST_F(LobbyTest, BackInTheMenuWhileConnectedShowsNoLoadingOverlay) {
     OpenMenu();
     LogCapture log;
     SceneManager::LoadScene(game::kMenuScene);
+    Frames();
+    UiDriver::Click("OpenLobby");
     Frames();
     EXPECT_TRUE(log.Contains("CONNECTED, WHY?????"));
     EXPECT_FALSE(Shown("PanelLoading"));
