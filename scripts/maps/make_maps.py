@@ -115,7 +115,7 @@ def checkpoint(m, z):
     c2 = m.add(f"Confetti{i}B", parent="Triggers", position=[4, 1, z + 3],
                components=[{"type": "ParticleSystem", "duration": 1.5}])
     m.add(f"Checkpoint{i}", parent="Triggers", position=[0, 2, z + 3], scale=[WIDTH, 4, 2],
-          colliders=[{"shape": "box", "trigger": True}],
+          colliders=[{"shape": "box", "trigger": True}], model={"primitive": "Cube", "color": [0.3, 0.8, 1, 0.35]},
           components=[{"type": "CheckPoint", "SpawnZone": spawn, "spawnZone": [3, 0, 1.5],
                        "Confetti1": c1, "Confetti2": c2}])
     m.point(0, z + 3)
@@ -261,7 +261,8 @@ def sinking(m, z, y=0.0):
 def finish(m, z, y=0.0):
     m.block("FinishFloor", [0, y - 0.5, z + 8], [WIDTH + 6, 1, 16])
     m.add("FinishLine", parent="Triggers", position=[0, y + 2, z + 4], scale=[WIDTH + 6, 4, 2],
-          colliders=[{"shape": "box", "trigger": True}], components=[{"type": "FilishPoint"}])
+          colliders=[{"shape": "box", "trigger": True}], components=[{"type": "FilishPoint"}],
+          model={"primitive": "Cube", "color": [1, 1, 1, 0.35], "texture": "builtin/checker"})
     m.block("FinishArch", [0, y + 5, z + 4], [WIDTH + 6, 1, 1], MOVER)
     m.point(0, z + 8, y=y)
     return z + 16
