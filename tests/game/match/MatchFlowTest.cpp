@@ -126,7 +126,8 @@ protected:
         return done();
     }
     bool MyFlag(const std::string& key) {
-        const bool* v = Find<bool>(NetworkService::LocalPlayer().props, key);
+        const NetPlayer self = NetworkService::LocalPlayer();
+        const bool* v = Find<bool>(self.props, key);
         return v && *v;
     }
     bool IntroDone() { return MyFlag(TumblixGame::PLAYER_FINISH_CINEMATIC); }
