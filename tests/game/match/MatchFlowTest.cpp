@@ -429,6 +429,20 @@ TEST_F(MatchFlowTest, VerdictsCountOnlyFromTheCurrentMasterOncePerShowAndOnlyOnc
     ASSERT_TRUE(WaitFor([&] { return TumblixGameManager::ShowIndex == 2; }, 6));
 }
 
+TEST_F(MatchFlowTest, ASecondManagerRemovesItselfAndLeavesTheMatchAlone) {
+    LogCapture log;
+    OpenRoom();
+    TumblixGameManager& manager = StartMatch();
+    HostStartsCountdown();
+    WaitForShowOn();
+    GameObject::Create("Another").AddComponent<TumblixGameManager>();
+    Frames(3);
+    EXPECT_EQ(TumblixGameManager::Existing(), &manager);
+    EXPECT_EQ(FindObjectsOfType<TumblixGameManager>().size(), 1u);
+    EXPECT_TRUE(TumblixGameManager::ShowOn);
+    EXPECT_EQ(log.Count("Start Show : "), 1);
+}
+
 TEST_F(MatchFlowTest, ALostConnectionShowsANoticeThenGoesBackToTheMenu) {
     OpenRoom();
     StartMatch();
