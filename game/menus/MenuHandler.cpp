@@ -57,8 +57,9 @@ void MenuHandler::Start() {
     Prefs::SetInt("BattlePoint", 0);
     if (UWorld::playerSaveData) {
         const auto& xp = UWorld::playerSaveData->experience;
-        tumblix::EventLog::Write("menu-credit",
-                                 {{"battlePoints", points}, {"level", xp.lvl}, {"experience", xp.battleExperience}});
+        tumblix::EventLog::Write(
+            "menu-credit",
+            {{"battlePoints", points}, {"level", xp.lvl}, {"experience", xp.battleExperience}});
     }
 
     _menuList.clear();

@@ -3,12 +3,14 @@
 #include "tests/game/menus/MenuFixture.h"
 
 #include "engine/core/Application.h"
+#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
+#include "game/menus/Debuger.h"
 #include "game/menus/SoundController.h"
 #include "game/profile/GameSettings.h"
 #include "game/profile/MSave.h"
@@ -203,6 +205,30 @@ TEST_F(MenuTest, TheSettingsBadgeFollowsTheRatingAndTheSocialLinkOpensOnlyOverHt
     info.OnTriggerInfo();
     info.SetEnabled(false);
     EXPECT_FALSE(info.InfoPanel->activeSelf());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MenuTest, DeveloperOverlaysReportAndRestart) {
+    SceneManager::Register("Boot", game::kBootSceneIndex, [](Scene& s) { s.CreateObject("boot"); });
+    Visit();
+    EXPECT_FALSE(FindObjectOfType<Debuger>(true)->Debug());
+    FindObjectOfType<Debuger>(true)->debug = true;
+    EXPECT_FALSE(FindObjectOfType<Debuger>(true)->Debug());
+
+    UiDriver::Find("DeveloperOverlay")->SetActive(true);
+    Engine::Step();
+    const std::string report = UiDriver::FindWidget<Text>("Report")->text();
+    EXPECT_EQ(report.rfind("Scale : (1.00, 1.00, 1.00)\n Text : ", 0), 0u) << report;
+    EXPECT_NE(report.find("\n FontSize : 36"), std::string::npos) << report;
+
+    InputSource::PressKey(KeyCode::F1);
+    Engine::Step();
+    InputSource::ReleaseKey(KeyCode::F1);
+    Engine::Step();
+    EXPECT_EQ(SceneManager::GetActiveScene()->buildIndex(), game::kBootSceneIndex);
 }
 
 } // namespace
