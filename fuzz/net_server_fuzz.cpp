@@ -48,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     config.maxTableBytes = 1024;
     config.maxObjectsPerPlayer = 4;
     config.maxObjectsPerRoom = 16;
-    config.messagesPerSecond = 20;
-    config.messageBurst = 40;
-    config.bytesPerSecond = 4096;
-    config.byteBurst = 16384;
+    config.messagesPerSecond = 50;
+    config.messageBurst = 120;
+    config.bytesPerSecond = 16384;
+    config.byteBurst = 65536;
     Server server(config, clock, out);
 
     // Three peers in one room with objects, a fourth outside it.
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         server.OnConnect(p);
         Say(server, p, msg::Hello{"tumblix", "1", "p" + std::to_string(p)});
     }
-    Say(server, 1, msg::CreateRoom{"R", {true, true, 8}});
+    Say(server, 1, msg::CreateRoom{"R", {true, true, 4}});
     Say(server, 2, msg::JoinRoom{"R"});
     Say(server, 3, msg::JoinRandom{});
     Say(server, 1, msg::CreateObject{100001, "SceneProp/Ball", {}, Quaternion(1, 0, 0, 0), true});

@@ -2,6 +2,7 @@
 // described once, in Describe(); the writer, the field counter and the reader all walk that description.
 #include "net/Protocol.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -95,12 +96,20 @@ public:
     }
     void Array(size_t n) { Header(n, 0x90, 0xdc); }
     void Map(size_t n) { Header(n, 0x80, 0xde); }
-    // Float arrays travel packed: little-endian IEEE 754 singles.
-    void PackedFloat(float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, 4);
-        for (int i = 0; i < 4; ++i)
-            Byte(static_cast<uint8_t>(u >> (8 * i)));
+    // Float arrays travel packed: little-endian IEEE 754 singles, `count` of them from `f`.
+    void PackedFloats(const float* f, size_t count) {
+        BinHeader(4 * count);
+        if constexpr (std::endian::native == std::endian::little) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(f);
+            b_.insert(b_.end(), bytes, bytes + 4 * count);
+        } else {
+            for (size_t i = 0; i < count; ++i) {
+                uint32_t u;
+                std::memcpy(&u, &f[i], 4);
+                for (int k = 0; k < 4; ++k)
+                    Byte(static_cast<uint8_t>(u >> (8 * k)));
+            }
+        }
     }
 
 private:
@@ -330,15 +339,12 @@ void WriteValue(Out& o, const PropertyValue& v) {
                 o.Float(x);
             else if constexpr (std::is_same_v<T, std::string>)
                 o.Str(x);
-            else if constexpr (std::is_same_v<T, std::vector<float>>) {
-                o.BinHeader(4 * x.size());
-                for (float f : x)
-                    o.PackedFloat(f);
-            } else if constexpr (std::is_same_v<T, std::vector<Vector3>>) {
-                o.BinHeader(12 * x.size());
-                for (const auto& p : x)
-                    o.PackedFloat(p.x), o.PackedFloat(p.y), o.PackedFloat(p.z);
-            } else {
+            else if constexpr (std::is_same_v<T, std::vector<float>>)
+                o.PackedFloats(x.data(), x.size());
+            else if constexpr (std::is_same_v<T, std::vector<Vector3>>)
+                o.PackedFloats(reinterpret_cast<const float*>(x.data()),
+                               3 * x.size()); // three packed floats each
+            else {
                 o.Array(x.size());
                 for (const auto& e : x) {
                     if constexpr (std::is_same_v<T, std::vector<int32_t>>)
@@ -374,22 +380,29 @@ bool Text(In& in, std::string& out) {
     return true;
 }
 
-// A bin of packed singles, `group` floats per element, at most kMaxArrayLength elements, all finite.
-bool Packed(In& in, size_t group, std::vector<float>& out) {
+// A bin of packed singles, `group` floats per element (T holds that many), at most kMaxArrayLength elements,
+// all finite.
+template <class T> bool Packed(In& in, size_t group, std::vector<T>& out) {
+    static_assert(sizeof(T) % 4 == 0 && std::is_trivially_copyable_v<T>);
     std::span<const uint8_t> b;
     if (!in.Bin(b)) return false;
     const size_t stride = 4 * group;
     if (b.size() % stride != 0 || b.size() / stride > wire::kMaxArrayLength) return false;
-    out.reserve(b.size() / 4);
-    for (size_t i = 0; i < b.size(); i += 4) {
-        uint32_t u = 0;
-        for (int k = 0; k < 4; ++k)
-            u |= static_cast<uint32_t>(b[i + k]) << (8 * k);
-        float f;
-        std::memcpy(&f, &u, 4);
-        if (!std::isfinite(f)) return false;
-        out.push_back(f);
+    out.resize(b.size() / stride);
+    auto* f = reinterpret_cast<float*>(out.data());
+    const size_t count = b.size() / 4;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (count) std::memcpy(f, b.data(), b.size());
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t u = 0;
+            for (int k = 0; k < 4; ++k)
+                u |= static_cast<uint32_t>(b[4 * i + k]) << (8 * k);
+            std::memcpy(&f[i], &u, 4);
+        }
     }
+    for (size_t i = 0; i < count; ++i)
+        if (!std::isfinite(f[i])) return false;
     return true;
 }
 
@@ -460,13 +473,10 @@ bool ReadValue(In& in, PropertyValue& out, std::string& why) {
         return out = std::move(v), true;
     }
     case ValueType::Vector3Array: {
-        std::vector<float> f;
-        if (!Packed(in, 3, f))
-            return fail("vector3[] payload is not at most 256 packed finite float triples");
+        static_assert(sizeof(Vector3) == 12, "a vector is three packed floats");
         std::vector<Vector3> v;
-        v.reserve(f.size() / 3);
-        for (size_t i = 0; i < f.size(); i += 3)
-            v.emplace_back(f[i], f[i + 1], f[i + 2]);
+        if (!Packed(in, 3, v))
+            return fail("vector3[] payload is not at most 256 packed finite float triples");
         return out = std::move(v), true;
     }
     }
@@ -696,7 +706,7 @@ template <class M> void WriteMap(Out& o, const M& m, size_t extra) {
 
 template <typename Variant> Bytes EncodeAny(const Variant& m) {
     Bytes bytes;
-    bytes.reserve(64);
+    bytes.reserve(256);
     Out o(bytes);
     std::visit(
         [&](const auto& body) {
@@ -951,11 +961,13 @@ const char* ToString(MsgType type) {
         N(Unknown)
         N(Hello)
         N(JoinRandom)
-        N(CreateRoom) N(JoinRoom) N(LeaveRoom) N(SetRoomProps) N(SetPlayerProps) N(SetRoomFlags) N(SetMaster)
-            N(Call) N(CreateObject) N(LoadScene) N(Ping) N(DestroyObject) N(Welcome) N(Failure) N(Joined)
-                N(PlayerEntered) N(PlayerLeft) N(RoomPropsChanged) N(PlayerPropsChanged) N(RoomFlagsChanged)
-                    N(MasterSwitched) N(CallReceived) N(ObjectCreated) N(SceneLoaded) N(LeftRoom) N(Pong)
-                        N(ObjectDestroyed)
+        N(CreateRoom)
+        N(JoinRoom)
+        N(LeaveRoom)
+        N(SetRoomProps) N(SetPlayerProps) N(SetRoomFlags) N(SetMaster) N(Call) N(CreateObject) N(LoadScene)
+            N(Ping) N(DestroyObject) N(Welcome) N(Failure) N(Joined) N(PlayerEntered) N(PlayerLeft)
+                N(RoomPropsChanged) N(PlayerPropsChanged) N(RoomFlagsChanged) N(MasterSwitched)
+                    N(CallReceived) N(ObjectCreated) N(SceneLoaded) N(LeftRoom) N(Pong) N(ObjectDestroyed)
 #undef N
     }
     return "Unknown";
@@ -969,9 +981,11 @@ const char* ToString(ErrorCode code) {
         N(BadMessage)
         N(NotWelcome)
         N(VersionMismatch)
-        N(NotInRoom) N(AlreadyInRoom) N(NoMatchFound) N(RoomNotFound) N(RoomFull) N(RoomClosed) N(NameTaken)
-            N(TooManyRooms) N(NotAllowed) N(UnknownPlayer) N(UnknownView) N(UnknownName) N(LimitReached)
-                N(RateLimited) N(ServerFull)
+        N(NotInRoom)
+        N(AlreadyInRoom)
+        N(NoMatchFound)
+        N(RoomNotFound) N(RoomFull) N(RoomClosed) N(NameTaken) N(TooManyRooms) N(NotAllowed) N(UnknownPlayer)
+            N(UnknownView) N(UnknownName) N(LimitReached) N(RateLimited) N(ServerFull)
 #undef N
     }
     return "Unknown";

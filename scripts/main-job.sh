@@ -21,7 +21,7 @@ client
 ls "$data"
 
 echo "== room server and two scripted peers"
-"$BUILD/apps/tumblix-server/tumblix-server" --port 0 --max-rooms 16 >"$data/server.log" &
+"$BUILD/apps/tumblix-server/tumblix-server" --port 0 --max-rooms 16 --db "$data/server/backend.sqlite3" >"$data/server.log" &
 pid=$!
 for _ in $(seq 100); do grep -q 'listening on UDP port' "$data/server.log" && break; sleep 0.05; done
 port=$(sed -n 's/.*listening on UDP port \([0-9]*\).*/\1/p' "$data/server.log")

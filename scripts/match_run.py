@@ -106,6 +106,9 @@ def summarize(c):
     verdicts = [e for e in ev if e.get("event") == "verdict"]
     saved = [e for e in ev if e.get("event") == "profile-saved"]
     rates = [e for e in ev if e.get("event") == "bytes"]
+    # The menu's credit of the battle points after the match (the first menu start credits nothing).
+    credits = [e for e in ev if e.get("event") == "menu-credit"]
+    credit = credits[-1] if len(credits) > 1 else None
     last = ev[-1]["event"] if ev else "(none)"
     return {
         "nick": c.nick,
@@ -120,6 +123,8 @@ def summarize(c):
         "down": max((e.get("wireReceivedPerSecond", 0) for e in rates), default=None),
         "up": max((e.get("wireSentPerSecond", 0) for e in rates), default=None),
         "done": first(ev, "autopilot-done") is not None,
+        "credit": credit,
+        "earned": int(verdicts[-1].get("battlePoints", 0)) if verdicts else None,
         "last": last,
     }
 
@@ -244,12 +249,15 @@ def main():
 
         rows = [summarize(c) for c in clients]
         print()
-        print("%-4s %-14s %-6s %-5s %-46s %-22s %9s %9s %s" % ("who", "room", "master", "shows", "verdicts",
-                                                               "rewards in profile", "down B/s", "up B/s", "exit"))
+        print("%-4s %-14s %-6s %-5s %-46s %-22s %-18s %9s %9s %s" % ("who", "room", "master", "shows", "verdicts",
+                                                                     "rewards in profile", "credit: level/xp",
+                                                                     "down B/s", "up B/s", "exit"))
         for c, r in zip(clients, rows):
             exit_text = "killed" if c.killed else ("hung" if c in hung else str(c.status))
-            print("%-4s %-14s %-6s %-5d %-46s %-22s %9s %9s %s" % (
-                r["nick"], r["room"], "yes" if r["master"] else "", r["shows"], r["verdicts"], r["rewards"],
+            cr = r["credit"]
+            credit_text = "%s: %s/%s" % (cr.get("battlePoints"), cr.get("level"), cr.get("experience")) if cr else "-"
+            print("%-4s %-14s %-6s %-5d %-46s %-22s %-18s %9s %9s %s" % (
+                r["nick"], r["room"], "yes" if r["master"] else "", r["shows"], r["verdicts"], r["rewards"], credit_text,
                 "-" if r["down"] is None else "%d" % r["down"], "-" if r["up"] is None else "%d" % r["up"],
                 exit_text))
         downs = [r["down"] for r in rows if r["down"] is not None]
@@ -274,6 +282,9 @@ def main():
                     problems.append("%s did not come back to the menu after the match" % c.nick)
                 if r["final"] not in ("EliminatePlayer", "GameWon"):
                     problems.append("%s ended without a final verdict (verdicts: %s)" % (c.nick, r["verdicts"]))
+                elif r["done"] and (r["credit"] is None or r["credit"].get("battlePoints") != r["earned"]):
+                    problems.append("%s: the menu credited %s battle points after a verdict worth %s" %
+                                    (c.nick, r["credit"].get("battlePoints") if r["credit"] else "none", r["earned"]))
             if args.kill_master_in_show and victim is None:
                 problems.append("the master client was never killed in show %d" % args.kill_master_in_show)
             for p in problems:

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/render/window/Window.h"
+#include "game/profile/GameSettings.h"
 #include "game/scenes/GameScenes.h"
 #include "net/enet/Enet.h"
 #include "net/service/NetworkService.h"
@@ -76,6 +77,9 @@ int main(int argc, char** argv) {
     app.add_option("--data-dir", dataDir, "the persistent data folder");
     app.add_option("--server", server, "the room server, HOST:PORT")->capture_default_str();
     app.add_option("--nick", nick, "the nick name other players see in the room");
+    std::string settingsName = "Game";
+    app.add_option("--settings", settingsName, "the game's settings asset under Settings/ (Game, Release)")
+        ->capture_default_str();
     app.add_option("--events", events, "write one JSON line per event that matters to this file");
     bool autopilot = false;
     tumblix::client::AutopilotSettings pilot;
@@ -137,6 +141,7 @@ int main(int argc, char** argv) {
     BackendClientConfig backend;
     if (app.count("--server") > 0) backend.server = server;
     BackendServices::Configure(backend);
+    GameSettings::Use(settingsName);
     game::RegisterGameScenes();
     apps::RegisterRenderCheckScene();
     if (!startScene.empty() && !SceneManager::IsRegistered(startScene)) {

@@ -43,7 +43,15 @@ seeds = {
                rec(msg('SetMaster', a=2), 0), rec(msg('LoadScene', n='PlayScene'), 1), rec(msg('LoadScene', n='PlayScene'), 0),
                rec(msg('CreateObject', v=100002, n='SceneProp/Ball', pos=[0.0, 1.0, 2.0], rot=[0.0, 0.0, 0.0, 1.0], room=True)),
                rec(msg('DestroyObject', v=100002)), rec(msg('DestroyObject', v=100001), 1), rec(msg('Ping', c=1), 2)],
-  'flood': [rec(msg('Call', v=200001, n='Spam', to=1, args=[]), 1)] * 60 + [tick(1000)],
+  'limits': [rec(msg('JoinRoom', n='R'), 3), rec(b'', 3, 2), rec(msg('Hello', app='tumblix', ver='1', n='s'), 3),
+             rec(msg('JoinRoom', n='R'), 3), rec(msg('LeaveRoom'), 1), rec(msg('CreateRoom', n='', vis=True, open=True, max=0), 1),
+             rec(msg('LeaveRoom'), 2), rec(msg('CreateRoom', n='S3', vis=True, open=True, max=2), 2),
+             rec(msg('CreateRoom', n='S4', vis=True, open=True, max=2), 3)]
+            + [rec(msg('CreateObject', v=100002 + k, n='Character', pos=[0.0, 0.0, 0.0], rot=[0.0, 0.0, 0.0, 1.0], room=False))
+               for k in range(6)]
+            + [rec(msg('CreateObject', v=100002, n='Character', pos=[0.0, 0.0, 0.0], rot=[0.0, 0.0, 0.0, 1.0], room=False)),
+               rec(msg('Call', v=100002, n='X', to=2, a=9, args=[])), rec(msg('Call', v=100002, n='X', to=2, a=1, args=[]))],
+  'flood': [rec(msg('Call', v=200001, n='Spam', to=1, args=[]), 1)] * 150 + [tick(1000)],
 }
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)

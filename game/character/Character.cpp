@@ -316,8 +316,12 @@ Character* Character::FromCollider(const Collider* collider) {
     if (!collider) return nullptr;
     if (const Rigidbody* rb = collider->attachedRigidbody())
         if (const auto* broadcaster = rb->GetComponent<CollisionBroadcaster>()) {
+            // The bodies stand in for the avatar only while its capsule is off: while it is off balance (or
+            // getting back after a respawn), never while it stands, nor while its ragdoll is off (hidden).
             const RagdollController* rig = broadcaster->ragdoll.get();
-            return rig && rig->isActive() ? FromRagdoll(rig) : nullptr;
+            Character* c = rig && rig->isActive() ? FromRagdoll(rig) : nullptr;
+            const CharacterMotor* motor = c ? c->Motor.get() : nullptr;
+            return motor && !motor->isActiveAndEnabled() ? c : nullptr;
         }
     Character* c = collider->gameObject().GetComponent<Character>();
     if (!c) return nullptr;

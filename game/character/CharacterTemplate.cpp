@@ -1,6 +1,6 @@
 // Root: network view, pose stream, Character, CharacterController, motor with its capsule. Below it: the
-// animated body (animator, bones, mesh root, costume), the camera-follow point, the puppet behaviour and the
-// ragdoll, which Character detaches to the scene root at set-up.
+// animated body (animator, bones, mesh root with the costume pieces), the camera-follow point, the puppet
+// behaviour and the ragdoll, which Character detaches to the scene root at set-up.
 #include "game/character/CharacterTemplate.h"
 
 #include "engine/av/Animator.h"
@@ -12,11 +12,10 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ragdoll/Humanoid.h"
-#include "engine/render/MeshRenderer.h"
 #include "game/character/Character.h"
 #include "game/character/CharacterController.h"
-#include "game/character/CostumeKeysLog.h"
 #include "game/character/ThePlayer.h"
+#include "game/customization/CharacterCreator.h"
 #include "net/service/NetworkView.h"
 #include "net/service/TransformSync.h"
 
@@ -35,10 +34,9 @@ Humanoid BuildAvatar(GameObject& root) {
     motor.StableGroundLayers &= ~(1u << kRagdollLayer);
 
     const Humanoid humanoid = BuildHumanoid(root, {kRagdollLayer});
+    // The costume's pieces, dressed from the owner's costume keys (the profile's costume offline).
     GameObject& mesh = humanoid.body->CreateChild("MeshRoot");
-    mesh.transform().SetLocalPosition(Vector3(0, 1, 0));
-    mesh.AddComponent<MeshRenderer>(PrimitiveType::Capsule, Color{0.95f, 0.55f, 0.2f, 1});
-    humanoid.body->AddComponent<CostumeKeysLog>();
+    root.AddComponent<CharacterCreator>().BuildPieces(mesh.transform());
     GameObject& follow = root.CreateChild("CameraFollowPoint");
     follow.transform().SetLocalPosition(Vector3(0, 1.6f, 0));
 

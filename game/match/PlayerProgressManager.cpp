@@ -9,6 +9,7 @@
 #include "game/match/TumblixGameManager.h"
 #include "game/match/UiScreens.h"
 #include "game/match/Watching.h"
+#include "game/profile/GameSettings.h"
 #include "net/service/NetworkService.h"
 
 using namespace tumblix;
@@ -42,7 +43,7 @@ void PlayerProgressManager::PlayerPassed() {
 }
 
 void PlayerProgressManager::Update() {
-    if (!Input::GetKeyDown(KeyCode::Q)) return;
+    if (!GameSettings::Current().developer || !Input::GetKeyDown(KeyCode::Q)) return;
     const NetPlayer me = NetworkService::LocalPlayer();
     const bool* flag = Find<bool>(me.props, TumblixGame::ShowCheck);
     const Show* show = TheShow();

@@ -76,11 +76,12 @@ TumblixGameManager& TumblixGameManager::Instance() {
 // ---- set-up ----
 
 void TumblixGameManager::Awake() {
-    ShowOn = false;
+    // A second manager goes away without touching the running match.
     if (TumblixGameManager* registered = _instance.get(); registered && registered != this) {
         Destroy(&gameObject());
         return;
     }
+    ShowOn = false;
     _instance = this;
     if (dontDestroy) {
         transform().SetParent(nullptr);
@@ -91,6 +92,7 @@ void TumblixGameManager::Awake() {
 }
 
 void TumblixGameManager::OnEnable() {
+    if (_instance.get() != this) return; // a second manager, going away at the end of the frame
     NetworkCallbacksBehaviour::OnEnable();
     expired_ = UiCountdownTimer::OnCountdownTimerHasExpired.Add([this] { GameStart(); });
     cinematic_ = ShowDataContainer::CinematicFinished.Add([this] { CinematicFinishedCheckStartCondition(); });
@@ -105,6 +107,7 @@ void TumblixGameManager::OnEnable() {
 }
 
 void TumblixGameManager::OnDisable() {
+    if (_instance.get() != this) return;
     UiCountdownTimer::OnCountdownTimerHasExpired.Remove(expired_);
     ShowDataContainer::CinematicFinished.Remove(cinematic_);
     Show::onShowFinish.Remove(finished_);
@@ -114,6 +117,7 @@ void TumblixGameManager::OnDisable() {
 }
 
 void TumblixGameManager::Start() {
+    if (_instance.get() != this) return;
     Engine::SetTargetFrameRate(-1);
     PlayerProgressManager = GetComponent<::PlayerProgressManager>();
     ShowIndex = 1;

@@ -1,5 +1,6 @@
 #include "game/menus/MenuHandler.h"
 
+#include "engine/core/EventLog.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
@@ -54,6 +55,12 @@ void MenuHandler::Start() {
     if (UWorld::playerSaveData) UWorld::playerSaveData->experience.AddExperience(points);
     tumblix::Debug::LogError("Add EXP " + std::to_string(points));
     Prefs::SetInt("BattlePoint", 0);
+    if (UWorld::playerSaveData) {
+        const auto& xp = UWorld::playerSaveData->experience;
+        tumblix::EventLog::Write(
+            "menu-credit",
+            {{"battlePoints", points}, {"level", xp.lvl}, {"experience", xp.battleExperience}});
+    }
 
     _menuList.clear();
     head_ = 0;

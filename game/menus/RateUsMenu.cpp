@@ -53,9 +53,12 @@ void RateUsMenu::StartRateUs() {
 }
 
 tumblix::Routine RateUsMenu::Request() {
-    const tumblix::Task<tumblix::review::ReviewInfo> request = _reviewManager.RequestReviewFlow();
-    co_await tumblix::WaitUntil([request] { return request.isDone(); });
-    if (!request.isFaulted()) _reviewInfo = request.Result();
+    tumblix::Task<tumblix::review::ReviewInfo> request = _reviewManager.RequestReviewFlow();
+    try {
+        _reviewInfo = co_await request;
+    } catch (const tumblix::review::ReviewError&) {
+        // Not reported: without the information a later launch has nothing to open.
+    }
 }
 
 void RateUsMenu::RateUsYes() {
@@ -81,11 +84,15 @@ tumblix::Routine RateUsMenu::OpenStoreReview() {
         Analytics::NewErrorEvent(tumblix::ErrorSeverity::Warning, "[RateUS] error request");
         co_return;
     }
-    const tumblix::Task<> launch = _reviewManager.LaunchReviewFlow(*_reviewInfo);
-    co_await tumblix::WaitUntil([launch] { return launch.isDone(); });
+    tumblix::Task<> launch = _reviewManager.LaunchReviewFlow(*_reviewInfo);
+    bool failed = false;
+    try {
+        co_await launch;
+    } catch (const tumblix::review::ReviewError&) {
+        failed = true;
+    }
     _reviewInfo.reset();
-    if (launch.isFaulted())
-        Analytics::NewErrorEvent(tumblix::ErrorSeverity::Warning, "[RateUS] error request");
+    if (failed) Analytics::NewErrorEvent(tumblix::ErrorSeverity::Warning, "[RateUS] error request");
 }
 
 void RateUsMenu::RateUsNo() {

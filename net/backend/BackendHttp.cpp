@@ -24,6 +24,8 @@ BackendHttpServer::BackendHttpServer(Backend& backend, BackendHttpConfig config)
     s.set_write_timeout(impl_->config.writeTimeoutSeconds, 0);
     // Short, so that a stop does not wait long on idle client connections.
     s.set_keep_alive_timeout(1);
+    // Small replies on kept-alive connections: without it Nagle and delayed ACKs add tens of ms each.
+    s.set_tcp_nodelay(true);
     // One byte more than the backend accepts, so an oversized body still reaches it and gets its 413.
     s.set_payload_max_length(4096 + 1);
     auto handle = [this](const httplib::Request& req, httplib::Response& res) {

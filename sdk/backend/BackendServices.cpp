@@ -51,11 +51,16 @@ class HttpTransport final : public Transport {
 public:
     HttpTransport(const std::string& host, int port, double connectSeconds, double readSeconds)
         : client_(host, port) {
-        auto us = [](double s) { return static_cast<time_t>(s * 1e6); };
-        client_.set_connection_timeout(0, us(connectSeconds));
-        client_.set_read_timeout(0, us(readSeconds));
-        client_.set_write_timeout(0, us(readSeconds));
+        // Whole seconds and the microseconds below one: a microsecond count of a second or more is refused.
+        auto set = [](double seconds, auto&& setter) {
+            const auto whole = static_cast<time_t>(seconds);
+            setter(whole, static_cast<time_t>((seconds - static_cast<double>(whole)) * 1e6));
+        };
+        set(connectSeconds, [this](time_t s, time_t us) { client_.set_connection_timeout(s, us); });
+        set(readSeconds, [this](time_t s, time_t us) { client_.set_read_timeout(s, us); });
+        set(readSeconds, [this](time_t s, time_t us) { client_.set_write_timeout(s, us); });
         client_.set_keep_alive(true);
+        client_.set_tcp_nodelay(true);
     }
     Reply Post(const std::string& path, const std::string& authorization, const std::string& body) override {
         httplib::Headers headers;
@@ -324,11 +329,24 @@ Task<> BackendServices::InitializeAsync() {
         return done.task();
     }
     TaskSource<> waiter;
+    const bool fault =
+        s.state == ServicesInitializationState::Uninitialized && TakeFault(BackendRequestKind::Initialize);
+    // A server needs nothing but its address: ready at once, without a frame's wait for the worker.
+    if (!s.config.server.empty() && !fault && s.state == ServicesInitializationState::Uninitialized) {
+        if (!ParseServer(s.config.server)) {
+            waiter.SetException(std::make_exception_ptr(RequestFailedException(
+                0, "the backend server \"" + s.config.server + "\" is not HOST:PORT")));
+            return waiter.task();
+        }
+        s.folder = DataFolder::Path();
+        s.state = ServicesInitializationState::Initialized;
+        waiter.SetResult();
+        return waiter.task();
+    }
     s.initWaiters.push_back(waiter);
     if (s.state == ServicesInitializationState::Uninitialized) {
         s.state = ServicesInitializationState::Initializing;
         s.folder = DataFolder::Path();
-        const bool fault = TakeFault(BackendRequestKind::Initialize);
         Submit<Outcome>(
             [config = s.config, folder = s.folder, fault] {
                 if (fault) return FaultOutcome("initialisation");

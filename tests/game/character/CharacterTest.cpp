@@ -46,6 +46,16 @@ TEST_F(CharacterNetTest, TheOwnersCopyDrivesAndRemoteCopiesFollow) {
     EXPECT_FALSE(remote->puppet->canMoveTarget);
     EXPECT_TRUE(std::isinf(remote->puppet->knockOutDistance));
 
+    // Standing, the capsule is the avatar for the course's triggers; off balance, its ragdoll's bodies are.
+    const Collider* capsule = local->Motor->Capsule();
+    const Collider* pelvis = local->syncRigidbodies[0]->colliders().front();
+    EXPECT_EQ(Character::FromCollider(capsule), local);
+    EXPECT_EQ(Character::FromCollider(pelvis), nullptr);
+    local->UnpinPuppet();
+    EXPECT_EQ(Character::FromCollider(capsule), nullptr);
+    EXPECT_EQ(Character::FromCollider(pelvis), local);
+    EXPECT_EQ(Character::FromRagdoll(remote->puppetRig.get()), remote);
+
     // A destroyed avatar takes its detached ragdoll with it.
     Ref<GameObject> ragdoll(&local->puppetRig->gameObject());
     NetworkService::Destroy(mine);

@@ -33,7 +33,8 @@ protected:
     }
     static Collider* ColliderOf(GameObject* go) { return go ? go->GetComponent<Collider>() : nullptr; }
     bool MyFlag() {
-        const bool* v = Find<bool>(NetworkService::LocalPlayer().props, TumblixGame::ShowCheck);
+        const NetPlayer me = NetworkService::LocalPlayer();
+        const bool* v = Find<bool>(me.props, TumblixGame::ShowCheck);
         return v && *v;
     }
 

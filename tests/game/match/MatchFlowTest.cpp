@@ -126,7 +126,8 @@ protected:
         return done();
     }
     bool MyFlag(const std::string& key) {
-        const bool* v = Find<bool>(NetworkService::LocalPlayer().props, key);
+        const NetPlayer self = NetworkService::LocalPlayer();
+        const bool* v = Find<bool>(self.props, key);
         return v && *v;
     }
     bool IntroDone() { return MyFlag(TumblixGame::PLAYER_FINISH_CINEMATIC); }
@@ -426,6 +427,20 @@ TEST_F(MatchFlowTest, VerdictsCountOnlyFromTheCurrentMasterOncePerShowAndOnlyOnc
     EXPECT_EQ(DailyChestPoints(), 0);
     EXPECT_FALSE(Shown("Canvas/Finish/Eliminated"));
     ASSERT_TRUE(WaitFor([&] { return TumblixGameManager::ShowIndex == 2; }, 6));
+}
+
+TEST_F(MatchFlowTest, ASecondManagerRemovesItselfAndLeavesTheMatchAlone) {
+    LogCapture log;
+    OpenRoom();
+    TumblixGameManager& manager = StartMatch();
+    HostStartsCountdown();
+    WaitForShowOn();
+    GameObject::Create("Another").AddComponent<TumblixGameManager>();
+    Frames(3);
+    EXPECT_EQ(TumblixGameManager::Existing(), &manager);
+    EXPECT_EQ(FindObjectsOfType<TumblixGameManager>().size(), 1u);
+    EXPECT_TRUE(TumblixGameManager::ShowOn);
+    EXPECT_EQ(log.Count("Start Show : "), 1);
 }
 
 TEST_F(MatchFlowTest, ALostConnectionShowsANoticeThenGoesBackToTheMenu) {
