@@ -49,10 +49,19 @@ Image& Fill(GameObject& go, Color color) {
 Slider& MakeSlider(GameObject& parent, const std::string& name, Vector2 size, Vector2 at, Color fill) {
     GameObject& go = Widget(parent, name, size, at);
     Fill(go, kInk);
-    GameObject& bar = Widget(go, "Fill", size);
+    GameObject& bar = Widget(go, "Fill", {0, size.y}, {-size.x / 2, 0});
     Fill(bar, fill).SetRaycastTarget(false);
-    auto& slider = go.AddComponent<Slider>();
-    slider.SetFillRect(bar.GetComponent<RectTransform>());
+    Slider& slider = go.AddComponent<Slider>();
+    // The fill grows from the left edge with the value.
+    auto* rect = bar.GetComponent<RectTransform>();
+    const auto follow = [rect, size, ref = Ref<Slider>(slider)](float) {
+        if (Slider* s = ref.get()) {
+            const float width = size.x * s->normalizedValue();
+            rect->SetSizeDelta({width, size.y});
+            rect->SetAnchoredPosition({(width - size.x) / 2, 0});
+        }
+    };
+    slider.onValueChanged.AddListener(bar, follow);
     return slider;
 }
 
@@ -97,6 +106,8 @@ void BuildTopBar(GameObject& canvas, MenuHandler& handler, const MenuData& d) {
     Fill(bar, kPanel);
 
     GameObject& level = Widget(bar, "LevelDisplay", {420, 120}, {-700, 0});
+    level.SetActive(
+        false); // shown by the menu start once the last match is credited, so it reads the new level
     auto& slider = level.AddComponent<BattleSlider>();
     slider._sliderLevel = &MakeSlider(level, "Experience", {300, 30}, {40, -20}, kButton);
     slider._levelGUI = &Label<RichText>(level, "Level", {-170, 0}, kButton, 56);
