@@ -67,21 +67,21 @@ Slider& MakeSlider(GameObject& parent, const std::string& name, Vector2 size, Ve
 
 void RegisterMenuTemplates() {
     Templates::Register(kBattleSlotTemplate, [](GameObject& root) {
-        root.AddComponent<RectTransform>().SetSizeDelta({130, 150});
+        root.AddComponent<RectTransform>().SetSizeDelta({100, 115});
         Fill(root, kPanel);
         root.AddComponent<Button>();
-        GameObject& highlight = Widget(root, "Highlight", {140, 160});
+        GameObject& highlight = Widget(root, "Highlight", {108, 123});
         Fill(highlight, {1, 1, 1, 0.35f}).SetRaycastTarget(false);
         highlight.SetActive(false);
-        GameObject& frames = Widget(root, "Rarity", {130, 150});
+        GameObject& frames = Widget(root, "Rarity", {100, 115});
         for (int r = 0; r < 3; ++r)
-            Fill(Widget(frames, "Frame" + std::to_string(r), {130, 10}, {0, -70}), kRarity[r])
+            Fill(Widget(frames, "Frame" + std::to_string(r), {100, 8}, {0, -53}), kRarity[r])
                 .SetRaycastTarget(false);
-        Widget(root, "Background", {120, 90}, {0, 15});
-        Fill(Widget(root, "Lock", {40, 40}, {45, 55}), {0.2f, 0.2f, 0.2f, 0.9f}).SetRaycastTarget(false);
-        Fill(Widget(root, "Icon", {80, 80}, {0, 15}), kLight).SetRaycastTarget(false);
-        Label<Text>(root, "Amount", {0, -45}, kLight, 24);
-        Fill(Widget(root, "Free", {40, 20}, {-45, 60}), {0.3f, 0.8f, 0.4f, 1}).SetRaycastTarget(false);
+        Widget(root, "Background", {90, 70}, {0, 10});
+        Fill(Widget(root, "Lock", {30, 30}, {35, 42}), {0.2f, 0.2f, 0.2f, 0.9f}).SetRaycastTarget(false);
+        Fill(Widget(root, "Icon", {60, 60}, {0, 10}), kLight).SetRaycastTarget(false);
+        Label<Text>(root, "Amount", {0, -36}, kLight, 20);
+        Fill(Widget(root, "Free", {30, 16}, {-35, 48}), {0.3f, 0.8f, 0.4f, 1}).SetRaycastTarget(false);
     });
     Templates::Register(kBattleMarkerTemplate, [](GameObject& root) {
         root.AddComponent<RectTransform>().SetSizeDelta({40, 24});
@@ -149,8 +149,10 @@ BattlePass& BuildBattlePass(Menu& panel, const MenuData& d) {
     if (auto pieces = Resources::Load<BattlePieces>("Menu/BattlePass")) pass._reward = pieces->pieces;
     pass._slotPref = kBattleSlotTemplate;
     pass._countPref = kBattleMarkerTemplate;
-    pass._slotContent = &Widget(root, "Slots", {1820, 800}, {0, 30});
-    pass._countContent = &Widget(root, "Markers", {1820, 800}, {-45, 95});
+    pass._slotContent = &Widget(root, "Slots", {1210, 750}, {-310, 30});
+    pass._columns = 11;
+    pass._cell = {110, 125};
+    pass._countContent = &Widget(root, "Markers", {1210, 750}, {-345, 75});
     pass._slider = &MakeSlider(root, "Progress", {1400, 24}, {-200, -400}, kButton);
     GameObject& buy = MakeButton(root, "BuyPremium", d.Text("buyPremium"), {700, -400}).gameObject();
     buy.GetComponent<Button>()->onClick.AddPersistentCall(pass, &BattlePass::BuyBattlePass, "BuyBattlePass");
