@@ -372,8 +372,8 @@ void ClientConnection::Handle(msg::Failure&& m, Channel) {
     }
     if (m.code == ErrorCode::VersionMismatch) versionRefused_ = true;
     if (m.code == ErrorCode::ServerFull) serverFull_ = true;
-    netlog::Error(std::string("net: the server refused ") + ToString(m.request) + " (" +
-                  ToString(m.code) + "): " + m.message);
+    netlog::Error(std::string("net: the server refused ") + ToString(m.request) + " (" + ToString(m.code) +
+                  "): " + m.message);
     if (events_) events_->OnRefused(m.code, m.request, m.message);
 }
 

@@ -963,9 +963,10 @@ const char* ToString(MsgType type) {
         N(JoinRandom)
         N(CreateRoom)
         N(JoinRoom)
-        N(LeaveRoom) N(SetRoomProps) N(SetPlayerProps) N(SetRoomFlags) N(SetMaster) N(Call) N(CreateObject)
-            N(LoadScene) N(Ping) N(DestroyObject) N(Welcome) N(Failure) N(Joined) N(PlayerEntered)
-                N(PlayerLeft) N(RoomPropsChanged) N(PlayerPropsChanged) N(RoomFlagsChanged) N(MasterSwitched)
+        N(LeaveRoom)
+        N(SetRoomProps) N(SetPlayerProps) N(SetRoomFlags) N(SetMaster) N(Call) N(CreateObject) N(LoadScene)
+            N(Ping) N(DestroyObject) N(Welcome) N(Failure) N(Joined) N(PlayerEntered) N(PlayerLeft)
+                N(RoomPropsChanged) N(PlayerPropsChanged) N(RoomFlagsChanged) N(MasterSwitched)
                     N(CallReceived) N(ObjectCreated) N(SceneLoaded) N(LeftRoom) N(Pong) N(ObjectDestroyed)
 #undef N
     }
@@ -982,8 +983,9 @@ const char* ToString(ErrorCode code) {
         N(VersionMismatch)
         N(NotInRoom)
         N(AlreadyInRoom)
-        N(NoMatchFound) N(RoomNotFound) N(RoomFull) N(RoomClosed) N(NameTaken) N(TooManyRooms) N(NotAllowed)
-            N(UnknownPlayer) N(UnknownView) N(UnknownName) N(LimitReached) N(RateLimited) N(ServerFull)
+        N(NoMatchFound)
+        N(RoomNotFound) N(RoomFull) N(RoomClosed) N(NameTaken) N(TooManyRooms) N(NotAllowed) N(UnknownPlayer)
+            N(UnknownView) N(UnknownName) N(LimitReached) N(RateLimited) N(ServerFull)
 #undef N
     }
     return "Unknown";

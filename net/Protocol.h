@@ -273,10 +273,10 @@ struct ObjectDestroyed {
 
 } // namespace msg
 
-using ClientMessage = std::variant<msg::Hello, msg::JoinRandom, msg::CreateRoom, msg::JoinRoom,
-                                   msg::LeaveRoom, msg::SetRoomProps, msg::SetPlayerProps, msg::SetRoomFlags,
-                                   msg::SetMaster, msg::Call, msg::CreateObject, msg::LoadScene, msg::Ping,
-                                   msg::DestroyObject>;
+using ClientMessage =
+    std::variant<msg::Hello, msg::JoinRandom, msg::CreateRoom, msg::JoinRoom, msg::LeaveRoom,
+                 msg::SetRoomProps, msg::SetPlayerProps, msg::SetRoomFlags, msg::SetMaster, msg::Call,
+                 msg::CreateObject, msg::LoadScene, msg::Ping, msg::DestroyObject>;
 using ServerMessage =
     std::variant<msg::Welcome, msg::Failure, msg::Joined, msg::PlayerEntered, msg::PlayerLeft,
                  msg::RoomPropsChanged, msg::PlayerPropsChanged, msg::RoomFlagsChanged, msg::MasterSwitched,

@@ -1,7 +1,7 @@
 // A scripted peer for tests and operators: connects, runs its commands in order and prints every event it
 // receives as one JSON line.
-#include "net/Log.h"
 #include "net/Client.h"
+#include "net/Log.h"
 #include "net/enet/Enet.h"
 
 #include <CLI/CLI.hpp>

@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -29,7 +30,7 @@ using namespace tumblix::game;
 
 namespace {
 
-constexpr const char* kBusiestMap = "RaceMap3";
+constexpr const char* kBusiestMap = "RaceMap2";
 constexpr int kAvatars = 8;
 constexpr int kMotorLayer = 8, kRagdollLayer = 9;
 constexpr int kRecordedSteps = 250;
@@ -84,9 +85,15 @@ void BuildShow() {
               {"ObstaclePusher", {}}});
     Physics::IgnoreLayerCollision(kMotorLayer, kRagdollLayer);
     SceneManager::LoadScene(kBusiestMap);
-    // Two avatars on each of four parts of the course: the start, a turning disc, belts and pendulums.
-    const Vector3 spots[kAvatars] = {{-3, 0.05f, 8},  {3, 0.05f, 8},   {-2, 0.3f, 34},  {2, 0.3f, 34},
-                                     {-4, 0.05f, 98}, {4, 0.05f, 100}, {-3, 0.05f, 70}, {3, 0.05f, 72}};
+    // Two avatars on each of four parts of the course: the start, the sliding walls, a belt and the
+    // pendulums.
+    std::vector<Vector3> spots;
+    for (const char* part : {"StartFloor", "WallFloor", "Belt1", "PendulumFloor"}) {
+        const Transform& t = GameObject::Find(part)->transform();
+        const Vector3 top = t.position() + Vector3(0, t.lossyScale().y / 2 + 0.05f, 0);
+        spots.push_back(top + Vector3(-3, 0, 0));
+        spots.push_back(top + Vector3(3, 0, 2));
+    }
     for (int i = 0; i < kAvatars; ++i) {
         GameObject& g = GameObject::Create("Character");
         g.SetLayer(kMotorLayer);
@@ -105,10 +112,25 @@ void BuildShow() {
         if (line.level == LogLevel::Error) std::fprintf(stderr, "%s\n", line.text.c_str());
 }
 
+// The whole frame of one physics step; the counters split off the time Bullet itself spends stepping the very
+// same world inside it (between the physics layer's before- and after-step hooks), and the ratio of the two.
 void BM_ShowStep(benchmark::State& state) {
     BuildShow();
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point before;
+    double bulletSeconds = 0;
+    CallbackToken a = Physics::onBeforeStep().Add([&] { before = Clock::now(); });
+    CallbackToken b = Physics::onAfterStep().Add(
+        [&] { bulletSeconds += std::chrono::duration<double>(Clock::now() - before).count(); });
+    const auto start = Clock::now();
     for (auto _ : state)
         Engine::Step(Time::kFixedDeltaTime);
+    const double total = std::chrono::duration<double>(Clock::now() - start).count();
+    Physics::onBeforeStep().Remove(a);
+    Physics::onAfterStep().Remove(b);
+    const double steps = static_cast<double>(state.iterations());
+    state.counters["bullet_us"] = bulletSeconds / steps * 1e6;
+    state.counters["step/bullet"] = bulletSeconds > 0 ? total / bulletSeconds : 0;
     state.SetLabel(std::string(kBusiestMap) + ", 8 avatars with ragdolls, every obstacle moving");
     Engine::Reset();
 }

@@ -31,9 +31,43 @@ void Slider::Set(float v, bool notify) {
     }
     v = std::clamp(v, std::min(min_, max_), std::max(min_, max_));
     if (wholeNumbers_) v = std::nearbyint(v);
-    if (v == value_) return;
+    if (v == value_) {
+        UpdateVisuals(); // the range may have moved under the same value
+        return;
+    }
     value_ = v;
+    UpdateVisuals();
     if (notify) onValueChanged.Invoke(v);
+}
+
+void Slider::SetFillRect(RectTransform* fill) {
+    fillRect_ = fill;
+    UpdateVisuals();
+}
+
+void Slider::UpdateVisuals() {
+    RectTransform* fill = fillRect_.get();
+    if (!fill) return;
+    const float t = std::clamp(normalizedValue(), 0.0f, 1.0f);
+    Vector2 from{0, 0}, to{1, 1};
+    switch (direction_) {
+    case SliderDirection::LeftToRight:
+        to.x = t;
+        break;
+    case SliderDirection::RightToLeft:
+        from.x = 1 - t;
+        break;
+    case SliderDirection::BottomToTop:
+        to.y = t;
+        break;
+    case SliderDirection::TopToBottom:
+        from.y = 1 - t;
+        break;
+    }
+    fill->SetAnchorMin(from);
+    fill->SetAnchorMax(to);
+    fill->SetSizeDelta({0, 0});
+    fill->SetAnchoredPosition({0, 0});
 }
 
 void Slider::SetMinValue(float v) {

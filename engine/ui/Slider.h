@@ -8,6 +8,8 @@
 
 namespace tumblix {
 
+class RectTransform;
+
 enum class SliderDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 
 // Where a pointer lies along a widget's rectangle, 0..1 in the direction; NaN without a rectangle.
@@ -25,7 +27,10 @@ public:
     bool wholeNumbers() const { return wholeNumbers_; }
     void SetWholeNumbers(bool on);
     SliderDirection direction() const { return direction_; }
-    void SetDirection(SliderDirection d) { direction_ = d; }
+    void SetDirection(SliderDirection d) {
+        direction_ = d;
+        UpdateVisuals();
+    }
 
     float value() const { return value_; }
     // Clamped to the range, rounded in whole-number mode; NaN is an error line and changes nothing.
@@ -34,15 +39,22 @@ public:
     float normalizedValue() const;
     void SetNormalizedValue(float t);
 
+    // The rectangle that shows the value: stretched over the slider from its start to the value, kept so
+    // on every change of the value, the range or the direction.
+    void SetFillRect(RectTransform* fill);
+    RectTransform* fillRect() const { return fillRect_.get(); }
+
     void OnPointerDown(PointerEventData& data) override;
     void OnDrag(PointerEventData& data) override;
 
 private:
     void Set(float v, bool notify);
+    void UpdateVisuals();
     void FromPointer(const PointerEventData& data);
     float min_ = 0, max_ = 1, value_ = 0;
     bool wholeNumbers_ = false;
     SliderDirection direction_ = SliderDirection::LeftToRight;
+    Ref<RectTransform> fillRect_;
 };
 
 } // namespace tumblix

@@ -49,7 +49,7 @@ class CourseBall : public Component {
 public:
     static constexpr const char* kTemplate = "SceneProp/Ball";
     float fallLimit = -30; // world y below which a ball has left the course
-    float lifetime = 20;   // seconds
+    float lifetime = 12;   // seconds
     void Start() override;
     void FixedUpdate() override;
     void OnTriggerEnter(Collider* other) override;

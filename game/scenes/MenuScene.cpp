@@ -50,8 +50,11 @@ Image& Fill(GameObject& go, Color color) {
 Slider& MakeSlider(GameObject& parent, const std::string& name, Vector2 size, Vector2 at, Color fill) {
     GameObject& go = Widget(parent, name, size, at);
     Fill(go, kInk);
-    Fill(Widget(go, "Fill", size), fill).SetRaycastTarget(false);
-    return go.AddComponent<Slider>();
+    GameObject& bar = Widget(go, "Fill", size);
+    Fill(bar, fill).SetRaycastTarget(false);
+    auto& slider = go.AddComponent<Slider>();
+    slider.SetFillRect(bar.GetComponent<RectTransform>());
+    return slider;
 }
 
 void RegisterMenuTemplates() {

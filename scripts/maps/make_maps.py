@@ -57,7 +57,7 @@ class Map:
         """A solid that knocks players over. A standing player's capsule encloses its ragdoll and is pushed
         aside by a moving solid, so a trigger volume a little larger than the solid knocks it over; the solid
         strikes the bodies of a fallen one. On a body the volume's entries reach the solid's own activator."""
-        activator = activator or {"type": "PuppetActivator"}
+        activator = activator or {"type": "PuppetActivator", "force": 1}
         oid = self.block(name, center, size, color, parent=parent, body=body, tag=tag,
                          components=list(components) + [activator])
         self.add(f"{name}Reach", parent=oid, scale=reach, colliders=[{"shape": "box", "trigger": True}],
@@ -126,15 +126,16 @@ def movers_gap(m, z, speed=0.35):
     """Two bridges over a gap that slide from side to side between their anchors (PlatformMove), the
     second turning a little on the way; the middle of the path always lies on both."""
     m.block("GapEdgeA", [0, -0.5, z + 1], [WIDTH, 1, 2])
+    # Gaps to the edges too narrow for a capsule to wedge itself in.
     for k, (zc, turn) in enumerate(((z + 6, 0), (z + 15, 0))):
         a = m.add(f"MoverAnchorA{k}", parent="Obstacles", position=[-3, -0.25, zc], rotation=[0, -turn, 0])
         b = m.add(f"MoverAnchorB{k}", parent="Obstacles", position=[3, -0.25, zc], rotation=[0, turn, 0])
-        m.block(f"MovingBridge{k}", [-3, -0.25, zc], [8, 0.5, 6], MOVER, parent="Obstacles", body=KINEMATIC,
+        m.block(f"MovingBridge{k}", [-3, -0.25, zc], [8, 0.5, 7.4], MOVER, parent="Obstacles", body=KINEMATIC,
                 components=[{"type": "PlatformMover"},
                             {"type": "PlatformMove", "position1": a, "position2": b,
                              "speed": speed if k == 0 else speed * 0.8}])
     m.block("GapIsland", [0, -0.5, z + 10.5], [WIDTH, 1, 1])
-    m.block("GapEdgeB", [0, -0.5, z + 20], [WIDTH, 1, 2])
+    m.block("GapEdgeB", [0, -0.5, z + 20], [WIDTH, 1, 2])  # z + 19 to z + 21
     m.point(0, z + 1.6, jump=True)
     m.point(0, z + 6)
     m.point(0, z + 8.6, jump=True)
@@ -142,6 +143,12 @@ def movers_gap(m, z, speed=0.35):
     m.point(0, z + 17.6, jump=True)
     m.point(0, z + 20)
     return z + 21
+
+
+def rails(m, name, z0, z1, y=0.0):
+    """Low rails along both sides of a stretch, so that a player knocked over there mostly stays on it."""
+    for side, x in (("L", -WIDTH / 2 - 0.25), ("R", WIDTH / 2 + 0.25)):
+        m.block(f"{name}Rail{side}", [x, y + 0.4, (z0 + z1) / 2], [0.5, 0.8, z1 - z0], STONE)
 
 
 def rotating(m, z):
@@ -154,11 +161,12 @@ def rotating(m, z):
                         {"type": "PlatfromRotateClamp"}])
     m.block("DiscEdgeB", [0, -0.5, z + 15], [WIDTH, 1, 2])
     m.block("SweeperFloor", [0, -0.5, z + 24], [WIDTH, 1, 16])
-    m.block("SweeperHub", [0, 0.5, z + 24], [1.2, 1, 1.2], STONE, parent="Obstacles")
-    m.knocker("SweeperBar", [0, 0.6, z + 24], [12, 0.6, 0.6], [1, 1.6, 2], body=KINEMATIC, tag="PusherNormal",
+    rails(m, "Sweeper", z + 16, z + 32)
+    m.block("SweeperHub", [0, 0.6, z + 24], [1.2, 1.2, 1.2], STONE, parent="Obstacles")
+    m.knocker("SweeperBar", [0, 0.9, z + 24], [12, 0.6, 0.6], [1, 1.3, 2], body=KINEMATIC, tag="PusherNormal",
               components=[{"type": "PlatformMover"}, {"type": "PlatformRotate", "rotaion": [0, 1.6, 0], "speed": 1},
                           {"type": "ObstaclePusher"}],
-              activator={"type": "PuppetActivator", "unpin": 12, "force": 8})
+              activator={"type": "PuppetActivator", "unpin": 12, "force": 1.5})
     m.point(0, z + 1.5)
     m.point(0, z + 3.5, jump=True)
     m.point(0, z + 13.5, jump=True)
@@ -183,15 +191,17 @@ def pendulums(m, z, count=3):
     """Hammers swinging along the course over a floor; a hammer knocks players over."""
     length = 6 * count + 4
     m.block("PendulumFloor", [0, -0.5, z + length / 2], [WIDTH, 1, length])
+    rails(m, "Pendulum", z, z + length)
     for k in range(count):
         pz = z + 4 + 6 * k
         pivot = m.add(f"PendulumPivot{k}", parent="Obstacles", position=[(-3, 3, 0)[k % 3], 7, pz],
                       components=[{"type": "LevelManagers.PendulumOscilation", "_amplitude": 50,
                                    "_frequency": 1.6 + 0.3 * k, "useSin": k % 2 == 0}])
-        m.block(f"PendulumRope{k}", [0, -3, 0], [0.2, 6, 0.2], STONE, parent=pivot)
-        m.knocker(f"PendulumHammer{k}", [0, -6, 0], [3, 1.6, 1.6], [1.15, 1.3, 1.4], parent=pivot,
-                  tag="PusherHight", body=KINEMATIC, activator={"type": "PuppetActivator", "unpin": 20, "force": 10})
-        m.point(5 if k % 2 == 0 else -5, pz)
+        m.block(f"PendulumRope{k}", [0, -2.75, 0], [0.2, 5.5, 0.2], STONE, parent=pivot)
+        # High enough to pass over a player already lying in its way, low enough to meet a standing one.
+        m.knocker(f"PendulumHammer{k}", [0, -5.5, 0], [3, 1.6, 1.6], [1.15, 1.1, 1.4], parent=pivot,
+                  tag="PusherHight", body=KINEMATIC, activator={"type": "PuppetActivator", "unpin": 20, "force": 1.5})
+        m.point(4.5 if k % 2 == 0 else -4.5, pz)
     m.point(0, z + length - 1)
     return z + length
 
@@ -223,21 +233,24 @@ def walls(m, z):
 
 
 def ball_ramp(m, z, length=30, degrees=10):
-    """An uphill ramp with launchers at its top shooting balls down at the runners."""
+    """An uphill ramp with launchers on both sides shooting balls across it: a ball crosses the path and
+    rolls off the far side into the void."""
     a = math.radians(degrees)
     rise = math.sin(a) * length
     run = math.cos(a) * length
     m.block("Ramp", [0, rise / 2 - 0.5 * math.cos(a), z + run / 2], [WIDTH, 1, length], rotation=[-degrees, 0, 0])
     top = z + run
     m.block("RampTop", [0, rise - 0.5, top + 4], [WIDTH, 1, 8])
-    for k, x in enumerate((-4, 4)):
-        # The launcher's up axis points down the ramp and a little up.
-        launcher = m.add(f"BallLauncher{k}", parent="Obstacles", position=[x, rise + 1.5, top + 6],
-                         rotation=[-70, 0, 0],
-                         components=[{"type": "BallSpawner", "shootingDelay": 1.2 + 0.5 * k, "power": 30,
+    for k, (x, along) in enumerate(((-9, 0.35), (9, 0.7))):
+        zz = z + run * along
+        yy = rise * along
+        # The launcher's up axis points across the ramp and a little up.
+        launcher = m.add(f"BallLauncher{k}", parent="Obstacles", position=[x, yy + 1.2, zz],
+                         rotation=[0, 0, -70 if x < 0 else 70],
+                         components=[{"type": "BallSpawner", "shootingDelay": 1.5 + 0.7 * k, "power": 30,
                                       "randomPowerMinMultiplier": 0.8, "randomPowerMaxMultiplier": 1.2}])
-        m.block(f"LauncherBase{k}", [0, -0.5, 0], [1.5, 1, 1.5], STONE, parent=launcher)
-        m.add(f"Launcher{k} [Projectile Parent]", parent=launcher, position=[0, 1.2, 0])
+        m.block(f"LauncherBase{k}", [0, -0.7, 0], [1.5, 1, 1.5], STONE, parent=launcher)
+        m.add(f"Launcher{k} [Projectile Parent]", parent=launcher, position=[0, 1.0, 0])
     m.point(0, z + 2)
     m.point(0, top)
     m.point(0, top + 6)
@@ -245,16 +258,17 @@ def ball_ramp(m, z, length=30, degrees=10):
 
 
 def sinking(m, z, y=0.0):
-    """A slab that drifts down slowly over a short gap (PlatformSliding): early runners step across, late
-    ones jump down onto it."""
+    """A wide raft over a short gap that drifts sideways for ever (PlatformSliding), 0.05 units a second: the
+    middle of the path stays on it for over six minutes, and its far end drifts out over the void."""
     m.block("SinkEdgeA", [0, y - 0.5, z + 1], [WIDTH, 1, 2])
-    m.block("SinkingSlab", [0, y - 0.25, z + 6], [8, 0.5, 6], MOVER, parent="Obstacles", body=KINEMATIC,
+    # Gaps too narrow for a capsule to wedge itself in.
+    m.block("DriftingRaft", [0, y - 0.25, z + 6], [40, 0.5, 7.4], MOVER, parent="Obstacles", body=KINEMATIC,
             components=[{"type": "PlatformMover"},
-                        {"type": "PlatformSliding", "offsetPosition": [0, -0.0004, 0]}])
+                        {"type": "PlatformSliding", "offsetPosition": [0.001, 0, 0]}])
     m.block("SinkEdgeB", [0, y - 0.5, z + 11], [WIDTH, 1, 2])
     m.point(0, z + 1.5, y=y)
-    m.point(0, z + 3.2, jump=True, y=y)
-    m.point(0, z + 9.2, jump=True, y=y)
+    m.point(0, z + 6, y=y)
+    m.point(0, z + 11, y=y)
     return z + 12
 
 
@@ -444,8 +458,8 @@ def main():
                           "rotating", "ramp", "sinking"]),
         race("RaceMap2", ["walls", "belts", "movers", "pendulums", "rotating", "walls", "belts", "movers",
                           "pendulums", "ramp", "sinking"], belt_speed=3.5, mover_speed=0.3),
-        race("RaceMap3", ["rotating", "pendulums", "movers", "walls", "belts", "rotating", "walls", "pendulums",
-                          "movers", "belts", "ramp", "sinking"], belt_speed=4, mover_speed=0.4),
+        race("RaceMap3", ["rotating", "pendulums", "movers", "walls", "belts", "rotating", "movers", "belts",
+                          "ramp", "sinking"], belt_speed=4, mover_speed=0.4),
         test_map(),
         short_test_map(),
         arena("EliminationMap", [1.2, -1.6], 2),

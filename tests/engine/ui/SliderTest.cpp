@@ -1,5 +1,6 @@
 #include "engine/ui/Slider.h"
 
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UiDriver.h"
 #include "tests/engine/ui/UiTestKit.h"
 
@@ -37,6 +38,39 @@ TEST_F(SliderTest, WholeNumbersRoundToTheNearest) {
     s.SetWholeNumbers(true);
     s.SetValue(3.6f);
     EXPECT_EQ(s.value(), 4.0f);
+}
+
+// The fill shows the value in the slider's direction, also when only the range changes under it.
+TEST_F(SliderTest, TheFillRectangleFollowsTheValueAndTheRange) {
+    auto& s = Add<Slider>("Experience", {300, 30});
+    GameObject& fillObject = s.gameObject().CreateChild("Fill");
+    auto& fill = fillObject.AddComponent<RectTransform>();
+    fill.SetSizeDelta({300, 30});
+    s.SetMaxValue(125);
+    s.SetFillRect(&fill);
+    EXPECT_EQ(fill.anchorMax().x, 0.0f) << "0 of 125 is an empty bar";
+    EXPECT_NEAR(fill.rect().width, 0.0f, 1e-3f);
+    s.SetValue(50);
+    EXPECT_NEAR(fill.anchorMax().x, 0.4f, 1e-6f);
+    EXPECT_NEAR(fill.rect().width, 120.0f, 1e-3f);
+    s.SetMaxValue(250); // the same value, a new range
+    EXPECT_NEAR(fill.anchorMax().x, 0.2f, 1e-6f);
+
+    struct Case {
+        SliderDirection direction;
+        Vector2 from, to;
+    };
+    const Case cases[] = {{SliderDirection::LeftToRight, {0, 0}, {0.2f, 1}},
+                          {SliderDirection::RightToLeft, {0.8f, 0}, {1, 1}},
+                          {SliderDirection::BottomToTop, {0, 0}, {1, 0.2f}},
+                          {SliderDirection::TopToBottom, {0, 0.8f}, {1, 1}}};
+    for (const Case& c : cases) {
+        s.SetDirection(c.direction);
+        EXPECT_NEAR(fill.anchorMin().x, c.from.x, 1e-6f);
+        EXPECT_NEAR(fill.anchorMin().y, c.from.y, 1e-6f);
+        EXPECT_NEAR(fill.anchorMax().x, c.to.x, 1e-6f);
+        EXPECT_NEAR(fill.anchorMax().y, c.to.y, 1e-6f);
+    }
 }
 
 TEST_F(SliderTest, APlayerDragSetsTheValueAlongTheRectangle) {
