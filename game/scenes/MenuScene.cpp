@@ -50,10 +50,19 @@ Image& Fill(GameObject& go, Color color) {
 Slider& MakeSlider(GameObject& parent, const std::string& name, Vector2 size, Vector2 at, Color fill) {
     GameObject& go = Widget(parent, name, size, at);
     Fill(go, kInk);
-    GameObject& bar = Widget(go, "Fill", size);
+    GameObject& bar = Widget(go, "Fill", {0, size.y}, {-size.x / 2, 0});
     Fill(bar, fill).SetRaycastTarget(false);
-    auto& slider = go.AddComponent<Slider>();
-    slider.SetFillRect(bar.GetComponent<RectTransform>());
+    Slider& slider = go.AddComponent<Slider>();
+    // The fill grows from the left edge with the value.
+    auto* rect = bar.GetComponent<RectTransform>();
+    const auto follow = [rect, size, ref = Ref<Slider>(slider)](float) {
+        if (Slider* s = ref.get()) {
+            const float width = size.x * s->normalizedValue();
+            rect->SetSizeDelta({width, size.y});
+            rect->SetAnchoredPosition({(width - size.x) / 2, 0});
+        }
+    };
+    slider.onValueChanged.AddListener(bar, follow);
     return slider;
 }
 
@@ -88,6 +97,10 @@ void RegisterMenuTemplates() {
     });
 }
 
+GameObject& UiFind(GameObject& root, const std::string& name) {
+    return root.transform().Find(name)->gameObject();
+}
+
 Menu& MakePanel(GameObject& canvas, const std::string& name) {
     GameObject& panel = Widget(canvas, name, {1920, 900}, {0, -90});
     return panel.AddComponent<Menu>();
@@ -98,6 +111,8 @@ void BuildTopBar(GameObject& canvas, MenuHandler& handler, const MenuData& d) {
     Fill(bar, kPanel);
 
     GameObject& level = Widget(bar, "LevelDisplay", {420, 120}, {-700, 0});
+    level.SetActive(
+        false); // shown by the menu start once the last match is credited, so it reads the new level
     auto& slider = level.AddComponent<BattleSlider>();
     slider._sliderLevel = &MakeSlider(level, "Experience", {300, 30}, {40, -20}, kButton);
     slider._levelGUI = &Label<RichText>(level, "Level", {-170, 0}, kButton, 56);
@@ -176,6 +191,7 @@ void BuildSettings(Menu& panel, MenuHandler& handler, const MenuData& d) {
     GameObject& badge = Widget(root, "FreeGems", {220, 50}, {300, -90});
     Fill(badge, kGem);
     Label<Text>(badge, "Text", {0, 0}, kInk, 28).SetText(d.Text("freeGems"));
+    badge.AddComponent<Button>();
     settings._freeGem = &badge;
     MakeButton(root, "Social", d.Text("social"), {-200, -200}, kQuietButton)
         .onClick.AddPersistentCall(settings, &SoundController::OpenInstagram, "OpenInstagram");
@@ -319,6 +335,10 @@ void BuildMenu(Scene& scene) {
     for (Menu* panel : {&customize, &shop, &inventory, &spin, &daily})
         panel->gameObject().SetActive(false);
     handler._rateUs = &BuildRateUs(canvas, d);
+    // The settings' free-gems badge offers the rating too.
+    UiFind(settings.gameObject(), "FreeGems")
+        .GetComponent<Button>()
+        ->onClick.AddPersistentCall(*handler._rateUs, &RateUsMenu::StartRateUs, "StartRateUs");
     transaction._insufficientMoney = &BuildInsufficientMoney(canvas, d);
     if (GameSettings::Current().developer) BuildDeveloperOverlays(managers, canvas, *handler._name);
 }
