@@ -96,6 +96,10 @@ void RegisterMenuTemplates() {
     });
 }
 
+GameObject& UiFind(GameObject& root, const std::string& name) {
+    return root.transform().Find(name)->gameObject();
+}
+
 Menu& MakePanel(GameObject& canvas, const std::string& name) {
     GameObject& panel = Widget(canvas, name, {1920, 900}, {0, -90});
     return panel.AddComponent<Menu>();
@@ -186,6 +190,7 @@ void BuildSettings(Menu& panel, MenuHandler& handler, const MenuData& d) {
     GameObject& badge = Widget(root, "FreeGems", {220, 50}, {300, -90});
     Fill(badge, kGem);
     Label<Text>(badge, "Text", {0, 0}, kInk, 28).SetText(d.Text("freeGems"));
+    badge.AddComponent<Button>();
     settings._freeGem = &badge;
     MakeButton(root, "Social", d.Text("social"), {-200, -200}, kQuietButton)
         .onClick.AddPersistentCall(settings, &SoundController::OpenInstagram, "OpenInstagram");
@@ -308,6 +313,10 @@ void BuildMenu(Scene& scene) {
     BuildSettings(settings, handler, d);
     BuildTopBar(canvas, handler, d);
     handler._rateUs = &BuildRateUs(canvas, d);
+    // The settings' free-gems badge offers the rating too.
+    UiFind(settings.gameObject(), "FreeGems")
+        .GetComponent<Button>()
+        ->onClick.AddPersistentCall(*handler._rateUs, &RateUsMenu::StartRateUs, "StartRateUs");
     transaction._insufficientMoney = &BuildInsufficientMoney(canvas, d);
     if (GameSettings::Current().developer) BuildDeveloperOverlays(managers, canvas, *handler._name);
 }
