@@ -5,6 +5,7 @@
 // controller then hides all but the root.
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/LobbyPanel.h"
+#include "game/scenes/MetaPanels.h"
 #include "game/scenes/SceneWidgets.h"
 
 #include "engine/core/Scene.h"
@@ -295,13 +296,24 @@ void BuildMenu(Scene& scene) {
     GameObject& lobby = BuildLobbyPanel(canvas);
     lobby.SetActive(false); // it connects while it is shown
     Menu& lobbyMenu = lobby.AddComponent<Menu>();
-    handler._allMenu = {&main, &lobbyMenu, &pass, &settings};
+    Menu& customize = MakePanel(canvas, "Customize");
+    Menu& shop = MakePanel(canvas, "Shop");
+    Menu& inventory = MakePanel(canvas, "Inventory");
+    Menu& spin = MakePanel(canvas, "Spin");
+    Menu& daily = MakePanel(canvas, "DailyChest");
+    handler._allMenu = {&main, &lobbyMenu, &pass, &settings, &customize, &shop, &inventory, &spin, &daily};
 
     MakeButton(main.gameObject(), "OpenLobby", d.Text("play"), {-500, 0}, kButton, {420, 140})
         .onClick.AddPersistentCall(lobbyMenu, &Menu::OpenMenu, "OpenLobby");
     pass._openButton = &MakeButton(main.gameObject(), "OpenBattlePass", d.Text("battlePass"), {-500, -200});
     settings._openButton =
         &MakeButton(main.gameObject(), "OpenSettings", d.Text("settings"), {-500, -330}, kQuietButton);
+    customize._openButton = &MakeButton(main.gameObject(), "OpenCustomize", d.Text("customize"), {-100, 250});
+    shop._openButton = &MakeButton(main.gameObject(), "OpenShop", d.Text("shop"), {-100, 120});
+    inventory._openButton = &MakeButton(main.gameObject(), "OpenInventory", d.Text("inventory"), {-100, -10});
+    AddChestBadge(inventory._openButton->gameObject());
+    spin._openButton = &MakeButton(main.gameObject(), "OpenSpin", d.Text("spin"), {-100, -140});
+    daily._openButton = &MakeButton(main.gameObject(), "OpenDailyChest", d.Text("dailyChest"), {-100, -270});
     GameObject& offer = Widget(main.gameObject(), "RewardOffer", {300, 110}, {-500, 250});
     Fill(offer, kGem);
     offer.AddComponent<Button>();
@@ -314,6 +326,16 @@ void BuildMenu(Scene& scene) {
     handler._battlePass = &BuildBattlePass(pass, d);
     BuildSettings(settings, handler, d);
     BuildTopBar(canvas, handler, d);
+    BuildCustomizePanel(customize.gameObject(), d);
+    BuildShopPanel(shop.gameObject(), d);
+    BuildInventoryPanel(inventory.gameObject(), d);
+    BuildSpinPanel(spin.gameObject(),
+                   *canvas.transform().Find("TopBar")->gameObject().GetComponent<MoneyManager>(), d);
+    BuildDailyChest(daily.gameObject(), canvas, d);
+    // Built hidden: their creation runs when first opened (opening the inventory resets the new-chest count,
+    // closing the daily chest saves).
+    for (Menu* panel : {&customize, &shop, &inventory, &spin, &daily})
+        panel->gameObject().SetActive(false);
     handler._rateUs = &BuildRateUs(canvas, d);
     // The settings' free-gems badge offers the rating too.
     UiFind(settings.gameObject(), "FreeGems")
@@ -328,6 +350,7 @@ void BuildMenu(Scene& scene) {
 void RegisterMenuScene() {
     Assets::Scripts::Menu::RewardFunction::RegisterDesignerCalls();
     BattlePass::RegisterDesignerCalls();
+    RegisterMetaPanels();
     RegisterMenuTemplates();
     SceneManager::Register(kMenuScene, kMenuSceneIndex, BuildMenu);
 }
