@@ -37,16 +37,6 @@ using Assets::Scripts::Monetization::RandomReward;
 using Assets::Scripts::Monetization::RewardOffers;
 using Assets::Scripts::Utility::SwichToggle;
 
-constexpr Color kGold{1.0f, 0.82f, 0.2f, 1};
-constexpr Color kGem{0.45f, 0.85f, 1.0f, 1};
-constexpr Color kRarity[3] = {{0.7f, 0.72f, 0.78f, 1}, {0.35f, 0.6f, 1.0f, 1}, {0.75f, 0.4f, 1.0f, 1}};
-
-Image& Fill(GameObject& go, Color color) {
-    Image& image = go.AddComponent<Image>();
-    image.SetColor(color);
-    return image;
-}
-
 Slider& MakeSlider(GameObject& parent, const std::string& name, Vector2 size, Vector2 at, Color fill) {
     GameObject& go = Widget(parent, name, size, at);
     Fill(go, kInk);
