@@ -1,7 +1,8 @@
 // The player character's costs. One physics step of a course-like scene with 8 avatars (motors, movement
 // controllers, ragdolls with their drives and puppets, balance coupling) through the engine, against raw
-// Bullet stepping a clone of the same Bullet bodies and joints (prints the ratio). And the traffic of a room
-// of 8 running and falling avatars per client, from the network layer's byte counters.
+// Bullet stepping a clone of the same Bullet bodies and joints (prints the ratio). And, in a room of 8 over the
+// in-process hub, one client frame (its avatar and 7 remote copies) and the client's traffic with 8 running and
+// falling avatars, from the network layer's byte counters.
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -198,15 +199,21 @@ void BM_RawBulletClone(benchmark::State& state) {
     state.counters["joints"] = static_cast<double>(raw.joints.size());
 }
 
-// A room of 8: the engine's client runs its own avatar; 7 scripted peers send what their avatars would: a
-// pose snapshot every 0.1 s while moving, and while off balance (a third of the time) the ragdoll's
-// velocities every 0.21 s with a pose snapshot each second. Reports what this client sends and receives per
-// second.
-void BM_RoomTraffic(benchmark::State& state) {
-    for (auto _ : state) {
+// A room of 8 over the in-process hub: the engine's client with its own avatar, 7 scripted peers whose
+// avatars are remote copies here (motors off, ragdolls blending toward what their owners stream).
+struct Room {
+    Hub hub;
+    std::vector<std::unique_ptr<ClientConnection>> peers;
+    std::vector<int32_t> views;
+    GameObject* mine = nullptr;
+    CharacterController* controller = nullptr;
+    Character* avatar = nullptr;
+    int frame = 0;
+    const std::vector<Vector3> velocities = std::vector<Vector3>(11, Vector3(1, -3, 2));
+
+    Room() {
         Engine::Reset();
         Engine::SetClock(std::make_shared<ManualClock>());
-        Hub hub;
         game::RegisterCharacterTemplate();
         SceneManager::Register("Course", 1, [](Scene& s) {
             GameObject& floor = s.CreateObject("Floor");
@@ -215,69 +222,89 @@ void BM_RoomTraffic(benchmark::State& state) {
         });
         SceneManager::LoadScene("Course");
         NetworkService::Configure(
-            {}, [&](const NetworkSettings&) { return hub.Connect(); }, &hub.Clock());
-        std::vector<std::unique_ptr<ClientConnection>> peers;
-        auto frames = [&](int n) {
-            for (int i = 0; i < n; ++i) {
-                hub.Advance(20, [&] {
-                    for (auto& p : peers)
-                        p->Service();
-                });
-                Engine::Step(kDt);
-            }
-        };
+            {}, [this](const NetworkSettings&) { return hub.Connect(); }, &hub.Clock());
         NetworkService::ConnectUsingSettings();
-        frames(5);
+        Frames(5);
         NetworkService::CreateRoom("R", {true, true, 8});
-        frames(5);
+        Frames(5);
         for (int i = 0; i < kAvatars - 1; ++i) {
             peers.push_back(std::make_unique<ClientConnection>(
                 ClientSettings{"tumblix", "1", "p" + std::to_string(i)}, hub.Clock()));
             peers.back()->Connect(hub.Connect());
-            frames(3);
+            Frames(3);
             peers.back()->JoinRoom("R");
-            frames(3);
+            Frames(3);
         }
-        GameObject* mine = NetworkService::Instantiate("Character", Vector3(0, 0, 0), kIdentity);
-        std::vector<int32_t> views;
-        for (auto& p : peers)
-            views.push_back(p->CreateObject("Character", Vector3(0, 0, 10), kIdentity, false));
-        frames(20);
-        auto* controller = mine->GetComponent<CharacterController>();
-        auto* avatar = mine->GetComponent<Character>();
+        mine = NetworkService::Instantiate("Character", Vector3(0, 0, 0), kIdentity);
+        for (std::size_t i = 0; i < peers.size(); ++i)
+            views.push_back(peers[i]->CreateObject("Character", Vector3(static_cast<float>(i) * 2, 0, 10),
+                                                   kIdentity, false));
+        Frames(20);
+        controller = mine->GetComponent<CharacterController>();
+        avatar = mine->GetComponent<Character>();
+    }
+    ~Room() {
+        peers.clear();
+        Engine::Reset();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            hub.Advance(20, [this] {
+                for (auto& p : peers)
+                    p->Service();
+            });
+            Engine::Step(kDt);
+        }
+    }
+    // One frame of play: this client runs (down a third of the time); each peer streams its pose every 0.1 s,
+    // and while down (a third of the time) its ragdoll's velocities every 0.22 s with a pose each second.
+    void Play() {
+        const float t = static_cast<float>(frame) * kDt;
+        PlayerCharacterInputs in;
+        in.MoveAxisForward = 1;
+        in.CameraRotation = AngleAxis(t * 30, Vector3Up);
+        controller->SetInputs(in);
+        if (frame % 150 == 0) avatar->UnpinPuppet();
+        for (std::size_t i = 0; i < peers.size(); ++i) {
+            ClientConnection& p = *peers[i];
+            const int k = static_cast<int>(i);
+            const bool down = (frame + k * 20) % 150 < 50;
+            if (down ? frame % 50 == k : frame % 5 == k % 5) {
+                const std::vector<float> pose = {0, t, 0, static_cast<float>(i) * 2, 0, 0, 0, 1, 1, 1};
+                p.Call(views[i], TransformSync::kCall, CallTarget::Others, 0, {p.ServerTimestamp(), pose},
+                       Channel::Unreliable);
+            }
+            if (down && (frame + k) % 11 == 0)
+                p.Call(views[i], "RpcSyncRigidbodyVelocities", CallTarget::Others, 0,
+                       {velocities, velocities, 1.0f}, Channel::Unreliable);
+        }
+        Frames(1);
+        ++frame;
+    }
+};
 
+// What this client's frame (with its one physics step) costs in that room: its own avatar, 7 remote copies
+// following their owners, the network dispatch.
+void BM_ClientFrameInRoom(benchmark::State& state) {
+    Room room;
+    for (auto _ : state)
+        room.Play();
+}
+
+// What the client sends and receives per second in that room, from the network layer's counters.
+void BM_RoomTraffic(benchmark::State& state) {
+    for (auto _ : state) {
+        Room room;
         const Traffic before = NetworkService::GetTraffic();
         const int seconds = 10;
-        const std::vector<Vector3> velocities(11, Vector3(1, -3, 2));
-        for (int f = 0; f < seconds * 50; ++f) {
-            const float t = static_cast<float>(f) * kDt;
-            PlayerCharacterInputs in;
-            in.MoveAxisForward = 1;
-            in.CameraRotation = AngleAxis(t * 30, Vector3Up);
-            controller->SetInputs(in);
-            if (f % 150 == 0) avatar->UnpinPuppet(); // down about a third of the time
-            for (std::size_t i = 0; i < peers.size(); ++i) {
-                ClientConnection& p = *peers[i];
-                const bool down = ((f + static_cast<int>(i) * 20) % 150) < 50;
-                if (down ? f % 50 == static_cast<int>(i) : f % 5 == static_cast<int>(i % 5)) {
-                    const std::vector<float> pose = {0, t, 0, static_cast<float>(i), 0, 0, 0, 1, 1, 1};
-                    p.Call(views[i], TransformSync::kCall, CallTarget::Others, 0, {p.ServerTimestamp(), pose},
-                           Channel::Unreliable);
-                }
-                if (down && (f + static_cast<int>(i)) % 11 == 0)
-                    p.Call(views[i], "RpcSyncRigidbodyVelocities", CallTarget::Others, 0,
-                           {velocities, velocities, 1.0f}, Channel::Unreliable);
-            }
-            frames(1);
-        }
+        for (int f = 0; f < seconds * 50; ++f)
+            room.Play();
         const Traffic after = NetworkService::GetTraffic();
         state.counters["down_B_per_s"] =
             static_cast<double>(after.bytesReceived - before.bytesReceived) / seconds;
         state.counters["up_B_per_s"] = static_cast<double>(after.bytesSent - before.bytesSent) / seconds;
         state.counters["down_msgs_per_s"] =
             static_cast<double>(after.messagesReceived - before.messagesReceived) / seconds;
-        peers.clear();
-        Engine::Reset();
     }
 }
 
@@ -295,6 +322,7 @@ public:
 
 BENCHMARK(BM_AvatarStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawBulletClone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClientFrameInRoom)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomTraffic)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {

@@ -15,6 +15,8 @@ namespace {
 struct Store {
     nlohmann::json values = nlohmann::json::object();
     bool loaded = false;
+    // The file the values came from: another data folder (a test's, a new run's) means other preferences.
+    std::filesystem::path path;
     // Set when a file that did not parse could not be moved aside: saving would destroy it.
     bool blocked = false;
 };
@@ -29,6 +31,7 @@ void Load() {
     s = Store{};
     s.loaded = true;
     std::filesystem::path path = Prefs::FilePath();
+    s.path = path;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return;
     std::string error;
@@ -55,7 +58,7 @@ void Load() {
 }
 
 nlohmann::json& Values() {
-    if (!Data().loaded) Load();
+    if (!Data().loaded || Data().path != Prefs::FilePath()) Load();
     return Data().values;
 }
 

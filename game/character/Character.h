@@ -55,9 +55,9 @@ public:
 
     // The avatar a ragdoll belongs to, or none.
     static Character* FromRagdoll(const tumblix::RagdollController* ragdoll);
-    // The avatar a collider belongs to: its root capsule while the motor is on, or one of its ragdoll's bodies
-    // while the motor is off and the ragdoll on (off balance), so that one of the two meets the course's
-    // triggers. A hidden avatar (both off) belongs to none; so does anything else.
+    // The avatar a collider belongs to: its root capsule while the motor is on, or one of its ragdoll's
+    // bodies while the motor is off and the ragdoll on (off balance), so that one of the two meets the
+    // course's triggers. A hidden avatar (both off) belongs to none; so does anything else.
     static Character* FromCollider(const tumblix::Collider* collider);
     // This client owns the avatar.
     bool IsLocal() const;

@@ -7,7 +7,6 @@
 #include "engine/math/Math.h"
 #include "engine/physics/Collider.h"
 #include "game/character/AvatarCalls.h"
-#include "game/character/CharacterMovement.h"
 #include "game/sound/SoundMaster.h"
 #include "net/service/NetworkView.h"
 
@@ -23,19 +22,6 @@ void CharacterController::Awake() {
     if (Animator* animator = CharacterAnimator.get())
         animator->SetUpdateMode(AnimatorUpdateMode::AnimatePhysics);
     gameObject().SetTag(kLocalPlayerTag);
-}
-
-void CharacterController::SetInputs(const PlayerCharacterInputs& inputs) {
-    const CharacterMotor* motor = Motor.get();
-    const character::MoveInput in =
-        character::ConvertInputs(inputs, motor ? motor->CharacterUp() : Vector3Up);
-    _moveInputVector = in.move;
-    _lookInputVector = in.look;
-    if (inputs.JumpDown) {
-        _timeSinceJumpRequested = 0;
-        _jumpRequested = true;
-    }
-    _targetForwardAxis = Magnitude(_moveInputVector);
 }
 
 void CharacterController::AddVelocity(const Vector3& velocity) {
@@ -56,45 +42,27 @@ void CharacterController::DisableCharacter(bool status, const RpcInfo& info) {
     if (GameObject* mesh = MeshRoot.get()) mesh->SetActive(status);
 }
 
-bool CharacterController::JumpGroundTest() const {
-    return character::CanJumpFromGround(*Motor, AllowJumpingWhenSliding);
-}
-
 void CharacterController::UpdateRotation(Quaternion& currentRotation, float deltaTime) {
-    if (!Motor) return;
-    character::TurnToward(*Motor, _moveInputVector, _lookInputVector, OrientationSharpness, currentRotation,
-                          deltaTime);
+    if (Motor) TurnToward(_moveInputVector, currentRotation, deltaTime);
 }
 
 void CharacterController::UpdateVelocity(Vector3& currentVelocity, float deltaTime) {
-    CharacterMotor* motor = Motor.get();
-    if (!motor) return;
-    character::Move(
-        *motor,
-        {MaxStableMoveSpeed, StableMovementSharpness, MaxAirMoveSpeed, AirAccelerationSpeed, Drag, Gravity},
-        _moveInputVector, currentVelocity, deltaTime);
-
-    _jumpedThisFrame = false;
-    _timeSinceJumpRequested += deltaTime;
+    if (!Motor) return;
+    Move(currentVelocity, deltaTime);
     if (_jumpRequested && !_jumpConsumed &&
         (JumpGroundTest() || _timeSinceLastAbleToJump <= JumpPostGroundingGraceTime)) {
-        const Vector3 direction = character::JumpDirection(*motor);
-        motor->ForceUnground(0.1f);
+        const Vector3 direction = JumpDirection();
+        Motor->ForceUnground(0.1f);
         OnJump();
-        currentVelocity = character::JumpVelocity(*motor, currentVelocity, direction, JumpSpeed);
-        _jumpRequested = false;
+        JumpAlong(direction, currentVelocity);
         _jumpConsumed = true;
-        _jumpedThisFrame = true;
     }
-    if (SqrMagnitude(_internalVelocityAdd) > 0) {
-        currentVelocity += _internalVelocityAdd;
-        _internalVelocityAdd = Vector3Zero;
-    }
+    ApplyPendingVelocity(currentVelocity);
 }
 
 void CharacterController::AfterCharacterUpdate(float deltaTime) {
     if (!Motor) return;
-    if (_jumpRequested && _timeSinceJumpRequested > JumpPreGroundingGraceTime) _jumpRequested = false;
+    DropExpiredJumpRequest();
     if (JumpGroundTest()) {
         if (!_jumpedThisFrame) _jumpConsumed = false;
         if (_timeSinceLastAbleToJump > 0) OnLand();
@@ -124,15 +92,7 @@ void CharacterController::OnMovementHit(Collider* hitCollider, const Vector3& hi
 }
 
 void CharacterController::Update() {
-    const float dt = Time::deltaTime();
-    _forwardAxis = character::Smooth(_forwardAxis, _targetForwardAxis, 10, dt);
-    _rightAxis = character::Smooth(_rightAxis, _targetRightAxis, 10, dt);
-    Animator* animator = CharacterAnimator.get();
-    if (!animator) return;
-    animator->SetFloat("Forward", _forwardAxis);
-    animator->SetFloat("Right", _rightAxis);
-    if (const CharacterMotor* motor = Motor.get())
-        animator->SetBool("OnGround", motor->GroundingStatus().IsStableOnGround);
+    DriveAnimator(Time::deltaTime());
 }
 
 void CharacterController::PlayEffect(const char* sound, ParticleSystem* effect) {

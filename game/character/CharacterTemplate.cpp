@@ -32,6 +32,8 @@ Humanoid BuildAvatar(GameObject& root) {
     root.AddComponent<CapsuleCollider>(0.5f, 2.0f, 1);
     auto& motor = root.AddComponent<CharacterMotor>();
     motor.StableGroundLayers &= ~(1u << kRagdollLayer);
+    // Climbs out of a gap a little wider than the capsule, where an edge holds it below a lower step.
+    motor.MaxStepHeight = 0.5f;
 
     const Humanoid humanoid = BuildHumanoid(root, {kRagdollLayer});
     // The costume's pieces, dressed from the owner's costume keys (the profile's costume offline).

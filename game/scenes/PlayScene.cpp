@@ -36,57 +36,74 @@ struct PlaySceneSettings {
     }
 };
 
-GameObject& Panel(GameObject& parent, const std::string& name, const std::string& caption) {
-    GameObject& panel = Widget(parent, name, {1280, 720});
-    Label<RichText>(panel, "Caption").SetText(caption);
+// Canvas units: 1920 x 1080, positions relative to the parent's centre.
+constexpr Vector2 kScreen{1920, 1080};
+constexpr Color kControl{1, 1, 1, 0.18f};
+constexpr Color kClear{1, 1, 1, 0};
+
+// A full-screen panel behind a dimmed backdrop, with its caption in the upper part.
+GameObject& Panel(GameObject& parent, const std::string& name, const std::string& caption,
+                  Vector2 at = {0, 0}) {
+    GameObject& panel = Widget(parent, name, kScreen, at);
+    panel.AddComponent<Image>().SetColor(kOverlay);
+    Label<RichText>(panel, "Caption", {0, 180}, kLight, 96).SetText(caption);
     panel.SetActive(false);
     return panel;
 }
 
 void BuildGameplayScreen(GameObject& canvas) {
-    GameObject& screen = Widget(canvas, "Gameplay", {1280, 720});
+    GameObject& screen = Widget(canvas, "Gameplay", kScreen);
     screen.AddComponent<CanvasGroup>();
     auto& gameplay = screen.AddComponent<UiGameplay>();
-    GameObject& stick = Widget(screen, "MoveJoystick", {240, 240});
-    stick.AddComponent<Image>();
-    gameplay.MoveJoystick = &stick.AddComponent<Joystick>();
-    GameObject& look = Widget(screen, "LookPad", {640, 720});
-    look.AddComponent<Image>().SetColor({1, 1, 1, 0});
+    // The look pad takes the right half; the stick and the jump button sit in the lower corners.
+    GameObject& look = Widget(screen, "LookPad", {960, 1080}, {480, 0});
+    look.AddComponent<Image>().SetColor(kClear);
     gameplay.LockJoistick = &look.AddComponent<LoockController>();
-    GameObject& jump = Widget(screen, "Jump", {160, 160});
-    jump.AddComponent<Image>();
+    GameObject& stick = Widget(screen, "MoveJoystick", {300, 300}, {-700, -300});
+    stick.AddComponent<Image>().SetColor(kControl);
+    gameplay.MoveJoystick = &stick.AddComponent<Joystick>();
+    GameObject& jump = Widget(screen, "Jump", {200, 200}, {740, -320});
+    jump.AddComponent<Image>().SetColor({kButton.r, kButton.g, kButton.b, 0.8f});
     gameplay.JumpButton = &jump.AddComponent<EventTrigger>();
-    gameplay.ProgresionText = &Label<RichText>(screen, "ProgresionText");
-    gameplay.ObjectiveText = &Label<RichText>(screen, "ObjectiveText");
-    gameplay.ShowProgress = &Label<RichText>(screen, "ShowProgress");
-    gameplay.Notice = &Label<RichText>(screen, "Notice");
+    Label<Text>(jump, "Text", {0, 0}, kInk, 40).SetText("Jump");
+
+    gameplay.ProgresionText = &Label<RichText>(screen, "ProgresionText", {-640, 480}, kLight, 36);
+    gameplay.ShowProgress = &Label<RichText>(screen, "ShowProgress", {-640, 420}, kButton, 48);
+    gameplay.ObjectiveText = &Label<RichText>(screen, "ObjectiveText", {0, 480}, kLight, 32);
+    gameplay.Notice = &Label<RichText>(screen, "Notice", {0, 120}, {1.0f, 0.55f, 0.5f, 1}, 56);
     gameplay.Notice->gameObject().SetActive(false);
 
-    GameObject& countdown = Widget(screen, "Countdown", {200, 120});
+    GameObject& countdown = Widget(screen, "Countdown", {260, 160}, {0, 200});
     auto& timer = countdown.AddComponent<UiCountdownTimer>();
     if (auto settings = Resources::Load<PlaySceneSettings>("match/PlayScene"))
         timer.Countdown = settings->Countdown;
-    GameObject& bg = Widget(countdown, "Bg", {200, 120});
-    bg.AddComponent<Image>().SetRaycastTarget(false);
+    GameObject& bg = Widget(countdown, "Bg", {260, 160});
+    Image& bgImage = bg.AddComponent<Image>();
+    bgImage.SetColor(kOverlay);
+    bgImage.SetRaycastTarget(false);
     bg.SetActive(false);
     timer.Bg = &bg;
-    timer.Text = &Label<RichText>(countdown, "Seconds");
+    timer.Text = &Label<RichText>(countdown, "Seconds", {0, 0}, kButton, 110);
 }
 
 void BuildFinishScreens(GameObject& canvas, TumblixGameManager& manager) {
-    GameObject& layer = Widget(canvas, "Finish", {1280, 720});
+    GameObject& layer = Widget(canvas, "Finish", kScreen);
     layer.AddComponent<CanvasGroup>();
     layer.AddComponent<FinishUiDisplay>();
     auto& finish = layer.AddComponent<UiFinishScreens>();
     finish.Eliminated = &Panel(layer, "Eliminated", "Eliminated");
-    finish.EliminatedReward = &Panel(layer, "EliminatedReward", "+5 daily chest points");
     finish.Passed = &Panel(layer, "Passed", "Qualified!");
     finish.Win = &Panel(layer, "Win", "Winner!");
+    // The last show's extra: a line under the eliminated panel's caption, shown with it.
+    GameObject& reward = Widget(layer, "EliminatedReward", {800, 80}, {0, 60});
+    Label<RichText>(reward, "Caption", {0, 0}, kButton, 48).SetText("+5 daily chest points");
+    reward.SetActive(false);
+    finish.EliminatedReward = &reward;
     for (GameObject* panel : {finish.Passed.get(), finish.Eliminated.get()})
-        MakeButton(*panel, "Spectate", "Next player")
+        MakeButton(*panel, "Spectate", "Next player", {0, -160}, kQuietButton)
             .onClick.AddPersistentCall(finish, &UiFinishScreens::SpectatorChange, "SpectatorChange");
     for (GameObject* panel : {finish.Win.get(), finish.Eliminated.get()})
-        MakeButton(*panel, "Quit", "Leave")
+        MakeButton(*panel, "Quit", "Leave", {0, -300})
             .onClick.AddPersistentCall(manager, &TumblixGameManager::OnBtnQuitGame, "OnBtnQuitGame");
 }
 
@@ -108,7 +125,7 @@ void BuildPlayScene(Scene& scene) {
     scene.CreateObject("CameraShaker").AddComponent<CameraShaker>();
 
     GameObject& canvas = scene.CreateObject("Canvas");
-    canvas.AddComponent<RectTransform>().SetSizeDelta({1280, 720});
+    canvas.AddComponent<RectTransform>().SetSizeDelta(kScreen);
     BuildGameplayScreen(canvas);
     BuildFinishScreens(canvas, manager);
     canvas.AddComponent<UiManager>();

@@ -125,3 +125,17 @@ TEST_F(PrefsTest, FailedSaveIsReportedAndValuesStayInMemory) {
     EXPECT_FALSE(Prefs::Save());
     EXPECT_TRUE(log.Contains("Prefs: cannot write"));
 }
+
+// Preferences belong to their data folder: another folder (a new test's, another run's) starts from its own
+// file, and nothing of the first is written into it.
+TEST_F(PrefsTest, AnotherDataFolderHasItsOwnPreferences) {
+    Prefs::SetInt("BattlePoint", 350);
+    test::TempFolder other;
+    DataFolder::Override(other.Path());
+    EXPECT_FALSE(Prefs::HasKey("BattlePoint"));
+    Prefs::SetInt("RateUs", 1);
+    EXPECT_FALSE(nlohmann::json::parse(*ReadFile(other / "prefs.json")).contains("BattlePoint"));
+    DataFolder::Override(dir.Path());
+    EXPECT_EQ(Prefs::GetInt("BattlePoint"), 350);
+    EXPECT_FALSE(Prefs::HasKey("RateUs"));
+}

@@ -110,3 +110,37 @@ TEST_F(TransformSyncTest, ATeleportSnapsAndBadSnapshotsAreRefusedWhole) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TransformSyncTest, TheOwnerSendsTenSnapshotsASecondWhileRunningAndOneAtRestOrWhileItsRagdollStreams) {
+    EngineMastersRoom(1);
+    Floor(0, 200);
+    TestClient& peer = *peers[0];
+    GameObject* mine = NetworkService::Instantiate("Character", Vector3(0, 0, 0), kIdentity);
+    auto* controller = mine->GetComponent<CharacterController>();
+    Frames(60);
+    auto count = [&] { return Heard(peer, TransformSync::kCall).size(); };
+    const size_t resting = count();
+    Frames(100); // 2 s at rest
+    EXPECT_NEAR(static_cast<double>(count() - resting), 2, 1);
+
+    const size_t before = count();
+    PlayerCharacterInputs run;
+    run.MoveAxisForward = 1;
+    for (int i = 0; i < 100; ++i) {
+        controller->SetInputs(run);
+        Frames(1);
+    }
+    EXPECT_NEAR(static_cast<double>(count() - before), 20, 2);
+
+    mine->GetComponent<Character>()->UnpinPuppet();
+    Frames(5);
+    const size_t down = count();
+    const size_t streamed = Heard(peer, "RpcSyncRigidbodyVelocities").size();
+    Frames(50);
+    EXPECT_LE(count() - down, 2u) << "the ragdoll's stream carries the fall";
+    EXPECT_GE(Heard(peer, "RpcSyncRigidbodyVelocities").size() - streamed, 4u);
+}
+
+} // namespace

@@ -193,7 +193,9 @@ TEST_F(BootSceneTest, AFailedSignInShowsThePanelAndEachRetryIsOneAttempt) {
         EXPECT_FALSE(UWorld::playerSaveData);
         ASSERT_EQ(UiDriver::Click("Canvas/ConnectionError/Retry"), UiResult::Delivered);
         EXPECT_FALSE(PanelShown());
-        if (retry < 3) ASSERT_TRUE(StepUntil(PanelShown));
+        if (retry < 3) {
+            ASSERT_TRUE(StepUntil(PanelShown));
+        }
     }
     EXPECT_NEAR(MenuDelayAfterCheck(log), 1.0, 1.5 / 60);
     EXPECT_EQ(Analytics::Events("error").size(), 3u);
