@@ -121,10 +121,10 @@ void BuildTopBar(GameObject& canvas, MenuHandler& handler, const MenuData& d) {
 
     auto& money = bar.AddComponent<MoneyManager>();
     GameObject& gold = Widget(bar, "Gold", {240, 60}, {560, 0});
-    Fill(Widget(gold, "Icon", {50, 50}, {-95, 0}), kGold).SetRaycastTarget(false);
+    Fill(Widget(gold, "Icon", {50, 50}, {-95, 0}), {1, 1, 1, 1}).SetSprite("Icons/Gold");
     money._goldAmount = &Label<RichText>(gold, "Amount", {30, 0}, kLight, 36);
     GameObject& gem = Widget(bar, "Gem", {240, 60}, {820, 0});
-    Fill(Widget(gem, "Icon", {50, 50}, {-95, 0}), kGem).SetRaycastTarget(false);
+    Fill(Widget(gem, "Icon", {50, 50}, {-95, 0}), {1, 1, 1, 1}).SetSprite("Icons/Gem");
     money._gemAmount = &Label<RichText>(gem, "Amount", {30, 0}, kLight, 36);
     money._target = {&gold, &gem};
     money._animCoinPref = kCoinTemplate;
@@ -213,7 +213,7 @@ RateUsMenu& BuildRateUs(GameObject& canvas, const MenuData& d) {
     for (int k = 1; k <= 5; ++k) {
         GameObject& star =
             Widget(dialog, "Star" + std::to_string(k), {100, 100}, {static_cast<float>(k - 3) * 130, 20});
-        Fill(star, kGold);
+        Fill(star, {1, 1, 1, 1}).SetSprite(rate.star_null);
         Button& button = star.AddComponent<Button>();
         button.onClick.AddPersistentCall(rate, &RateUsMenu::RateStar, k, "RateStar");
         button.onClick.AddPersistentCall(rate, &RateUsMenu::Highlight, k, "Highlight");

@@ -10,6 +10,7 @@
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Slider.h"
 #include "game/customization/CustomizeHandler.h"
+#include "game/profile/GameSettings.h"
 #include "game/progression/Chest.h"
 #include "game/progression/DailyMission.h"
 #include "game/progression/InventoryHandler.h"
@@ -287,6 +288,9 @@ void BuildDailyChest(GameObject& parent, GameObject& canvas, const MenuData& d) 
     widget._currentpoint = &Label<RichText>(chest, "Points", {0, -60}, kLight, 30);
     // Closing through the widget also stops the countdown.
     close.onClick.AddPersistentCall(widget, &DailyMission::ClosePopUp, "ClosePopUp");
+    if (GameSettings::Current().developer)
+        MakeButton(parent, "DebugPoints", "+10", {0, -250}, kQuietButton, {160, 60})
+            .onClick.AddPersistentCall(widget, &DailyMission::DebugFunction, "DebugFunction");
 }
 
 void AddChestBadge(GameObject& button) {
