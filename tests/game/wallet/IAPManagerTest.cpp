@@ -15,6 +15,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 namespace wallet_test {
 namespace {
 
@@ -316,6 +318,16 @@ TEST_F(IAPManagerTest, NotInitializedAndASecondManager) {
     Engine::Step();
     EXPECT_FALSE(secondObject);
     EXPECT_EQ(IAPManager::instance.get(), &first);
+}
+
+TEST_F(IAPManagerTest, TheKeptReceiptKeyIsOwnerOnlyAndStaysTheSame) {
+    ::unsetenv("TUMBLIX_STORE_KEY");
+    const std::string key = ReceiptKey();
+    EXPECT_EQ(key.size(), 64u);
+    EXPECT_EQ(ReceiptKey(), key);
+    struct stat st {};
+    ASSERT_EQ(::stat((DataFolder::Path() / "store.key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 } // namespace
