@@ -320,6 +320,23 @@ TEST_F(IAPManagerTest, NotInitializedAndASecondManager) {
     EXPECT_EQ(IAPManager::instance.get(), &first);
 }
 
+TEST_F(IAPManagerTest, ADamagedUnfinishedFileIsKeptAsideAndPurchasesGoOn) {
+    const auto file = DataFolder::Path() / Purchasing::UnfinishedFileName();
+    ASSERT_TRUE(WriteFileAtomic(file, "[{\"transactionID\": \"GPA.1\""));
+    LogCapture log;
+    auto& iap = Store();
+    EXPECT_TRUE(log.Contains("is damaged; kept aside as"));
+    iap.BuyGemPack_1();
+    Engine::StepFrames(3);
+    EXPECT_EQ(WalletManager::Balance(TypeOfCurrensy::Gem), 200);
+    EXPECT_TRUE(Purchasing::Unfinished().empty());
+    std::vector<std::string> asides;
+    for (const auto& e : std::filesystem::directory_iterator(DataFolder::Path()))
+        if (e.path().filename().string().rfind(Purchasing::UnfinishedFileName() + ".corrupt-", 0) == 0)
+            asides.push_back(*ReadFile(e.path()));
+    EXPECT_THAT(asides, ::testing::ElementsAre("[{\"transactionID\": \"GPA.1\""));
+}
+
 TEST_F(IAPManagerTest, TheKeptReceiptKeyIsOwnerOnlyAndStaysTheSame) {
     ::unsetenv("TUMBLIX_STORE_KEY");
     const std::string key = ReceiptKey();
