@@ -108,9 +108,17 @@ TEST_F(IAPManagerTest, BusinessEventCarriesTheEarlierReceiptAndTheExactCents) {
         const char* text;
         std::optional<int> cents;
     };
-    const Case cases[] = {
-        {"0.99", 99},       {"49.99", 4999},        {"1.5", 150},         {"7", 700},          {"1.999", 199},
-        {"", std::nullopt}, {"1,99", std::nullopt}, {".5", std::nullopt}, {"1.", std::nullopt}};
+    const Case cases[] = {{"0.99", 99},
+                          {"49.99", 4999},
+                          {"1.5", 150},
+                          {"7", 700},
+                          {"1.999", 199},
+                          {"", std::nullopt},
+                          {"1,99", std::nullopt},
+                          {".5", std::nullopt},
+                          {"1.", std::nullopt},
+                          {"21474836.47", 2147483647},
+                          {"21474836.48", std::nullopt}};
     for (const Case& c : cases)
         EXPECT_EQ(IAPManager::Cents(c.text), c.cents) << c.text;
 }
