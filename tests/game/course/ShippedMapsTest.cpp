@@ -81,9 +81,8 @@ TEST_F(ShippedMapsTest, EveryMapBuildsCleanlyItsIntroEndsAtOneAndItsGridHoldsAva
 }
 
 // A walker at full speed (10 units per second), jumping only from the ground, that follows the route kept
-// beside a race map reaches the
-// finish (falling twice at most, when a moving bridge is not there), and takes at least 35 s over it: a
-// person, slower on the obstacles, needs more.
+// beside a race map reaches the finish (falling twice at most, when a moving bridge is not there), and takes
+// at least 35 s over it: a person, slower on the obstacles, needs more.
 TEST_F(ShippedMapsTest, TheRouteBesideEachRaceMapLeadsAWalkerToTheFinish) {
     for (const char* map : {"RaceMap1", "RaceMap2", "RaceMap3", "TestMap", "ShortTestMap"}) {
         SCOPED_TRACE(map);
