@@ -41,6 +41,7 @@ struct EngineState {
     std::vector<System> systems;
     std::uint64_t nextSystem = 0;
     CallbackList<> reset;
+    bool resetting = false;
 };
 
 EngineState& E() {
@@ -216,8 +217,13 @@ bool Engine::inFrame() {
     return E().inFrame;
 }
 
+bool Engine::resetting() {
+    return E().resetting;
+}
+
 void Engine::Reset() {
     auto& e = E();
+    e.resetting = true;
     e.reset.Invoke();
     SceneManager::Reset();
     Lifecycle::ProcessDestroys();
@@ -231,6 +237,7 @@ void Engine::Reset() {
     e.quit = false;
     e.targetFrameRate = -1;
     ResetTime();
+    e.resetting = false;
 }
 
 CallbackToken Engine::AddSystem(Phase phase, int order, std::function<void()> fn) {

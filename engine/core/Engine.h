@@ -45,6 +45,9 @@ public:
 
     // Destroys every scene and object, stops routines and timers, resets time (tests, shutdown).
     static void Reset();
+    // True while Reset tears the run down: a component's disable can tell the end of the run from a scene
+    // change or a hidden panel.
+    static bool resetting();
 
     static CallbackToken AddSystem(Phase phase, int order, std::function<void()> fn);
     static void RemoveSystem(CallbackToken& token);

@@ -14,6 +14,7 @@
 #include "engine/ragdoll/Humanoid.h"
 #include "game/character/Character.h"
 #include "game/character/CharacterController.h"
+#include "game/character/RagdollMesh.h"
 #include "game/character/ThePlayer.h"
 #include "game/customization/CharacterCreator.h"
 #include "net/service/NetworkView.h"
@@ -32,11 +33,14 @@ Humanoid BuildAvatar(GameObject& root) {
     root.AddComponent<CapsuleCollider>(0.5f, 2.0f, 1);
     auto& motor = root.AddComponent<CharacterMotor>();
     motor.StableGroundLayers &= ~(1u << kRagdollLayer);
+    // Climbs out of a gap a little wider than the capsule, where an edge holds it below a lower step.
+    motor.MaxStepHeight = 0.5f;
 
     const Humanoid humanoid = BuildHumanoid(root, {kRagdollLayer});
     // The costume's pieces, dressed from the owner's costume keys (the profile's costume offline).
     GameObject& mesh = humanoid.body->CreateChild("MeshRoot");
     root.AddComponent<CharacterCreator>().BuildPieces(mesh.transform());
+    mesh.AddComponent<RagdollMesh>().ragdoll = humanoid.ragdoll;
     GameObject& follow = root.CreateChild("CameraFollowPoint");
     follow.transform().SetLocalPosition(Vector3(0, 1.6f, 0));
 

@@ -64,7 +64,8 @@ void DailyMission::OnEnable() {
 
 void DailyMission::OnDisable() {
     ClosePopUp();
-    if (!UWorld::playerSaveData) return; // the run is over
+    // The end of the run saves nothing; a scene change or a hidden menu does.
+    if (!UWorld::playerSaveData || tumblix::Engine::resetting()) return;
     UWorld::playerSaveData->rewards.isOpened = _isOpened;
     UWorld::AutoSave();
 }

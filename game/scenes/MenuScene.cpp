@@ -5,6 +5,7 @@
 // controller then hides all but the root.
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/LobbyPanel.h"
+#include "game/scenes/MetaPanels.h"
 #include "game/scenes/SceneWidgets.h"
 
 #include "engine/core/Scene.h"
@@ -36,16 +37,6 @@ using Assets::Scripts::Monetization::RandomReward;
 using Assets::Scripts::Monetization::RewardOffers;
 using Assets::Scripts::Utility::SwichToggle;
 
-constexpr Color kGold{1.0f, 0.82f, 0.2f, 1};
-constexpr Color kGem{0.45f, 0.85f, 1.0f, 1};
-constexpr Color kRarity[3] = {{0.7f, 0.72f, 0.78f, 1}, {0.35f, 0.6f, 1.0f, 1}, {0.75f, 0.4f, 1.0f, 1}};
-
-Image& Fill(GameObject& go, Color color) {
-    Image& image = go.AddComponent<Image>();
-    image.SetColor(color);
-    return image;
-}
-
 Slider& MakeSlider(GameObject& parent, const std::string& name, Vector2 size, Vector2 at, Color fill) {
     GameObject& go = Widget(parent, name, size, at);
     Fill(go, kInk);
@@ -67,21 +58,21 @@ Slider& MakeSlider(GameObject& parent, const std::string& name, Vector2 size, Ve
 
 void RegisterMenuTemplates() {
     Templates::Register(kBattleSlotTemplate, [](GameObject& root) {
-        root.AddComponent<RectTransform>().SetSizeDelta({130, 150});
+        root.AddComponent<RectTransform>().SetSizeDelta({100, 115});
         Fill(root, kPanel);
         root.AddComponent<Button>();
-        GameObject& highlight = Widget(root, "Highlight", {140, 160});
+        GameObject& highlight = Widget(root, "Highlight", {108, 123});
         Fill(highlight, {1, 1, 1, 0.35f}).SetRaycastTarget(false);
         highlight.SetActive(false);
-        GameObject& frames = Widget(root, "Rarity", {130, 150});
+        GameObject& frames = Widget(root, "Rarity", {100, 115});
         for (int r = 0; r < 3; ++r)
-            Fill(Widget(frames, "Frame" + std::to_string(r), {130, 10}, {0, -70}), kRarity[r])
+            Fill(Widget(frames, "Frame" + std::to_string(r), {100, 8}, {0, -53}), kRarity[r])
                 .SetRaycastTarget(false);
-        Widget(root, "Background", {120, 90}, {0, 15});
-        Fill(Widget(root, "Lock", {40, 40}, {45, 55}), {0.2f, 0.2f, 0.2f, 0.9f}).SetRaycastTarget(false);
-        Fill(Widget(root, "Icon", {80, 80}, {0, 15}), kLight).SetRaycastTarget(false);
-        Label<Text>(root, "Amount", {0, -45}, kLight, 24);
-        Fill(Widget(root, "Free", {40, 20}, {-45, 60}), {0.3f, 0.8f, 0.4f, 1}).SetRaycastTarget(false);
+        Widget(root, "Background", {90, 70}, {0, 10});
+        Fill(Widget(root, "Lock", {30, 30}, {35, 42}), {0.2f, 0.2f, 0.2f, 0.9f}).SetRaycastTarget(false);
+        Fill(Widget(root, "Icon", {60, 60}, {0, 10}), kLight).SetRaycastTarget(false);
+        Label<Text>(root, "Amount", {0, -36}, kLight, 20);
+        Fill(Widget(root, "Free", {30, 16}, {-35, 48}), {0.3f, 0.8f, 0.4f, 1}).SetRaycastTarget(false);
     });
     Templates::Register(kBattleMarkerTemplate, [](GameObject& root) {
         root.AddComponent<RectTransform>().SetSizeDelta({40, 24});
@@ -94,6 +85,10 @@ void RegisterMenuTemplates() {
         Fill(Widget(root, "Gold", {40, 40}), kGold).SetRaycastTarget(false);
         Fill(Widget(root, "Gem", {40, 40}), kGem).SetRaycastTarget(false);
     });
+}
+
+GameObject& UiFind(GameObject& root, const std::string& name) {
+    return root.transform().Find(name)->gameObject();
 }
 
 Menu& MakePanel(GameObject& canvas, const std::string& name) {
@@ -126,10 +121,10 @@ void BuildTopBar(GameObject& canvas, MenuHandler& handler, const MenuData& d) {
 
     auto& money = bar.AddComponent<MoneyManager>();
     GameObject& gold = Widget(bar, "Gold", {240, 60}, {560, 0});
-    Fill(Widget(gold, "Icon", {50, 50}, {-95, 0}), kGold).SetRaycastTarget(false);
+    Fill(Widget(gold, "Icon", {50, 50}, {-95, 0}), {1, 1, 1, 1}).SetSprite("Icons/Gold");
     money._goldAmount = &Label<RichText>(gold, "Amount", {30, 0}, kLight, 36);
     GameObject& gem = Widget(bar, "Gem", {240, 60}, {820, 0});
-    Fill(Widget(gem, "Icon", {50, 50}, {-95, 0}), kGem).SetRaycastTarget(false);
+    Fill(Widget(gem, "Icon", {50, 50}, {-95, 0}), {1, 1, 1, 1}).SetSprite("Icons/Gem");
     money._gemAmount = &Label<RichText>(gem, "Amount", {30, 0}, kLight, 36);
     money._target = {&gold, &gem};
     money._animCoinPref = kCoinTemplate;
@@ -145,8 +140,10 @@ BattlePass& BuildBattlePass(Menu& panel, const MenuData& d) {
     if (auto pieces = Resources::Load<BattlePieces>("Menu/BattlePass")) pass._reward = pieces->pieces;
     pass._slotPref = kBattleSlotTemplate;
     pass._countPref = kBattleMarkerTemplate;
-    pass._slotContent = &Widget(root, "Slots", {1820, 800}, {0, 30});
-    pass._countContent = &Widget(root, "Markers", {1820, 800}, {-45, 95});
+    pass._slotContent = &Widget(root, "Slots", {1210, 750}, {-310, 30});
+    pass._columns = 11;
+    pass._cell = {110, 125};
+    pass._countContent = &Widget(root, "Markers", {1210, 750}, {-345, 75});
     pass._slider = &MakeSlider(root, "Progress", {1400, 24}, {-200, -400}, kButton);
     GameObject& buy = MakeButton(root, "BuyPremium", d.Text("buyPremium"), {700, -400}).gameObject();
     buy.GetComponent<Button>()->onClick.AddPersistentCall(pass, &BattlePass::BuyBattlePass, "BuyBattlePass");
@@ -186,6 +183,7 @@ void BuildSettings(Menu& panel, MenuHandler& handler, const MenuData& d) {
     GameObject& badge = Widget(root, "FreeGems", {220, 50}, {300, -90});
     Fill(badge, kGem);
     Label<Text>(badge, "Text", {0, 0}, kInk, 28).SetText(d.Text("freeGems"));
+    badge.AddComponent<Button>();
     settings._freeGem = &badge;
     MakeButton(root, "Social", d.Text("social"), {-200, -200}, kQuietButton)
         .onClick.AddPersistentCall(settings, &SoundController::OpenInstagram, "OpenInstagram");
@@ -215,7 +213,7 @@ RateUsMenu& BuildRateUs(GameObject& canvas, const MenuData& d) {
     for (int k = 1; k <= 5; ++k) {
         GameObject& star =
             Widget(dialog, "Star" + std::to_string(k), {100, 100}, {static_cast<float>(k - 3) * 130, 20});
-        Fill(star, kGold);
+        Fill(star, {1, 1, 1, 1}).SetSprite(rate.star_null);
         Button& button = star.AddComponent<Button>();
         button.onClick.AddPersistentCall(rate, &RateUsMenu::RateStar, k, "RateStar");
         button.onClick.AddPersistentCall(rate, &RateUsMenu::Highlight, k, "Highlight");
@@ -288,13 +286,24 @@ void BuildMenu(Scene& scene) {
     GameObject& lobby = BuildLobbyPanel(canvas);
     lobby.SetActive(false); // it connects while it is shown
     Menu& lobbyMenu = lobby.AddComponent<Menu>();
-    handler._allMenu = {&main, &lobbyMenu, &pass, &settings};
+    Menu& customize = MakePanel(canvas, "Customize");
+    Menu& shop = MakePanel(canvas, "Shop");
+    Menu& inventory = MakePanel(canvas, "Inventory");
+    Menu& spin = MakePanel(canvas, "Spin");
+    Menu& daily = MakePanel(canvas, "DailyChest");
+    handler._allMenu = {&main, &lobbyMenu, &pass, &settings, &customize, &shop, &inventory, &spin, &daily};
 
     MakeButton(main.gameObject(), "OpenLobby", d.Text("play"), {-500, 0}, kButton, {420, 140})
         .onClick.AddPersistentCall(lobbyMenu, &Menu::OpenMenu, "OpenLobby");
     pass._openButton = &MakeButton(main.gameObject(), "OpenBattlePass", d.Text("battlePass"), {-500, -200});
     settings._openButton =
         &MakeButton(main.gameObject(), "OpenSettings", d.Text("settings"), {-500, -330}, kQuietButton);
+    customize._openButton = &MakeButton(main.gameObject(), "OpenCustomize", d.Text("customize"), {-100, 250});
+    shop._openButton = &MakeButton(main.gameObject(), "OpenShop", d.Text("shop"), {-100, 120});
+    inventory._openButton = &MakeButton(main.gameObject(), "OpenInventory", d.Text("inventory"), {-100, -10});
+    AddChestBadge(inventory._openButton->gameObject());
+    spin._openButton = &MakeButton(main.gameObject(), "OpenSpin", d.Text("spin"), {-100, -140});
+    daily._openButton = &MakeButton(main.gameObject(), "OpenDailyChest", d.Text("dailyChest"), {-100, -270});
     GameObject& offer = Widget(main.gameObject(), "RewardOffer", {300, 110}, {-500, 250});
     Fill(offer, kGem);
     offer.AddComponent<Button>();
@@ -307,7 +316,21 @@ void BuildMenu(Scene& scene) {
     handler._battlePass = &BuildBattlePass(pass, d);
     BuildSettings(settings, handler, d);
     BuildTopBar(canvas, handler, d);
+    BuildCustomizePanel(customize.gameObject(), d);
+    BuildShopPanel(shop.gameObject(), d);
+    BuildInventoryPanel(inventory.gameObject(), d);
+    BuildSpinPanel(spin.gameObject(),
+                   *canvas.transform().Find("TopBar")->gameObject().GetComponent<MoneyManager>(), d);
+    BuildDailyChest(daily.gameObject(), canvas, d);
+    // Built hidden: their creation runs when first opened (opening the inventory resets the new-chest count,
+    // closing the daily chest saves).
+    for (Menu* panel : {&customize, &shop, &inventory, &spin, &daily})
+        panel->gameObject().SetActive(false);
     handler._rateUs = &BuildRateUs(canvas, d);
+    // The settings' free-gems badge offers the rating too.
+    UiFind(settings.gameObject(), "FreeGems")
+        .GetComponent<Button>()
+        ->onClick.AddPersistentCall(*handler._rateUs, &RateUsMenu::StartRateUs, "StartRateUs");
     transaction._insufficientMoney = &BuildInsufficientMoney(canvas, d);
     if (GameSettings::Current().developer) BuildDeveloperOverlays(managers, canvas, *handler._name);
 }
@@ -317,6 +340,7 @@ void BuildMenu(Scene& scene) {
 void RegisterMenuScene() {
     Assets::Scripts::Menu::RewardFunction::RegisterDesignerCalls();
     BattlePass::RegisterDesignerCalls();
+    RegisterMetaPanels();
     RegisterMenuTemplates();
     SceneManager::Register(kMenuScene, kMenuSceneIndex, BuildMenu);
 }

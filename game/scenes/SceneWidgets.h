@@ -18,6 +18,16 @@ constexpr Color kButton{0.98f, 0.75f, 0.18f, 1};
 constexpr Color kQuietButton{0.55f, 0.6f, 0.7f, 1};
 constexpr Color kInk{0.08f, 0.08f, 0.12f, 1};
 constexpr Color kLight{0.95f, 0.96f, 1.0f, 1};
+constexpr Color kGold{1.0f, 0.82f, 0.2f, 1};
+constexpr Color kGem{0.45f, 0.85f, 1.0f, 1};
+constexpr Color kRarity[3] = {
+    {0.7f, 0.72f, 0.78f, 1}, {0.35f, 0.6f, 1.0f, 1}, {0.75f, 0.4f, 1.0f, 1}}; // by ERarityType
+
+inline Image& Fill(GameObject& go, Color color) {
+    Image& image = go.AddComponent<Image>();
+    image.SetColor(color);
+    return image;
+}
 
 inline GameObject& Widget(GameObject& parent, const std::string& name, Vector2 size, Vector2 at = {0, 0}) {
     GameObject& go = GameObject::Create(name);

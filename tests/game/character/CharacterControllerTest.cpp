@@ -4,6 +4,7 @@
 
 #include "engine/av/ParticleSystem.h"
 #include "engine/core/Log.h"
+#include "game/character/CharacterTemplate.h"
 
 using namespace tumblix;
 using namespace tumblix::testing;
@@ -230,6 +231,30 @@ TEST_F(CharacterControllerTest, AConveyorBeltCarriesACharacterAsItCarriesACrate)
     EXPECT_NEAR(rig.motor->TransientPosition().z, 10 - 3 * 2, 0.3f);
     EXPECT_NEAR(crate.transform().position().z, rig.motor->TransientPosition().z, 1.0f);
     EXPECT_NEAR(rig.motor->TransientPosition().y, 0, 0.05f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterControllerTest, TheAvatarRunsOverGapsAboutItsOwnWidthWithoutBeingTrapped) {
+    for (const float gap : {0.9f, 1.0f, 1.1f, 1.2f}) {
+        SCOPED_TRACE(gap);
+        Engine::Reset();
+        Box("Near", Vector3(0, -0.5f, 0), Vector3(6, 1, 10));
+        Box("Far", Vector3(0, -0.5f, 10 + gap), Vector3(6, 1, 10));
+        GameObject& root = GameObject::Create("Avatar");
+        root.SetActive(false);
+        root.transform().SetPosition(Vector3(0, 0, 2));
+        game::BuildAvatar(root);
+        root.SetActive(true);
+        auto* controller = root.GetComponent<CharacterController>();
+        PlayerCharacterInputs in = Input(1);
+        in.CameraRotation = kIdentity;
+        Run(*controller, in, 60);
+        EXPECT_GT(controller->Motor->TransientPosition().z, 8.0f);
+        EXPECT_GT(controller->Motor->TransientPosition().y, -0.05f);
+    }
 }
 
 } // namespace

@@ -181,6 +181,9 @@ TEST_F(MenuTest, TheSettingsBadgeFollowsTheRatingAndTheSocialLinkOpensOnlyOverHt
     Visit();
     UiDriver::Click("OpenSettings");
     EXPECT_TRUE(Shown("FreeGems"));
+    UiDriver::Click("FreeGems"); // it offers the rating
+    EXPECT_TRUE(Shown("RateUs"));
+    UiDriver::Find("RateUs")->SetActive(false);
     UiDriver::Click("BackButton");
     Prefs::SetInt("RateUs", 3);
     UiDriver::Click("OpenSettings");
