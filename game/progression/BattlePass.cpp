@@ -229,6 +229,8 @@ void BattlePass::GetReward(int i) {
 }
 
 void BattlePass::BuyBattlePass() {
+    // Bought once: a second purchase would charge again for pieces already granted.
+    if (const PlayerExperience* xp = Experience(); xp && xp->isPremium) return;
     TransactionHandler::StartCurrent(
         [ref = tumblix::Ref<BattlePass>(this)] {
             if (BattlePass* self = ref.get()) self->OnBattlePassPaid();

@@ -86,6 +86,10 @@ TEST_F(BattlePassTest, FreePiecesAtTheirLevelPremiumOnesOnceThePassIsBought) {
     // whose piece waits for its level-up.
     EXPECT_EQ(granted, std::vector<int>({0, 2, 4}));
     EXPECT_EQ(xp().lvl, 5);
+    WalletManager::AddMoney(BattlePass::kPremiumPrice, TypeOfCurrensy::Gem);
+    pass.BuyBattlePass(); // owned: no second charge, no second grant
+    EXPECT_EQ(WalletManager::Balance(TypeOfCurrensy::Gem), BattlePass::kPremiumPrice);
+    EXPECT_EQ(granted, std::vector<int>({0, 2, 4}));
 
     granted.clear();
     pass.GetReward(5);
