@@ -82,13 +82,14 @@ size_t RemoveStaleTemporaries(const std::filesystem::path& dir) {
     return removed;
 }
 
-bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
+bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string* error,
+                     unsigned mode) {
     static std::atomic<unsigned> counter{0};
     std::filesystem::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
     if (path.filename().empty()) return Fail(error, "cannot write " + path.string(), EISDIR);
     const std::filesystem::path temp = TemporaryPath(dir, path, counter++);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return Fail(error, "cannot write " + path.string() + " (temporary file)", errno);
     bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     int err = errno;

@@ -9,8 +9,10 @@
 namespace tumblix {
 
 // Writes bytes to a temporary file in the same folder, flushes it to the disk and renames it over path, so
-// path holds either the old or the new content. False, with *error set, when any step failed.
-bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
+// path holds either the old or the new content. False, with *error set, when any step failed. The new file
+// has `mode` (less the umask) from its first byte: 0600 for a secret, which is never readable by others.
+bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr,
+                     unsigned mode = 0644);
 
 // Removes the temporary files WriteFileAtomic left in dir when its process died between creating and
 // renaming them: those of processes that no longer run. Returns how many went.

@@ -14,6 +14,7 @@
 #include "engine/ragdoll/Humanoid.h"
 #include "game/character/Character.h"
 #include "game/character/CharacterController.h"
+#include "game/character/RagdollMesh.h"
 #include "game/character/ThePlayer.h"
 #include "game/customization/CharacterCreator.h"
 #include "net/service/NetworkView.h"
@@ -39,6 +40,7 @@ Humanoid BuildAvatar(GameObject& root) {
     // The costume's pieces, dressed from the owner's costume keys (the profile's costume offline).
     GameObject& mesh = humanoid.body->CreateChild("MeshRoot");
     root.AddComponent<CharacterCreator>().BuildPieces(mesh.transform());
+    mesh.AddComponent<RagdollMesh>().ragdoll = humanoid.ragdoll;
     GameObject& follow = root.CreateChild("CameraFollowPoint");
     follow.transform().SetLocalPosition(Vector3(0, 1.6f, 0));
 

@@ -33,3 +33,14 @@ CloudDate CloudDate::Parse(const std::string& text) {
 void from_json(const nlohmann::json& j, CloudDate& date) {
     date = CloudDate::Parse(j.get<std::string>());
 }
+
+void from_json(const nlohmann::json& j, DayCheckReply& r) {
+    j.at("currentDay").get_to(r.currentDay);
+    j.at("isDayPassed").get_to(r.isDayPassed);
+    j.at("lastDay").get_to(r.lastDay);
+}
+
+std::string DayCheckLine(const DayCheckReply& r) {
+    return std::string("$ Formate data ") + (r.isDayPassed ? "True" : "False") +
+           " currentData:" + r.currentDay.ToString() + ", LastDAy: " + r.lastDay.ToString();
+}

@@ -17,3 +17,15 @@ struct CloudDate {
 };
 
 void from_json(const nlohmann::json& j, CloudDate& date);
+
+// The reply of the cloud function "HasPassedDay".
+struct DayCheckReply {
+    CloudDate currentDay;
+    bool isDayPassed = false;
+    CloudDate lastDay;
+};
+
+void from_json(const nlohmann::json& j, DayCheckReply& r);
+
+// The log line of a reply.
+std::string DayCheckLine(const DayCheckReply& r);

@@ -7,16 +7,10 @@
 
 class CloudTime : public tumblix::Component {
 public:
-    struct ResultType {
-        CloudDate currentDay;
-        bool isDayPassed = false;
-        CloudDate lastDay;
-    };
+    using ResultType = DayCheckReply;
 
     void CallMethod();
 
 private:
     tumblix::Routine Call();
 };
-
-void from_json(const nlohmann::json& j, CloudTime::ResultType& r);

@@ -18,12 +18,6 @@ namespace Assets::Scripts::GameManager {
 using namespace tumblix;
 using SaveUtility::MSave;
 
-void from_json(const nlohmann::json& j, GameInitialize::ResultType& r) {
-    j.at("currentDay").get_to(r.currentDay);
-    j.at("isDayPassed").get_to(r.isDayPassed);
-    j.at("lastDay").get_to(r.lastDay);
-}
-
 void GameInitialize::Initialize() {
     if (step_ != Step::NotStarted) return;
     step_ = Step::Profile;
@@ -100,8 +94,7 @@ Routine GameInitialize::DailyResetRoutine(TaskSource<> done) {
         co_await BackendServices::InitializeAsync();
         if (!AuthenticationService::IsSignedIn()) co_await AuthenticationService::SignInAnonymouslyAsync();
         const ResultType r = co_await CloudCodeService::CallEndpointAsync<ResultType>("HasPassedDay");
-        Debug::Log(std::string("$ Formate data ") + (r.isDayPassed ? "True" : "False") +
-                   " currentData:" + r.currentDay.ToString() + ", LastDAy: " + r.lastDay.ToString());
+        Debug::Log(DayCheckLine(r));
         if (r.isDayPassed) {
             // Replaced, not saved: the next save of the profile carries it to the file.
             UWorld::playerSaveData->rewards = RewardSystem::RewardSave();

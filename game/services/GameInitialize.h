@@ -15,12 +15,7 @@ namespace Assets::Scripts::GameManager {
 
 class GameInitialize : public tumblix::Component {
 public:
-    // The reply of the cloud function "HasPassedDay".
-    struct ResultType {
-        CloudDate currentDay;
-        bool isDayPassed = false;
-        CloudDate lastDay;
-    };
+    using ResultType = DayCheckReply;
 
     // Designer data: the complete costume a new profile is granted (a resource path; the game's settings
     // give it), and the sound player's template, made once the profile is in place.
@@ -49,7 +44,5 @@ private:
     Step step_ = Step::NotStarted;
     bool failed_ = false;
 };
-
-void from_json(const nlohmann::json& j, GameInitialize::ResultType& r);
 
 } // namespace Assets::Scripts::GameManager

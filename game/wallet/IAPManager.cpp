@@ -14,6 +14,7 @@
 #include "sdk/store/Receipts.h"
 
 #include <iostream>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 using namespace tumblix;
@@ -150,6 +151,8 @@ std::optional<int> IAPManager::Cents(const std::string& text) {
             scale /= 10;
         }
     }
+    // The cents of a price just under the whole-unit bound can still pass what an int holds.
+    if (cents > std::numeric_limits<int>::max()) return std::nullopt;
     return static_cast<int>(cents);
 }
 

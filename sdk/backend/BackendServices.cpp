@@ -2,6 +2,7 @@
 
 #include "engine/core/DataFolder.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "net/backend/Backend.h"
@@ -10,14 +11,9 @@
 
 #include <condition_variable>
 #include <deque>
-#include <fcntl.h>
-#include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace tumblix {
 namespace {
@@ -104,11 +100,9 @@ RequestFailedException Failure(const Reply& r, const std::string& what) {
 }
 
 std::optional<Credentials> ReadSignIn(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+    const std::optional<std::string> text = ReadFile(file);
+    if (!text) return std::nullopt;
+    nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
     if (!j.is_object() || !j.contains("playerId") || !j.contains("token") || !j["playerId"].is_string() ||
         !j["token"].is_string())
         return std::nullopt;
@@ -118,24 +112,8 @@ std::optional<Credentials> ReadSignIn(const std::filesystem::path& file) {
 // Owner-only from the first byte, flushed, then renamed over the old file.
 std::string WriteSignIn(const std::filesystem::path& file, const Credentials& c) {
     const std::string text = nlohmann::json{{"playerId", c.playerId}, {"token", c.token}}.dump();
-    std::filesystem::path tmp = file;
-    tmp += ".tmp";
-    ::unlink(tmp.c_str());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return "cannot create " + tmp.string();
-    bool ok = ::fchmod(fd, 0600) == 0;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(tmp.c_str(), file.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return "cannot write " + file.string();
-    }
-    return {};
+    std::string error;
+    return WriteFileAtomic(file, text, &error, 0600) ? std::string() : error;
 }
 
 struct ClientState {

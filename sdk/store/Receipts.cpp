@@ -10,8 +10,6 @@
 #include <openssl/rand.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <vector>
 
 namespace tumblix::store {
 namespace {
@@ -48,11 +46,7 @@ std::string ReceiptKey() {
     }
     std::string key = Hex(raw, sizeof raw);
     std::string error;
-    if (!WriteFileAtomic(path, key, &error)) Debug::LogError("Store: receipt key not kept: " + error);
-    std::error_code ec;
-    std::filesystem::permissions(path,
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace, ec);
+    if (!WriteFileAtomic(path, key, &error, 0600)) Debug::LogError("Store: receipt key not kept: " + error);
     return key;
 }
 

@@ -79,7 +79,11 @@ std::vector<UnfinishedPurchase> ReadUnfinished() {
     if (!bytes) return out;
     auto json = nlohmann::json::parse(*bytes, nullptr, false);
     if (!json.is_array()) {
-        Debug::LogError("Store: " + UnfinishedPath().string() + " is damaged; unfinished purchases lost");
+        // Kept aside, never overwritten by the next write: it may still name purchases that were paid for.
+        std::string error;
+        const auto aside = KeepAside(UnfinishedPath(), &error);
+        Debug::LogError("Store: " + UnfinishedPath().string() + " is damaged; " +
+                        (aside ? "kept aside as " + aside->string() : error) + "; starting an empty one");
         return out;
     }
     for (const auto& e : json)

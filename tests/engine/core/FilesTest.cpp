@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,11 @@ TEST(Files, WriteAtomicRoundTripsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(ReadFile(dir / "a.data"), bytes);
     ASSERT_TRUE(WriteFileAtomic(dir / "a.data", "replaced", &error)) << error;
     EXPECT_EQ(ReadFile(dir / "a.data"), "replaced");
+    // A secret replacing a readable file is owner-only.
+    ASSERT_TRUE(WriteFileAtomic(dir / "a.data", "secret", &error, 0600)) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "a.data").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_TRUE(WriteFileAtomic(dir / "empty", "", &error)) << error;
     EXPECT_EQ(ReadFile(dir / "empty"), "");
     EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"a.data", "empty"}));

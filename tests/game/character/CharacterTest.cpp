@@ -2,6 +2,7 @@
 // client and a scripted peer, and what a copy refuses.
 #include "AvatarFixture.h"
 
+#include "engine/math/Math.h"
 #include "engine/physics/Rigidbody.h"
 
 #include <cmath>
@@ -89,6 +90,10 @@ TEST_F(CharacterNetTest, LosingBalanceStopsTheMotorAndStreamsTheRagdollUntilItSe
     }
     EXPECT_NEAR(std::get<float>(syncs.front().args[2]), 3 * 0.02f, 1e-4f);
     EXPECT_EQ(last, 1.0f);
+    // What is drawn lies with the body, not with the animation.
+    const Transform& mesh = local->Controller->MeshRoot->transform();
+    EXPECT_LT(Distance(mesh.position(), local->syncRigidbodies[0]->position()), 1.5f);
+    EXPECT_LT(Dot(mesh.up(), Vector3Up), 0.99f) << "tilted with the slumped body";
 
     // It gets up, the motor comes back where the body lies, and the stream ends 1/3 s after full pins.
     for (int i = 0; i < 300 && !local->Motor->enabled(); ++i)

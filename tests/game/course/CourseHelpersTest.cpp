@@ -1,9 +1,12 @@
 #include "game/course/CourseHelpers.h"
 #include "engine/core/Input.h"
+#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Rigidbody.h"
 #include "tests/support/EngineTest.h"
+
+#include <algorithm>
 
 using namespace tumblix;
 using namespace tumblix::game;
@@ -24,6 +27,7 @@ TEST_F(CourseHelpersTest, MovementFollowsGameTimeAtAnyFrameRateAndStopsWhenPause
 }
 
 TEST_F(CourseHelpersTest, EachSpacePressDropsOneFallingShapeAboveTheTarget) {
+    Random::InitState(11);
     GameObject& target = GameObject::Create("Target");
     target.transform().SetPosition(Vector3(3, 7, -50));
     GameObject& dropper = GameObject::Create("Dropper");
@@ -36,20 +40,28 @@ TEST_F(CourseHelpersTest, EachSpacePressDropsOneFallingShapeAboveTheTarget) {
             out.push_back(b);
         return out;
     };
+    std::vector<Rigidbody*> seen;
     for (int press = 1; press <= 3; ++press) {
         InputSource::PressKey(KeyCode::Space);
         Engine::Step();
+        // Made in this frame's update, after its physics: where it was put, on a body under gravity.
+        const std::vector<Rigidbody*> now = shapes();
+        ASSERT_EQ(now.size(), static_cast<size_t>(press));
+        for (Rigidbody* b : now) {
+            if (std::find(seen.begin(), seen.end(), b) != seen.end()) continue;
+            const Vector3 at = b->transform().position();
+            EXPECT_EQ(at.x, 3);
+            EXPECT_EQ(at.y, 7);
+            EXPECT_GE(at.z, 16.5f);
+            EXPECT_LE(at.z, 22.5f);
+            EXPECT_TRUE(b->useGravity());
+            EXPECT_FALSE(b->isKinematic());
+            seen.push_back(b);
+        }
         Engine::StepFrames(3); // held: no more shapes
         InputSource::ReleaseKey(KeyCode::Space);
         Engine::Step();
         ASSERT_EQ(shapes().size(), static_cast<size_t>(press));
-    }
-    for (Rigidbody* b : shapes()) {
-        const Vector3 at = b->transform().position();
-        EXPECT_NEAR(at.x, 3, 1e-4f);
-        EXPECT_LT(at.y, 7); // falling
-        EXPECT_GE(at.z, 16.5f);
-        EXPECT_LE(at.z, 22.5f);
     }
 }
 

@@ -80,9 +80,9 @@ TEST_F(ShippedMapsTest, EveryMapBuildsCleanlyItsIntroEndsAtOneAndItsGridHoldsAva
     }
 }
 
-// A walker at full speed (10 units per second) that follows the route kept beside a race map reaches the
-// finish (falling twice at most, when a moving bridge is not there), and takes at least 35 s over it: a
-// person, slower on the obstacles, needs more.
+// A walker at full speed (10 units per second), jumping only from the ground, that follows the route kept
+// beside a race map reaches the finish (falling twice at most, when a moving bridge is not there), and takes
+// at least 35 s over it: a person, slower on the obstacles, needs more.
 TEST_F(ShippedMapsTest, TheRouteBesideEachRaceMapLeadsAWalkerToTheFinish) {
     for (const char* map : {"RaceMap1", "RaceMap2", "RaceMap3", "TestMap", "ShortTestMap"}) {
         SCOPED_TRACE(map);
@@ -100,7 +100,8 @@ TEST_F(ShippedMapsTest, TheRouteBesideEachRaceMapLeadsAWalkerToTheFinish) {
             const Vector3 at = c.position();
             const Vector3 way = target - Vector3(at.x, 0, at.z);
             if (Magnitude(way) < route[next]["radius"].get<float>()) {
-                c.walker->jumpRequested = c.walker->jumpRequested || route[next]["jump"].get<bool>();
+                c.walker->jumpRequested =
+                    route[next]["jump"].get<bool>() && c.motor->GroundingStatus().IsStableOnGround;
                 ++next;
                 continue;
             }

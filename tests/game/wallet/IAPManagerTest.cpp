@@ -15,6 +15,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 namespace wallet_test {
 namespace {
 
@@ -106,9 +108,17 @@ TEST_F(IAPManagerTest, BusinessEventCarriesTheEarlierReceiptAndTheExactCents) {
         const char* text;
         std::optional<int> cents;
     };
-    const Case cases[] = {
-        {"0.99", 99},       {"49.99", 4999},        {"1.5", 150},         {"7", 700},          {"1.999", 199},
-        {"", std::nullopt}, {"1,99", std::nullopt}, {".5", std::nullopt}, {"1.", std::nullopt}};
+    const Case cases[] = {{"0.99", 99},
+                          {"49.99", 4999},
+                          {"1.5", 150},
+                          {"7", 700},
+                          {"1.999", 199},
+                          {"", std::nullopt},
+                          {"1,99", std::nullopt},
+                          {".5", std::nullopt},
+                          {"1.", std::nullopt},
+                          {"21474836.47", 2147483647},
+                          {"21474836.48", std::nullopt}};
     for (const Case& c : cases)
         EXPECT_EQ(IAPManager::Cents(c.text), c.cents) << c.text;
 }
@@ -316,6 +326,33 @@ TEST_F(IAPManagerTest, NotInitializedAndASecondManager) {
     Engine::Step();
     EXPECT_FALSE(secondObject);
     EXPECT_EQ(IAPManager::instance.get(), &first);
+}
+
+TEST_F(IAPManagerTest, ADamagedUnfinishedFileIsKeptAsideAndPurchasesGoOn) {
+    const auto file = DataFolder::Path() / Purchasing::UnfinishedFileName();
+    ASSERT_TRUE(WriteFileAtomic(file, "[{\"transactionID\": \"GPA.1\""));
+    LogCapture log;
+    auto& iap = Store();
+    EXPECT_TRUE(log.Contains("is damaged; kept aside as"));
+    iap.BuyGemPack_1();
+    Engine::StepFrames(3);
+    EXPECT_EQ(WalletManager::Balance(TypeOfCurrensy::Gem), 200);
+    EXPECT_TRUE(Purchasing::Unfinished().empty());
+    std::vector<std::string> asides;
+    for (const auto& e : std::filesystem::directory_iterator(DataFolder::Path()))
+        if (e.path().filename().string().rfind(Purchasing::UnfinishedFileName() + ".corrupt-", 0) == 0)
+            asides.push_back(*ReadFile(e.path()));
+    EXPECT_THAT(asides, ::testing::ElementsAre("[{\"transactionID\": \"GPA.1\""));
+}
+
+TEST_F(IAPManagerTest, TheKeptReceiptKeyIsOwnerOnlyAndStaysTheSame) {
+    ::unsetenv("TUMBLIX_STORE_KEY");
+    const std::string key = ReceiptKey();
+    EXPECT_EQ(key.size(), 64u);
+    EXPECT_EQ(ReceiptKey(), key);
+    struct stat st {};
+    ASSERT_EQ(::stat((DataFolder::Path() / "store.key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 } // namespace
