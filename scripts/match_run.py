@@ -88,6 +88,15 @@ def first(events, name, **fields):
     return None
 
 
+def is_connected(events):
+    """Whether the client's latest word on its connection is that it is connected."""
+    state = False
+    for e in events:
+        if e.get("event") in ("connected", "disconnected"):
+            state = e.get("event") == "connected"
+    return state
+
+
 def is_master(events):
     """Whether the client is its room's master by its latest word on it."""
     master = False
@@ -151,12 +160,15 @@ def main():
     ap.add_argument("--limit", type=float, default=600, help="seconds before the run is called hung")
     ap.add_argument("--start-players", type=int, default=0, help="the master presses start at this many")
     ap.add_argument("--kill-master-in-show", type=int, default=0, help="kill -9 the master client in this show")
+    ap.add_argument("--server-arg", action="append", default=[], help="one more option for the room server")
     ap.add_argument("--net-loss", type=float, default=0)
     ap.add_argument("--net-duplicate", type=float, default=0)
     ap.add_argument("--assets", help="the assets folder the clients read (default: the build's)")
     ap.add_argument("--assets-overlay", help="files laid over a copy of --assets (the clients read the copy)")
     ap.add_argument("--keep", help="keep the data folders here instead of a temporary folder")
     ap.add_argument("--check", action="store_true")
+    ap.add_argument("--rooms-may-split", action="store_true",
+                    help="with --check: a client that missed the room may play its match in another")
     ap.add_argument("--window", action="store_true", help="client P1 in a window when a display is present")
     ap.add_argument("--play", action="store_true", help="client P1 in a window, played by a person")
     args = ap.parse_args()
@@ -170,7 +182,7 @@ def main():
         shutil.copytree(args.assets_overlay, merged, dirs_exist_ok=True)
         args.assets = merged
     server_log = open(os.path.join(root, "server.log"), "w+")
-    server = subprocess.Popen([args.server, "--port", "0", "--max-rooms", "64"], stdout=server_log,
+    server = subprocess.Popen([args.server, "--port", "0", "--max-rooms", "64"] + args.server_arg, stdout=server_log,
                               stderr=subprocess.STDOUT)
     clients = []
     failed = False
@@ -204,7 +216,10 @@ def main():
                     return
                 time.sleep(0.05)
 
-        wait_for(lambda: all(first(c.events(), "connected") for c in clients))
+        # A client the server dropped on the way (a slow hello on a lossy link) connects again with the
+        # lobby's button once the search is on, so the wait for everyone is bounded.
+        connect_deadline = time.monotonic() + 20
+        wait_for(lambda: time.monotonic() > connect_deadline or all(is_connected(c.events()) for c in clients))
         open(os.path.join(root, "go-first"), "w").close()
         wait_for(lambda: first(clients[0].events(), "room-joined"))
         open(os.path.join(root, "go"), "w").close()
@@ -271,7 +286,7 @@ def main():
         if args.check:
             problems = []
             rooms = {r["room"] for c, r in zip(clients, rows)}
-            if len(rooms) != 1:
+            if len(rooms) != 1 and not args.rooms_may_split:
                 problems.append("the clients did not all meet in one room: %s" % sorted(rooms))
             for c, r in zip(clients, rows):
                 if c.killed or c in hung:

@@ -127,15 +127,19 @@ int main(int argc, char** argv) {
     }
     client::StartTelemetry();
     faults.seed = static_cast<uint64_t>(std::hash<std::string>{}(nick + dataDir));
-    NetworkService::Configure(*settings, [faults](const NetworkSettings& s) -> std::unique_ptr<ClientLink> {
-        auto link = std::make_unique<EnetClientLink>(s.host, s.port, faults);
-        if (!link->Error().empty()) {
-            Debug::LogError("net: cannot connect to " + s.host + ": " + link->Error());
-            return nullptr;
-        }
-        const EnetClientLink* wire = link.get();
-        return std::make_unique<client::CountingLink>(std::move(link), wire);
-    });
+    // Each connection draws its own losses: one that failed its handshake is not repeated datagram for
+    // datagram.
+    NetworkService::Configure(
+        *settings, [faults](const NetworkSettings& s) mutable -> std::unique_ptr<ClientLink> {
+            ++faults.seed;
+            auto link = std::make_unique<EnetClientLink>(s.host, s.port, faults);
+            if (!link->Error().empty()) {
+                Debug::LogError("net: cannot connect to " + s.host + ": " + link->Error());
+                return nullptr;
+            }
+            const EnetClientLink* wire = link.get();
+            return std::make_unique<client::CountingLink>(std::move(link), wire);
+        });
     if (!nick.empty()) NetworkService::SetNickName(nick);
     // The backend on the same server as the rooms when one is given, else in-process on the data folder.
     BackendClientConfig backend;

@@ -36,6 +36,8 @@ void LobbyManager::OnEnable() {
         return;
     }
     ShowPanel(PanelLoading, true);
+    // Switched off and on again while connecting: the connection on its way will call back.
+    if (NetworkService::Connection() && NetworkService::Connection()->HasLink()) return;
     if (!NetworkService::ConnectUsingSettings()) BackToSelect("Could not reach the server.");
 }
 
