@@ -288,9 +288,7 @@ void BuildDailyChest(GameObject& parent, GameObject& canvas, const MenuData& d) 
     widget._infoPopUP = &popup;
     Label<Text>(chest, "Title", {0, 70}, kLight, 30).SetText(d.Text("dailyChest"));
     widget._aviableChest = &Badge(chest, "Ready", {60, 60}, {120, 60}, kButton);
-    GameObject& slider = Widget(chest, "Progress", {260, 24}, {0, -10});
-    Fill(slider, kInk);
-    widget._slider = &slider.AddComponent<Slider>();
+    widget._slider = &MakeSlider(chest, "Progress", {260, 24}, {0, -10}, kButton);
     widget._currentpoint = &Label<RichText>(chest, "Points", {0, -60}, kLight, 30);
     // Closing through the widget also stops the countdown.
     close.onClick.AddPersistentCall(widget, &DailyMission::ClosePopUp, "ClosePopUp");
