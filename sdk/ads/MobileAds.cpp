@@ -73,7 +73,9 @@ struct State {
                 return a.due != b.due ? a.due < b.due : a.order < b.order;
             });
             if (next->due > SteadyClock::now()) {
-                wake.wait_until(lock, next->due);
+                // A copy: a task scheduled while this waits may move the list.
+                const SteadyClock::time_point due = next->due;
+                wake.wait_until(lock, due);
                 continue;
             }
             auto fn = std::move(next->fn);
