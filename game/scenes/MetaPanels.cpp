@@ -6,6 +6,7 @@
 #include "engine/av/AudioSource.h"
 #include "engine/av/ParticleSystem.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Slider.h"
@@ -90,6 +91,10 @@ void BuildCustomizePanel(GameObject& root, const MenuData& d) {
     auto& screen = root.AddComponent<CustomizeHandler>();
     GameObject& grid = Widget(root, "Content", {800, 800}, {-460, -20});
     Fill(grid, kPanel);
+    auto& layout = grid.AddComponent<GridLayoutGroup>();
+    layout.cellSize = {150, 150};
+    layout.spacing = {10, 10};
+    layout.columns = 5;
     screen._content = &grid;
     screen._prefabElement = kCustomizeTile;
     Button& costumes =

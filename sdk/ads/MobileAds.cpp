@@ -73,7 +73,8 @@ struct State {
                 return a.due != b.due ? a.due < b.due : a.order < b.order;
             });
             if (next->due > SteadyClock::now()) {
-                // A copy: a task scheduled while this waits may move the list.
+                // A copy: the wait reads its deadline again after waking, when a task scheduled meanwhile
+                // may have moved the queue.
                 const SteadyClock::time_point due = next->due;
                 wake.wait_until(lock, due);
                 continue;

@@ -12,7 +12,10 @@ source "$(dirname "$0")/../../../scripts/server-lib.sh"
 start_server "$server" "$dir"
 grep -q "backend on TCP port $port," "$dir/server.log" || { echo "the backend is not on the rooms' port"; cat "$dir/server.log"; exit 1; }
 
-run() { "$client" --headless --seconds 3 --server "127.0.0.1:$port" --data-dir "$dir/client" --events "$dir/$1.jsonl" >"$dir/$1.log" 2>&1; }
+run() {
+  "$client" --headless --seconds 3 --server "127.0.0.1:$port" --data-dir "$dir/client" --events "$dir/$1.jsonl" >"$dir/$1.log" 2>&1 \
+    || { echo "the $1 client run failed (exit $?)"; cat "$dir/$1.log"; exit 1; }
+}
 expect() { grep -qF -- "$2" "$dir/$1" || { echo "$1 lacks: $2"; cat "$dir/$1"; exit 1; }; }
 
 run first
