@@ -17,7 +17,10 @@ class Animator;
 
 class TransformSync : public NetworkBehaviour {
 public:
-    static constexpr const char* kCall = "SyncTransform";
+    // A snapshot, and a snapshot the copies snap to (a teleport). Short names: they travel ten times a
+    // second.
+    static constexpr const char* kCall = "Pose";
+    static constexpr const char* kSnapCall = "PoseSnap";
 
     // Seconds between snapshots while the object moves, and while it rests.
     float sendInterval = 0.1f;
@@ -40,8 +43,10 @@ public:
     // ragdoll's own stream does); back from quiet, the next one leaves at once.
     void SetQuiet(bool quiet);
 
-    // Handler of kCall: the server timestamp of the snapshot and its packed state.
+    // Handlers of kCall and kSnapCall: the server timestamp of the snapshot and its packed state (position,
+    // the rotation's x, y and z with w >= 0, the animator's floats then bools).
     void SyncTransform(int32_t timestamp, std::vector<float> state, const RpcInfo& info);
+    void SnapTransform(int32_t timestamp, std::vector<float> state, const RpcInfo& info);
 
     // A copy's buffered snapshots (tests, overlays).
     int bufferedSnapshots() const { return static_cast<int>(snapshots_.size()); }
@@ -62,7 +67,8 @@ private:
     void Send();
     void Show();
     void Apply(const Vector3& position, const Quaternion& rotation, const std::vector<float>* parameters);
-    std::size_t StateSize() const { return 7 + floatParameters.size() + boolParameters.size(); }
+    void Receive(int32_t timestamp, const std::vector<float>& state, const RpcInfo& info, bool snap);
+    std::size_t StateSize() const { return 6 + floatParameters.size() + boolParameters.size(); }
 
     // Controller's side.
     float nextSend_ = 0;

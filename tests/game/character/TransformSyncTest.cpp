@@ -19,9 +19,8 @@ protected:
         const double a = seconds * 4.0 / 6.0;
         return Vector3(static_cast<float>(6 * std::cos(a)), 0, static_cast<float>(6 * std::sin(a)));
     }
-    static std::vector<float> State(const Vector3& p, bool teleport = false) {
-        return {teleport ? 1.0f : 0.0f, p.x, p.y, p.z, 0, 0, 0, 1, 0.5f, 1};
-    }
+    // Position, an identity rotation (x, y, z), "Forward" 0.5 and "OnGround" true.
+    static std::vector<float> State(const Vector3& p) { return {p.x, p.y, p.z, 0, 0, 0, 0.5f, 1}; }
 };
 
 TEST_F(TransformSyncTest, ACopyFollowsItsOwnerThroughAQuarterOfTheSnapshotsLost) {
@@ -78,8 +77,8 @@ TEST_F(TransformSyncTest, ATeleportSnapsAndBadSnapshotsAreRefusedWhole) {
     GameObject& copy = NetworkService::FindView(view)->gameObject();
     auto* sync = copy.GetComponent<TransformSync>();
 
-    owner.conn.Call(view, TransformSync::kCall, CallTarget::Others, 0,
-                    {owner.conn.ServerTimestamp(), State(Vector3(50, 0, 0), true)}, Channel::Unreliable);
+    owner.conn.Call(view, TransformSync::kSnapCall, CallTarget::Others, 0,
+                    {owner.conn.ServerTimestamp(), State(Vector3(50, 0, 0))}, Channel::Unreliable);
     Frames(1);
     EXPECT_EQ(copy.transform().position(), Vector3(50, 0, 0)) << "at once, not 100 ms later";
 
@@ -96,6 +95,7 @@ TEST_F(TransformSyncTest, ATeleportSnapsAndBadSnapshotsAreRefusedWhole) {
         {"too short", {0, 1, 2, 3}, 2, "refused"},
         {"too long", std::vector<float>(20, 0.0f), 2, "refused"},
         {"not finite", withNan, 2, "refused"},
+        {"not a rotation", {1, 1, 1, 0.9f, 0.9f, 0, 0, 1}, 2, "refused"},
         {"from a player who does not control it", State(Vector3(1, 1, 1)), 3, "does not control"},
     };
     for (const Case& c : cases) {
