@@ -190,7 +190,7 @@ private:
 
     Transform* MyAvatar() const {
         for (NetworkView* v : FindObjectsOfType<NetworkView>())
-            if (v->IsMine() && v->gameObject().name() == kAvatarTemplate &&
+            if (v->IsMine() && v->gameObject().name().starts_with(kAvatarTemplate) &&
                 v->gameObject().activeInHierarchy())
                 return &v->gameObject().transform();
         return nullptr;

@@ -74,8 +74,17 @@ void TransformSync::Send() {
     }
     const bool moved = !sentOnce_ || Distance(position, sentPosition_) > 1e-3f ||
                        Angle(rotation, sentRotation_) > 0.1f || parameters != sentParameters_;
-    const bool due = teleported_ || sendNow_ || (moved && !quiet_ && now >= nextSend_) || now >= nextIdle_;
-    if (!due) return;
+    const bool forced = teleported_ || sendNow_ || now >= nextIdle_;
+    if (!forced && !(moved && !quiet_ && now >= nextSend_)) return;
+    if (!forced && sentOnce_ && now - sentTime_ < maxSnapshotGap) {
+        // Going on as the copies extrapolate: nothing to tell them yet.
+        const Vector3 predicted = sentPosition_ + sentVelocity_ * (now - sentTime_);
+        bool same = Distance(predicted, position) < predictionTolerance &&
+                    Angle(rotation, sentRotation_) < 1.0f && parameters.size() == sentParameters_.size();
+        for (std::size_t i = 0; same && i < parameters.size(); ++i)
+            same = std::abs(parameters[i] - sentParameters_[i]) < 0.02f;
+        if (same) return;
+    }
 
     // The rotation's sign chosen so that w >= 0: the copies rebuild w from the other three.
     const Quaternion q =
@@ -87,6 +96,10 @@ void TransformSync::Send() {
     networkView()->RpcUnreliable(teleported_ ? kSnapCall : kCall, RpcTarget::Others,
                                  NetworkService::ServerTimestamp(), state);
 
+    sentVelocity_ = sentOnce_ && now > sentTime_ && !teleported_
+                        ? (position - sentPosition_) / (now - sentTime_)
+                        : Vector3Zero;
+    sentTime_ = now;
     sentPosition_ = position;
     sentRotation_ = rotation;
     sentParameters_ = std::move(parameters);

@@ -28,6 +28,11 @@ public:
     // How far in the past copies show the object, and how far past the newest snapshot they extrapolate.
     float interpolationDelay = 0.1f;
     float maxExtrapolation = 0.2f;
+    // A moving object skips a snapshot while it goes on as the last two predict (within this many units, its
+    // rotation and parameters unchanged), for at most maxSnapshotGap seconds: the copies extrapolate the
+    // same.
+    float predictionTolerance = 0.05f;
+    float maxSnapshotGap = 0.25f;
     // A move between two snapshots faster than this (units per second) is a teleport: copies snap.
     float teleportSpeed = 60;
     // Parameters of this animator that travel with the pose (floats, then bools), set on the copies.
@@ -77,6 +82,8 @@ private:
     bool quiet_ = false;
     bool sendNow_ = false;
     Vector3 sentPosition_{0, 0, 0};
+    Vector3 sentVelocity_{0, 0, 0}; // between the last two snapshots sent
+    float sentTime_ = 0;
     Quaternion sentRotation_{1, 0, 0, 0};
     std::vector<float> sentParameters_;
     bool sentOnce_ = false;
