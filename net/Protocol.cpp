@@ -2,6 +2,7 @@
 // described once, in Describe(); the writer, the field counter and the reader all walk that description.
 #include "net/Protocol.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -738,9 +739,21 @@ public:
             if (!in.Str(key)) return error = "not MessagePack, or a key is not text", false;
             const uint8_t* start = in.Pos();
             if (!in.Skip(depth - 1)) return error = "not MessagePack, or nested too deep", false;
-            for (const auto& e : entries_)
-                if (e.key == key) return error = "key '" + SafeText(key, 40) + "' appears twice", false;
+            if (i < kScanned)
+                for (const auto& e : entries_)
+                    if (e.key == key) return Twice(key, error);
             entries_.push_back({key, start, in.Pos()});
+        }
+        // A peer may send thousands of keys in one packet: past the few any message has, the check sorts
+        // instead of comparing every pair.
+        if (n > kScanned) {
+            std::vector<std::string_view> keys;
+            keys.reserve(n);
+            for (const auto& e : entries_)
+                keys.push_back(e.key);
+            std::sort(keys.begin(), keys.end());
+            if (auto twice = std::adjacent_find(keys.begin(), keys.end()); twice != keys.end())
+                return Twice(*twice, error);
         }
         return true;
     }
@@ -751,6 +764,11 @@ public:
     }
 
 private:
+    static constexpr size_t kScanned = 16;
+    static bool Twice(std::string_view key, std::string& error) {
+        error = "key '" + SafeText(key, 40) + "' appears twice";
+        return false;
+    }
     struct Entry {
         std::string_view key;
         const uint8_t* begin;

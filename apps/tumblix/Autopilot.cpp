@@ -197,7 +197,7 @@ private:
 
     Transform* MyAvatar() const {
         for (NetworkView* v : FindObjectsOfType<NetworkView>(true))
-            if (v->IsMine() && v->gameObject().name().rfind(kAvatarTemplate, 0) == 0 &&
+            if (v->IsMine() && v->gameObject().name().starts_with(kAvatarTemplate) &&
                 v->gameObject().activeInHierarchy())
                 return &v->gameObject().transform();
         return nullptr;

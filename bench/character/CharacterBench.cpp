@@ -1,8 +1,8 @@
 // The player character's costs. One physics step of a course-like scene with 8 avatars (motors, movement
 // controllers, ragdolls with their drives and puppets, balance coupling) through the engine, against raw
-// Bullet stepping a clone of the same Bullet bodies and joints (prints the ratio). And, in a room of 8 over the
-// in-process hub, one client frame (its avatar and 7 remote copies) and the client's traffic with 8 running and
-// falling avatars, from the network layer's byte counters.
+// Bullet stepping a clone of the same Bullet bodies and joints (prints the ratio). And, in a room of 8 over
+// the in-process hub, one client frame (its avatar and 7 remote copies) and the client's traffic with 8
+// running and falling avatars, from the network layer's byte counters.
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -270,7 +270,7 @@ struct Room {
             const int k = static_cast<int>(i);
             const bool down = (frame + k * 20) % 150 < 50;
             if (down ? frame % 50 == k : frame % 5 == k % 5) {
-                const std::vector<float> pose = {0, t, 0, static_cast<float>(i) * 2, 0, 0, 0, 1, 1, 1};
+                const std::vector<float> pose = {t, 0, static_cast<float>(i) * 2, 0, 0, 0, 1, 1};
                 p.Call(views[i], TransformSync::kCall, CallTarget::Others, 0, {p.ServerTimestamp(), pose},
                        Channel::Unreliable);
             }

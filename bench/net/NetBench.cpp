@@ -281,6 +281,18 @@ void BM_ServerRelayInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_ServerRelayInProcess);
 
+// The worst a client's packet asks of the decoder: as many distinct keys as 8 KB holds (about 2,000).
+void BM_DecodeMapOfManyKeys(benchmark::State& state) {
+    const size_t n = (wire::kMaxClientMessageBytes - 5) / 4;
+    Bytes b = {0xdf, 0, 0, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+    for (size_t i = 0; i < n; ++i)
+        b.insert(b.end(),
+                 {0xa2, static_cast<uint8_t>('!' + i / 90), static_cast<uint8_t>('!' + i % 90), 0xc0});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecodeClientMessage(b));
+}
+BENCHMARK(BM_DecodeMapOfManyKeys)->Unit(benchmark::kMicrosecond);
+
 // Keeps each run's rate so the ratio can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

@@ -37,25 +37,6 @@ using Assets::Scripts::Monetization::RandomReward;
 using Assets::Scripts::Monetization::RewardOffers;
 using Assets::Scripts::Utility::SwichToggle;
 
-Slider& MakeSlider(GameObject& parent, const std::string& name, Vector2 size, Vector2 at, Color fill) {
-    GameObject& go = Widget(parent, name, size, at);
-    Fill(go, kInk);
-    GameObject& bar = Widget(go, "Fill", {0, size.y}, {-size.x / 2, 0});
-    Fill(bar, fill).SetRaycastTarget(false);
-    Slider& slider = go.AddComponent<Slider>();
-    // The fill grows from the left edge with the value.
-    auto* rect = bar.GetComponent<RectTransform>();
-    const auto follow = [rect, size, ref = Ref<Slider>(slider)](float) {
-        if (Slider* s = ref.get()) {
-            const float width = size.x * s->normalizedValue();
-            rect->SetSizeDelta({width, size.y});
-            rect->SetAnchoredPosition({(width - size.x) / 2, 0});
-        }
-    };
-    slider.onValueChanged.AddListener(bar, follow);
-    return slider;
-}
-
 void RegisterMenuTemplates() {
     Templates::Register(kBattleSlotTemplate, [](GameObject& root) {
         root.AddComponent<RectTransform>().SetSizeDelta({100, 115});

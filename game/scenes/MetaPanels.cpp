@@ -89,7 +89,7 @@ void RegisterMetaPanels() {
 
 void BuildCustomizePanel(GameObject& root, const MenuData& d) {
     auto& screen = root.AddComponent<CustomizeHandler>();
-    GameObject& grid = Widget(root, "Content", {800, 800}, {-460, -20});
+    GameObject& grid = Widget(root, "Content", {800, 800}, {-460, -40});
     Fill(grid, kPanel);
     auto& layout = grid.AddComponent<GridLayoutGroup>();
     layout.cellSize = {150, 150};
@@ -124,7 +124,8 @@ void BuildShopPanel(GameObject& root, const MenuData& d) {
     Fill(view, kPanel);
     auto& strip = view.AddComponent<ScrollRect>();
     strip.vertical = false;
-    GameObject& content = Widget(view, "Content", {3600, 600}, {0, 0});
+    // Its left end at the view's: where the strip's position 0 puts it.
+    GameObject& content = Widget(view, "Content", {3900, 600}, {1050, 0});
     strip.content = content.GetComponent<RectTransform>();
     GameObject& bar = Widget(root, "Scrollbar", {1800, 20}, {0, -390});
     Fill(bar, kInk);
@@ -145,7 +146,7 @@ void BuildShopPanel(GameObject& root, const MenuData& d) {
     }
     if (!data) return; // the failed load said why
     shop._chestData = data->chests;
-    float x = -1600;
+    float x = -1650;
     for (std::size_t i = 0; i < data->chests.size(); ++i, x += 300) {
         const Chest& chest = *data->chests[i];
         Button& buy =
@@ -207,22 +208,22 @@ void BuildInventoryPanel(GameObject& root, const MenuData& d) {
         inventory._chests.emplace_back(&tile);
     }
 
-    GameObject& right = Widget(root, "Details", {900, 700}, {300, 0});
+    GameObject& right = Widget(root, "Details", {640, 700}, {-100, 0});
     Fill(right, kPanel);
     right.SetActive(false); // shown by the first selection
     inventory._rightMenu = &right;
     inventory._chestName = &Label<RichText>(right, "Name", {0, 280}, kLight, 48);
-    inventory._chestIcon = &Fill(Widget(right, "Icon", {200, 200}, {-250, 100}), kLight);
-    inventory._chestCountLabel = &Label<RichText>(right, "Count", {-250, -40}, kButton, 40);
+    inventory._chestIcon = &Fill(Widget(right, "Icon", {200, 200}, {-170, 100}), kLight);
+    inventory._chestCountLabel = &Label<RichText>(right, "Count", {-170, -40}, kButton, 40);
     static const char* kOdds[3] = {"Standart", "Rare", "Epic"};
     Ref<RichText>* odds[3] = {&inventory._standartProcent, &inventory._rareProcent, &inventory._epicProcent};
     for (int r = 0; r < 3; ++r) {
-        Label<Text>(right, std::string(kOdds[r]) + "Name", {100, 150.0f - 70 * r}, kRarity[r], 32)
+        Label<Text>(right, std::string(kOdds[r]) + "Name", {50, 150.0f - 70 * r}, kRarity[r], 32)
             .SetText(kOdds[r]);
         *odds[r] =
-            &Label<RichText>(right, std::string(kOdds[r]) + "Odds", {300, 150.0f - 70 * r}, kLight, 32);
+            &Label<RichText>(right, std::string(kOdds[r]) + "Odds", {210, 150.0f - 70 * r}, kLight, 32);
     }
-    RarityBadges(right, {900, 700}, inventory.rarity);
+    RarityBadges(right, {640, 700}, inventory.rarity);
     inventory.openButton = &MakeButton(right, "Open", d.Text("open"), {0, -260});
 
     GameObject& popup = Widget(root, "Result", {1920, 900});
@@ -237,7 +238,7 @@ void BuildInventoryPanel(GameObject& root, const MenuData& d) {
 }
 
 void BuildSpinPanel(GameObject& root, MoneyManager& money, const MenuData& d) {
-    GameObject& wheelObject = Widget(root, "Wheel", {560, 560}, {-300, 0});
+    GameObject& wheelObject = Widget(root, "Wheel", {560, 560}, {-550, -20});
     wheelObject.SetActive(false); // wired before its creation runs
     auto& wheel = wheelObject.AddComponent<SpinWheel>();
     GameObject& disc = Widget(wheelObject, "Circle", {540, 540});
@@ -259,11 +260,11 @@ void BuildSpinPanel(GameObject& root, MoneyManager& money, const MenuData& d) {
     spin._spinWheel = &wheel;
     spin._moneyManager = &money;
     spin._target = &wheelObject;
-    Label<Text>(root, "PointsLabel", {450, 200}, kLight, 36).SetText(d.Text("spinPoints"));
-    spin._pointCount = &Label<RichText>(root, "Points", {450, 130}, kButton, 56);
-    spin._btnSpin = &MakeButton(root, "SpinButton", "", {450, -50});
+    Label<Text>(root, "PointsLabel", {0, 200}, kLight, 36).SetText(d.Text("spinPoints"));
+    spin._pointCount = &Label<RichText>(root, "Points", {0, 130}, kButton, 56);
+    spin._btnSpin = &MakeButton(root, "SpinButton", "", {0, -50});
     spin._btnSpinText = &Label<RichText>(spin._btnSpin->gameObject(), "Caption", {0, 0}, kInk, 36);
-    spin._freeSpin = &MakeButton(root, "FreeSpin", d.Text("spinAd"), {450, -200}, kGem);
+    spin._freeSpin = &MakeButton(root, "FreeSpin", d.Text("spinAd"), {0, -200}, kGem);
     wheelObject.SetActive(true);
 }
 
@@ -279,7 +280,7 @@ void BuildDailyChest(GameObject& parent, GameObject& canvas, const MenuData& d) 
     Button& close = MakeButton(popupObject, "Close", d.Text("close"), {0, -160});
     popupObject.SetActive(false);
 
-    GameObject& chest = Widget(parent, "Chest", {480, 300}, {0, 0});
+    GameObject& chest = Widget(parent, "Chest", {480, 300}, {-400, 0});
     Fill(chest, kPanel);
     chest.AddComponent<Animator>().AddParameter("isGet", AnimatorControllerParameterType::Trigger);
     auto& widget = chest.AddComponent<DailyMission>();
@@ -287,14 +288,12 @@ void BuildDailyChest(GameObject& parent, GameObject& canvas, const MenuData& d) 
     widget._infoPopUP = &popup;
     Label<Text>(chest, "Title", {0, 70}, kLight, 30).SetText(d.Text("dailyChest"));
     widget._aviableChest = &Badge(chest, "Ready", {60, 60}, {120, 60}, kButton);
-    GameObject& slider = Widget(chest, "Progress", {260, 24}, {0, -10});
-    Fill(slider, kInk);
-    widget._slider = &slider.AddComponent<Slider>();
+    widget._slider = &MakeSlider(chest, "Progress", {260, 24}, {0, -10}, kButton);
     widget._currentpoint = &Label<RichText>(chest, "Points", {0, -60}, kLight, 30);
     // Closing through the widget also stops the countdown.
     close.onClick.AddPersistentCall(widget, &DailyMission::ClosePopUp, "ClosePopUp");
     if (GameSettings::Current().developer)
-        MakeButton(parent, "DebugPoints", "+10", {0, -250}, kQuietButton, {160, 60})
+        MakeButton(parent, "DebugPoints", "+10", {-400, -250}, kQuietButton, {160, 60})
             .onClick.AddPersistentCall(widget, &DailyMission::DebugFunction, "DebugFunction");
 }
 

@@ -6,6 +6,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
 
 #include <string>
 
@@ -56,6 +57,26 @@ inline Button& MakeButton(GameObject& parent, const std::string& name, const std
     Button& button = go.AddComponent<Button>();
     Label<Text>(go, "Text", {0, 0}, kInk, 36).SetText(caption);
     return button;
+}
+
+// A bar whose fill grows from the left edge with its value.
+inline Slider& MakeSlider(GameObject& parent, const std::string& name, Vector2 size, Vector2 at, Color fill) {
+    GameObject& go = Widget(parent, name, size, at);
+    Fill(go, kInk);
+    GameObject& bar = Widget(go, "Fill", {0, size.y}, {-size.x / 2, 0});
+    Fill(bar, fill).SetRaycastTarget(false);
+    Slider& slider = go.AddComponent<Slider>();
+    // The fill grows from the left edge with the value.
+    auto* rect = bar.GetComponent<RectTransform>();
+    const auto follow = [rect, size, ref = Ref<Slider>(slider)](float) {
+        if (Slider* s = ref.get()) {
+            const float width = size.x * s->normalizedValue();
+            rect->SetSizeDelta({width, size.y});
+            rect->SetAnchoredPosition({(width - size.x) / 2, 0});
+        }
+    };
+    slider.onValueChanged.AddListener(bar, follow);
+    return slider;
 }
 
 } // namespace tumblix::game

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <thread>
 
 namespace tumblix {
@@ -11,6 +12,7 @@ struct BackendHttpServer::Impl {
     BackendHttpConfig config;
     httplib::Server server;
     std::thread thread;
+    std::atomic<bool> ended{false}; // the serving thread has returned
     int port = 0;
     Impl(Backend& b, BackendHttpConfig c) : backend(b), config(std::move(c)) {}
 };
@@ -57,7 +59,11 @@ bool BackendHttpServer::Start(std::string* error) {
         }
         m.port = m.config.port;
     }
-    m.thread = std::thread([&m] { m.server.listen_after_bind(); });
+    m.ended = false;
+    m.thread = std::thread([&m] {
+        m.server.listen_after_bind();
+        m.ended = true;
+    });
     return true;
 }
 
@@ -66,9 +72,14 @@ int BackendHttpServer::Port() const {
 }
 
 void BackendHttpServer::Stop() {
-    if (!impl_->thread.joinable()) return;
-    impl_->server.stop();
-    impl_->thread.join();
+    Impl& m = *impl_;
+    if (!m.thread.joinable()) return;
+    // A stop before the thread has begun listening would be lost (httplib only stops a running server),
+    // leaving the join to wait for good.
+    while (!m.server.is_running() && !m.ended)
+        std::this_thread::yield();
+    m.server.stop();
+    m.thread.join();
 }
 
 } // namespace tumblix

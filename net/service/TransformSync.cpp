@@ -17,7 +17,6 @@ namespace tumblix {
 namespace {
 
 constexpr std::size_t kMaxSnapshots = 32;
-constexpr float kTeleportFlag = 1;
 
 // a - b in milliseconds, across the wrap of the 32-bit server clock.
 int32_t Since(int32_t a, int32_t b) {
@@ -28,6 +27,7 @@ int32_t Since(int32_t a, int32_t b) {
 
 TransformSync::TransformSync() {
     RegisterRpc(kCall, &TransformSync::SyncTransform);
+    RegisterRpc(kSnapCall, &TransformSync::SnapTransform);
 }
 
 bool TransformSync::Controlled() const {
@@ -74,17 +74,32 @@ void TransformSync::Send() {
     }
     const bool moved = !sentOnce_ || Distance(position, sentPosition_) > 1e-3f ||
                        Angle(rotation, sentRotation_) > 0.1f || parameters != sentParameters_;
-    const bool due = teleported_ || sendNow_ || (moved && !quiet_ && now >= nextSend_) || now >= nextIdle_;
-    if (!due) return;
+    const bool forced = teleported_ || sendNow_ || now >= nextIdle_;
+    if (!forced && !(moved && !quiet_ && now >= nextSend_)) return;
+    if (!forced && sentOnce_ && now - sentTime_ < maxSnapshotGap) {
+        // Going on as the copies extrapolate: nothing to tell them yet.
+        const Vector3 predicted = sentPosition_ + sentVelocity_ * (now - sentTime_);
+        bool same = Distance(predicted, position) < predictionTolerance &&
+                    Angle(rotation, sentRotation_) < 1.0f && parameters.size() == sentParameters_.size();
+        for (std::size_t i = 0; same && i < parameters.size(); ++i)
+            same = std::abs(parameters[i] - sentParameters_[i]) < 0.02f;
+        if (same) return;
+    }
 
+    // The rotation's sign chosen so that w >= 0: the copies rebuild w from the other three.
+    const Quaternion q =
+        rotation.w < 0 ? Quaternion(-rotation.w, -rotation.x, -rotation.y, -rotation.z) : rotation;
     std::vector<float> state;
-    state.reserve(1 + StateSize());
-    state.push_back(teleported_ ? kTeleportFlag : 0.0f);
-    state.insert(state.end(),
-                 {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w});
+    state.reserve(StateSize());
+    state.insert(state.end(), {position.x, position.y, position.z, q.x, q.y, q.z});
     state.insert(state.end(), parameters.begin(), parameters.end());
-    networkView()->RpcUnreliable(kCall, RpcTarget::Others, NetworkService::ServerTimestamp(), state);
+    networkView()->RpcUnreliable(teleported_ ? kSnapCall : kCall, RpcTarget::Others,
+                                 NetworkService::ServerTimestamp(), state);
 
+    sentVelocity_ = sentOnce_ && now > sentTime_ && !teleported_
+                        ? (position - sentPosition_) / (now - sentTime_)
+                        : Vector3Zero;
+    sentTime_ = now;
     sentPosition_ = position;
     sentRotation_ = rotation;
     sentParameters_ = std::move(parameters);
@@ -96,27 +111,37 @@ void TransformSync::Send() {
 }
 
 void TransformSync::SyncTransform(int32_t timestamp, std::vector<float> state, const RpcInfo& info) {
+    Receive(timestamp, state, info, false);
+}
+
+void TransformSync::SnapTransform(int32_t timestamp, std::vector<float> state, const RpcInfo& info) {
+    Receive(timestamp, state, info, true);
+}
+
+void TransformSync::Receive(int32_t timestamp, const std::vector<float>& state, const RpcInfo& info,
+                            bool snap) {
     const NetworkView* view = networkView();
     if (!view || info.sender.actor == 0 || info.sender.actor != view->ControllerActorNr()) {
         Debug::LogError("TransformSync: a snapshot of '" + gameObject().name() + "' from player " +
                         std::to_string(info.sender.actor) + ", who does not control it; ignored");
         return;
     }
-    if (state.size() != 1 + StateSize() ||
-        !std::all_of(state.begin(), state.end(), [](float v) { return std::isfinite(v); })) {
+    const auto finite = [](float v) { return std::isfinite(v); };
+    if (state.size() != StateSize() || !std::all_of(state.begin(), state.end(), finite) ||
+        state[3] * state[3] + state[4] * state[4] + state[5] * state[5] > 1.0001f) {
         Debug::LogError("TransformSync: a snapshot of '" + gameObject().name() + "' with " +
-                        std::to_string(state.size()) + " values, or values that are not finite; refused");
+                        std::to_string(state.size()) + " values, or values out of range; refused");
         return;
     }
     if (Controlled()) return;
     Snapshot s;
     s.time = timestamp;
-    s.position = Vector3(state[1], state[2], state[3]);
-    const Quaternion q = Quat(state[4], state[5], state[6], state[7]);
-    s.rotation = glm::length(q) > 1e-6f ? Normalize(q) : kIdentity;
-    s.parameters.assign(state.begin() + 8, state.end());
+    s.position = Vector3(state[0], state[1], state[2]);
+    const float w =
+        std::sqrt(std::max(0.0f, 1 - (state[3] * state[3] + state[4] * state[4] + state[5] * state[5])));
+    s.rotation = Normalize(Quat(state[3], state[4], state[5], w));
+    s.parameters.assign(state.begin() + 6, state.end());
 
-    bool snap = state[0] == kTeleportFlag;
     if (!snapshots_.empty()) {
         const Snapshot& newest = snapshots_.back();
         const int32_t gap = Since(s.time, newest.time);

@@ -17,7 +17,10 @@ class Animator;
 
 class TransformSync : public NetworkBehaviour {
 public:
-    static constexpr const char* kCall = "SyncTransform";
+    // A snapshot, and a snapshot the copies snap to (a teleport). Short names: they travel ten times a
+    // second.
+    static constexpr const char* kCall = "Pose";
+    static constexpr const char* kSnapCall = "PoseSnap";
 
     // Seconds between snapshots while the object moves, and while it rests.
     float sendInterval = 0.1f;
@@ -25,6 +28,11 @@ public:
     // How far in the past copies show the object, and how far past the newest snapshot they extrapolate.
     float interpolationDelay = 0.1f;
     float maxExtrapolation = 0.2f;
+    // A moving object skips a snapshot while it goes on as the last two predict (within this many units, its
+    // rotation and parameters unchanged), for at most maxSnapshotGap seconds: the copies extrapolate the
+    // same.
+    float predictionTolerance = 0.05f;
+    float maxSnapshotGap = 0.25f;
     // A move between two snapshots faster than this (units per second) is a teleport: copies snap.
     float teleportSpeed = 60;
     // Parameters of this animator that travel with the pose (floats, then bools), set on the copies.
@@ -40,8 +48,10 @@ public:
     // ragdoll's own stream does); back from quiet, the next one leaves at once.
     void SetQuiet(bool quiet);
 
-    // Handler of kCall: the server timestamp of the snapshot and its packed state.
+    // Handlers of kCall and kSnapCall: the server timestamp of the snapshot and its packed state (position,
+    // the rotation's x, y and z with w >= 0, the animator's floats then bools).
     void SyncTransform(int32_t timestamp, std::vector<float> state, const RpcInfo& info);
+    void SnapTransform(int32_t timestamp, std::vector<float> state, const RpcInfo& info);
 
     // A copy's buffered snapshots (tests, overlays).
     int bufferedSnapshots() const { return static_cast<int>(snapshots_.size()); }
@@ -62,7 +72,8 @@ private:
     void Send();
     void Show();
     void Apply(const Vector3& position, const Quaternion& rotation, const std::vector<float>* parameters);
-    std::size_t StateSize() const { return 7 + floatParameters.size() + boolParameters.size(); }
+    void Receive(int32_t timestamp, const std::vector<float>& state, const RpcInfo& info, bool snap);
+    std::size_t StateSize() const { return 6 + floatParameters.size() + boolParameters.size(); }
 
     // Controller's side.
     float nextSend_ = 0;
@@ -71,6 +82,8 @@ private:
     bool quiet_ = false;
     bool sendNow_ = false;
     Vector3 sentPosition_{0, 0, 0};
+    Vector3 sentVelocity_{0, 0, 0}; // between the last two snapshots sent
+    float sentTime_ = 0;
     Quaternion sentRotation_{1, 0, 0, 0};
     std::vector<float> sentParameters_;
     bool sentOnce_ = false;

@@ -130,6 +130,37 @@ TEST(Protocol, RefusalsNameTheTypeWhenItReads) {
     EXPECT_FALSE(unknown.type);
 }
 
+// A map whose keys are two printable characters each, nil values, after `head`.
+Bytes ManyKeys(const nlohmann::json& head, size_t extra, bool repeatOne) {
+    Bytes b;
+    const size_t n = head.size() + extra;
+    b.push_back(0xdf);
+    for (int i = 3; i >= 0; --i)
+        b.push_back(static_cast<uint8_t>(n >> (8 * i)));
+    for (const auto& [k, v] : head.items()) {
+        Bytes kv = nlohmann::json::to_msgpack(nlohmann::json{{k, v}});
+        b.insert(b.end(), kv.begin() + 1, kv.end()); // without its one-entry map header
+    }
+    for (size_t i = 0; i < extra; ++i) {
+        const size_t k = repeatOne && i + 1 == extra ? 0 : i;
+        b.insert(b.end(),
+                 {0xa2, static_cast<uint8_t>('!' + k / 90), static_cast<uint8_t>('!' + k % 90), 0xc0});
+    }
+    return b;
+}
+
+TEST(Protocol, KeysTwiceAreRefusedInSmallAndLargeMaps) {
+    auto small = DecodeClientMessage(nlohmann::json::to_msgpack({{"t", int(MsgType::LeaveRoom)}}));
+    ASSERT_TRUE(small.message) << small.error;
+    Bytes twice = {0x82, 0xa1, 't', static_cast<uint8_t>(MsgType::LeaveRoom), 0xa1, 't', 0x01};
+    EXPECT_EQ(DecodeClientMessage(twice).error, "key 't' appears twice");
+
+    const nlohmann::json head = {{"t", int(MsgType::JoinRoom)}, {"n", "R"}};
+    auto many = DecodeClientMessage(ManyKeys(head, 1500, false));
+    EXPECT_TRUE(many.message) << many.error; // fields it does not know are passed over
+    EXPECT_EQ(DecodeClientMessage(ManyKeys(head, 1500, true)).error, "key '!!' appears twice");
+}
+
 TEST(Protocol, TextFormsForLogs) {
     EXPECT_EQ(ToText(Properties{
                   {"SHOW1", int32_t(2)}, {"a", std::string("x\"y")}, {"v", std::vector<Vector3>{{1, 2, 3}}}}),

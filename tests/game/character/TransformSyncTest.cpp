@@ -19,9 +19,8 @@ protected:
         const double a = seconds * 4.0 / 6.0;
         return Vector3(static_cast<float>(6 * std::cos(a)), 0, static_cast<float>(6 * std::sin(a)));
     }
-    static std::vector<float> State(const Vector3& p, bool teleport = false) {
-        return {teleport ? 1.0f : 0.0f, p.x, p.y, p.z, 0, 0, 0, 1, 0.5f, 1};
-    }
+    // Position, an identity rotation (x, y, z), "Forward" 0.5 and "OnGround" true.
+    static std::vector<float> State(const Vector3& p) { return {p.x, p.y, p.z, 0, 0, 0, 0.5f, 1}; }
 };
 
 TEST_F(TransformSyncTest, ACopyFollowsItsOwnerThroughAQuarterOfTheSnapshotsLost) {
@@ -78,8 +77,8 @@ TEST_F(TransformSyncTest, ATeleportSnapsAndBadSnapshotsAreRefusedWhole) {
     GameObject& copy = NetworkService::FindView(view)->gameObject();
     auto* sync = copy.GetComponent<TransformSync>();
 
-    owner.conn.Call(view, TransformSync::kCall, CallTarget::Others, 0,
-                    {owner.conn.ServerTimestamp(), State(Vector3(50, 0, 0), true)}, Channel::Unreliable);
+    owner.conn.Call(view, TransformSync::kSnapCall, CallTarget::Others, 0,
+                    {owner.conn.ServerTimestamp(), State(Vector3(50, 0, 0))}, Channel::Unreliable);
     Frames(1);
     EXPECT_EQ(copy.transform().position(), Vector3(50, 0, 0)) << "at once, not 100 ms later";
 
@@ -96,6 +95,7 @@ TEST_F(TransformSyncTest, ATeleportSnapsAndBadSnapshotsAreRefusedWhole) {
         {"too short", {0, 1, 2, 3}, 2, "refused"},
         {"too long", std::vector<float>(20, 0.0f), 2, "refused"},
         {"not finite", withNan, 2, "refused"},
+        {"not a rotation", {1, 1, 1, 0.9f, 0.9f, 0, 0, 1}, 2, "refused"},
         {"from a player who does not control it", State(Vector3(1, 1, 1)), 3, "does not control"},
     };
     for (const Case& c : cases) {
@@ -113,7 +113,7 @@ TEST_F(TransformSyncTest, ATeleportSnapsAndBadSnapshotsAreRefusedWhole) {
 
 namespace {
 
-TEST_F(TransformSyncTest, TheOwnerSendsTenSnapshotsASecondWhileRunningAndOneAtRestOrWhileItsRagdollStreams) {
+TEST_F(TransformSyncTest, TheOwnerSendsWhatTheCopiesCannotPredict) {
     EngineMastersRoom(1);
     Floor(0, 200);
     TestClient& peer = *peers[0];
@@ -125,10 +125,21 @@ TEST_F(TransformSyncTest, TheOwnerSendsTenSnapshotsASecondWhileRunningAndOneAtRe
     Frames(100); // 2 s at rest
     EXPECT_NEAR(static_cast<double>(count() - resting), 2, 1);
 
-    const size_t before = count();
+    // Straight on, the copies' extrapolation holds: one snapshot per 0.25 s is enough.
+    size_t before = count();
     PlayerCharacterInputs run;
     run.MoveAxisForward = 1;
+    run.CameraRotation = kIdentity;
     for (int i = 0; i < 100; ++i) {
+        controller->SetInputs(run);
+        Frames(1);
+    }
+    EXPECT_GE(count() - before, 8u);
+    EXPECT_LE(count() - before, 12u);
+    // Turning, every 0.1 s.
+    before = count();
+    for (int i = 0; i < 100; ++i) {
+        run.CameraRotation = AngleAxis(static_cast<float>(i) * 3, Vector3Up);
         controller->SetInputs(run);
         Frames(1);
     }
@@ -141,6 +152,38 @@ TEST_F(TransformSyncTest, TheOwnerSendsTenSnapshotsASecondWhileRunningAndOneAtRe
     Frames(50);
     EXPECT_LE(count() - down, 2u) << "the ragdoll's stream carries the fall";
     EXPECT_GE(Heard(peer, "RpcSyncRigidbodyVelocities").size() - streamed, 4u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TransformSyncTest, ACopyExtrapolatesAStraightRunBetweenSparseSnapshots) {
+    EngineMastersRoom(1);
+    TestClient& owner = *peers[0];
+    const int32_t view = owner.conn.CreateObject("Character", Vector3(0, 0, 0), kIdentity, false);
+    Frames(5);
+    GameObject& copy = NetworkService::FindView(view)->gameObject();
+    const int32_t start = owner.conn.ServerTimestamp();
+    const auto at = [](double s) { return Vector3(0, 0, static_cast<float>(8 * s)); };
+    float worst = 0;
+    int64_t nextSend = 0;
+    for (int64_t ms = 0; ms <= 4000; ms += 20) {
+        hub->Advance(20, [&] {
+            owner.conn.Service();
+            const int32_t now = owner.conn.ServerTimestamp();
+            if (now - start >= nextSend) {
+                owner.conn.Call(view, TransformSync::kCall, CallTarget::Others, 0,
+                                {now, State(at((now - start) / 1000.0))}, Channel::Unreliable);
+                nextSend = now - start + 250;
+            }
+        });
+        Engine::Step(0.02);
+        if (ms < 600) continue;
+        const double shown = (NetworkService::ServerTimestamp() - start) / 1000.0 - 0.1;
+        worst = std::max(worst, Distance(copy.transform().position(), at(shown)));
+    }
+    EXPECT_LT(worst, 0.1f);
 }
 
 } // namespace

@@ -40,8 +40,8 @@ TEST_F(MenuTest, EveryStartCreditsTheStoredBattlePointsOnce) {
         int level, experience;
     };
     // Above 10 points the exit interstitial is asked for, a win's 350 included.
-    const Row rows[] = {
-        {0, false, 0, 0}, {10, false, 0, 10}, {11, true, 0, 11}, {100, true, 0, 100}, {350, true, 1, 225}};
+    const Row rows[] = {{0, false, 0, 0},    {10, false, 0, 10}, {11, true, 0, 11},
+                        {100, true, 0, 100}, {200, true, 1, 75}, {350, true, 1, 225}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.points);
         UWorld::playerSaveData = std::make_unique<Player>();

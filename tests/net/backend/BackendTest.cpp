@@ -172,5 +172,16 @@ TEST_F(BackendTest, ServesOverHttp) {
     http.Stop();
 }
 
+// A stop right after the start (a signal during start-up) ends the server, however far its thread got.
+TEST_F(BackendTest, StopsRightAfterStarting) {
+    auto b = Open();
+    for (int i = 0; i < 50; ++i) {
+        BackendHttpServer http(*b, {.host = "127.0.0.1"});
+        std::string error;
+        ASSERT_TRUE(http.Start(&error)) << error;
+        http.Stop();
+    }
+}
+
 } // namespace
 } // namespace tumblix
