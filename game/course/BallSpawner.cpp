@@ -147,7 +147,12 @@ void RegisterBallTemplate() {
         auto& body = root.AddComponent<Rigidbody>();
         body.SetMass(5);
         root.AddComponent<MeshRenderer>(PrimitiveType::Sphere, Color{0.95f, 0.35f, 0.2f, 1});
-        root.AddComponent<TransformSync>();
+        // A ball flies or rolls as its last snapshots predict: five a second, shown a little further behind,
+        // keep its copies smooth at half the traffic of an avatar's root.
+        auto& sync = root.AddComponent<TransformSync>();
+        sync.sendInterval = 0.2f;
+        sync.interpolationDelay = 0.2f;
+        sync.maxSnapshotGap = 0.4f;
         root.AddComponent<CourseBall>();
     });
 }
