@@ -7,6 +7,7 @@
 #include "net/service/NetworkService.h"
 #include "sdk/analytics/Analytics.h"
 #include "tests/support/EngineTest.h"
+#include "tests/support/HubFrames.h"
 
 #include <memory>
 #include <string>
@@ -31,16 +32,7 @@ protected:
         hub.reset();
     }
 
-    // Each frame: 20 ms on the hub (peers served every millisecond), then one engine frame.
-    void Frames(int n = 5) {
-        for (int i = 0; i < n; ++i) {
-            hub->Advance(20, [this] {
-                for (auto& p : peers)
-                    p->conn.Service();
-            });
-            Engine::Step(0.02);
-        }
-    }
+    void Frames(int n = 5) { tumblix::testing::HubFrames(*hub, peers, n); }
     void Seconds(double s) { Frames(static_cast<int>(s / 0.02 + 0.5)); }
 
     testkit::TestClient& Peer(const std::string& nick) {

@@ -10,6 +10,7 @@
 #include "game/scenes/GameScenes.h"
 #include "net/service/NetworkService.h"
 #include "tests/support/EngineTest.h"
+#include "tests/support/HubFrames.h"
 
 #include <climits>
 
@@ -62,16 +63,7 @@ protected:
         EXPECT_TRUE(p.conn.InRoom()) << nick;
         return p;
     }
-    // Each frame: 20 ms on the hub (peers served every millisecond), then one engine frame.
-    void Frames(int n = 5) {
-        for (int i = 0; i < n; ++i) {
-            hub->Advance(20, [this] {
-                for (auto& p : peers)
-                    p->conn.Service();
-            });
-            Engine::Step(0.02);
-        }
-    }
+    void Frames(int n = 5) { tumblix::testing::HubFrames(*hub, peers, n); }
     void Seconds(double s) { Frames(static_cast<int>(s / 0.02 + 0.5)); }
 
     static bool Shown(const std::string& name) {

@@ -8,6 +8,7 @@
 #include "net/service/NetworkService.h"
 #include "net/service/NetworkView.h"
 #include "tests/support/EngineTest.h"
+#include "tests/support/HubFrames.h"
 
 namespace tumblix::testkit {
 
@@ -82,16 +83,7 @@ protected:
         peers.back()->conn.Connect(hub->Connect());
         return *peers.back();
     }
-    // Each frame: 20 ms on the hub (peers served every millisecond), then one engine frame.
-    void Frames(int n = 5) {
-        for (int i = 0; i < n; ++i) {
-            hub->Advance(20, [this] {
-                for (auto& p : peers)
-                    p->conn.Service();
-            });
-            Engine::Step(0.02);
-        }
-    }
+    void Frames(int n = 5) { tumblix::testing::HubFrames(*hub, peers, n); }
     // The engine's client connects and creates room R; `others` peers join it.
     void EngineMastersRoom(int others) {
         NetworkService::ConnectUsingSettings();
