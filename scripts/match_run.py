@@ -133,6 +133,7 @@ def summarize(c):
         "up": max((e.get("wireSentPerSecond", 0) for e in rates), default=None),
         "done": first(ev, "autopilot-done") is not None,
         "credit": credit,
+        "dropped": first(ev, "disconnected") is not None,
         "earned": int(verdicts[-1].get("battlePoints", 0)) if verdicts else None,
         "last": last,
     }
@@ -169,6 +170,8 @@ def main():
     ap.add_argument("--check", action="store_true")
     ap.add_argument("--rooms-may-split", action="store_true",
                     help="with --check: a client that missed the room may play its match in another")
+    ap.add_argument("--drops-allowed", action="store_true",
+                    help="a client whose connection was lost needs no verdict, only to quit in the menu")
     ap.add_argument("--window", action="store_true", help="client P1 in a window when a display is present")
     ap.add_argument("--play", action="store_true", help="client P1 in a window, played by a person")
     args = ap.parse_args()
@@ -296,12 +299,17 @@ def main():
                 if not r["done"]:
                     problems.append("%s did not come back to the menu after the match" % c.nick)
                 if r["final"] not in ("EliminatePlayer", "GameWon"):
+                    if args.drops_allowed and r["dropped"] and r["done"]:
+                        print("note: %s lost its connection during the match and went back to the menu" % c.nick)
+                        continue
                     problems.append("%s ended without a final verdict (verdicts: %s)" % (c.nick, r["verdicts"]))
                 elif r["done"] and (r["credit"] is None or r["credit"].get("battlePoints") != r["earned"]):
                     problems.append("%s: the menu credited %s battle points after a verdict worth %s" %
                                     (c.nick, r["credit"].get("battlePoints") if r["credit"] else "none", r["earned"]))
             if args.kill_master_in_show and victim is None:
                 problems.append("the master client was never killed in show %d" % args.kill_master_in_show)
+            if not any(r["final"] in ("EliminatePlayer", "GameWon") for r in rows):
+                problems.append("no client reached a final verdict")
             for p in problems:
                 print("error: " + p)
             failed = failed or bool(problems)
