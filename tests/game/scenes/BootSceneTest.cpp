@@ -75,9 +75,10 @@ protected:
         std::vector<std::string> lines;
         for (const auto& l : log.Lines()) {
             const std::string& t = l.text;
-            if (l.level != LogLevel::Info || t.find(" ad") != std::string::npos ||
-                t.rfind("Initialization complete", 0) == 0 || t.rfind("OnInitialized", 0) == 0 ||
-                t.find("Lobby") != std::string::npos)
+            // (The player id is random hex: "Signed in as: ad38..." is the boot's own line.)
+            const bool adLine = t.find(" ad") != std::string::npos && t.rfind("Signed in as: ", 0) != 0;
+            if (l.level != LogLevel::Info || adLine || t.rfind("Initialization complete", 0) == 0 ||
+                t.rfind("OnInitialized", 0) == 0 || t.find("Lobby") != std::string::npos)
                 continue;
             lines.push_back(t);
         }
