@@ -7,6 +7,7 @@
 #include "engine/av/ParticleSystem.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/GridLayoutGroup.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Slider.h"
@@ -122,6 +123,7 @@ void BuildShopPanel(GameObject& root, const MenuData& d) {
     const auto data = Resources::Load<ShopData>("Shop/Shop");
     GameObject& view = Widget(root, "Strip", {1800, 620}, {0, -60});
     Fill(view, kPanel);
+    view.AddComponent<RectMask2D>(); // the offers scrolled out of the frame stay hidden
     auto& strip = view.AddComponent<ScrollRect>();
     strip.vertical = false;
     // Its left end at the view's: where the strip's position 0 puts it.
