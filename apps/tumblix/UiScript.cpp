@@ -4,10 +4,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/render/window/Window.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UiDriver.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <fstream>
 
 namespace tumblix::client {
@@ -29,6 +31,16 @@ State& S() {
     return s;
 }
 
+// "Path" or "Path#k": the k-th child (from 0) of the object at Path.
+GameObject* Target(const std::string& name) {
+    const auto hash = name.find('#');
+    GameObject* go = UiDriver::Find(name.substr(0, hash));
+    if (!go || hash == std::string::npos) return go;
+    const auto& children = go->transform().children();
+    const std::size_t k = static_cast<std::size_t>(std::atoi(name.c_str() + hash + 1));
+    return k < children.size() ? &children[k]->gameObject() : nullptr;
+}
+
 void Step(Window& window) {
     State& s = S();
     const long frame = Time::frameCount();
@@ -38,8 +50,10 @@ void Step(Window& window) {
         s.shotAsked = true;
         return;
     }
-    const std::string& name = s.settings.clicks[s.next];
-    GameObject* go = UiDriver::Find(name);
+    const std::string& step = s.settings.clicks[s.next];
+    const bool look = step.rfind("see:", 0) == 0; // wait for it to show, press nothing
+    const std::string name = look ? step.substr(4) : step;
+    GameObject* go = Target(name);
     if (!go || !go->activeInHierarchy()) return;
     if (!s.seen) {
         s.seen = true; // its scene's first-frame steps wire it
@@ -47,8 +61,18 @@ void Step(Window& window) {
         return;
     }
     s.seen = false;
-    const UiResult r = UiDriver::Click(name);
-    Debug::Log("ui script: click " + name + ": " + ToString(r));
+    UiResult r = UiResult::NotFound;
+    if (look) {
+        r = UiResult::Delivered;
+    } else if (name.find('#') == std::string::npos) {
+        r = UiDriver::Click(name);
+    } else if (auto* rt = go->GetComponent<RectTransform>()) {
+        // Pool members share a name: pressed where they show, as a player's pointer would.
+        const Vector3 at = rt->WorldPoint({0.5f, 0.5f});
+        r = UiDriver::PointerDown({at.x, at.y});
+        if (r == UiResult::Delivered) r = UiDriver::PointerUp();
+    }
+    Debug::Log("ui script: " + step + ": " + ToString(r));
     ++s.next;
     s.waitUntil = frame + kSettleFrames;
 }

@@ -13,7 +13,9 @@ class Window;
 namespace tumblix::client {
 
 struct UiScriptSettings {
-    std::vector<std::string> clicks; // names or paths, as UiDriver::Find takes them
+    // Names or paths as UiDriver::Find takes them; "Path#k" presses the k-th child of Path where it shows;
+    // "see:Path" waits until it shows and presses nothing.
+    std::vector<std::string> clicks;
     std::string screenshot;          // PNG written after the last click has settled
     std::string report;              // JSON lines of what the screenshot's frame drew
 };

@@ -342,20 +342,48 @@ void UiRenderer::DrawText(const GameObject& go, const RectTransform& rt, float s
     if (auto* rich = dynamic_cast<const RichText*>(text)) {
         runs = rich->GetRuns();
     } else {
+        // Plain labels wrap at spaces where a line is wider than their rectangle.
+        const Vector3 lo = rt.WorldPoint({0, 0}), hi = rt.WorldPoint({1, 1});
+        const int room = static_cast<int>((hi.x - lo.x) * scale);
+        TTF_Font* font = Font(static_cast<int>(std::lround(text->fontSize() * scale)), false, false);
+        auto fits = [&](const std::string& s) {
+            int w = 0, h = 0;
+            return !font || room <= 0 || TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0 || w <= room;
+        };
         TextRun r;
         r.color = text->color();
-        std::string line;
+        TextRun br;
+        br.newline = true;
+        auto emit = [&](const std::string& line) {
+            if (!line.empty()) {
+                r.text = line;
+                runs.push_back(r);
+            }
+            runs.push_back(br);
+        };
+        std::string paragraph;
         for (char ch : text->text() + "\n") {
             if (ch != '\n') {
-                line += ch;
+                paragraph += ch;
                 continue;
             }
-            r.text = line;
-            if (!line.empty()) runs.push_back(r);
-            TextRun br;
-            br.newline = true;
-            runs.push_back(br);
-            line.clear();
+            std::string line;
+            std::size_t at = 0;
+            while (at <= paragraph.size()) {
+                std::size_t end = paragraph.find(' ', at);
+                if (end == std::string::npos) end = paragraph.size();
+                const std::string word = paragraph.substr(at, end - at);
+                const std::string longer = line.empty() ? word : line + " " + word;
+                if (!line.empty() && !fits(longer)) {
+                    emit(line);
+                    line = word;
+                } else {
+                    line = longer;
+                }
+                at = end + 1;
+            }
+            emit(line);
+            paragraph.clear();
         }
         runs.pop_back();
     }
