@@ -119,9 +119,9 @@ void RegisterMetaPanels() {
         GameObject& content = Widget(root, "Content", {144, 213}, {0, 0});
         // Icons turn with their piece while labels stay level: apart along the radius, so that a turned
         // icon's corners stay clear of both texts.
-        Fill(Widget(content, "Icon", {52, 52}, {0, 148}), kLight).SetRaycastTarget(false);
+        Fill(Widget(content, "Icon", {52, 52}, {0, 150}), kLight).SetRaycastTarget(false);
         Label<Text>(content, "Label", {0, 224}, kLight, 24);
-        Label<Text>(content, "Amount", {0, 86}, kGold, 28);
+        Label<Text>(content, "Amount", {0, 72}, kGold, 28);
     });
     Templates::Register(kWheelLine, [](GameObject& root) {
         root.AddComponent<RectTransform>().SetSizeDelta({4, 250});
