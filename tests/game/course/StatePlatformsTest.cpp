@@ -131,8 +131,10 @@ TEST_F(StatePlatformsTest, EnumPlatformRefusesAZeroDurationInItsMapAndNeverWrite
         const char* value;
         bool builds;
     };
-    const Case cases[] = {{"_extendDuration", "0", false}, {"_returnDuration", "0", false},
-                          {"_extendDuration", "-1", false}, {"_returnDuration", "0.25", true}};
+    const Case cases[] = {{"_extendDuration", "0", false},
+                          {"_returnDuration", "0", false},
+                          {"_extendDuration", "-1", false},
+                          {"_returnDuration", "0.25", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.value);
         std::ofstream(root / "maps" / "Platform.json")
