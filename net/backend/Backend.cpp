@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace tumblix {
@@ -128,6 +129,34 @@ void Exec(sqlite3* db, const char* sql) {
     }
 }
 
+constexpr int kBusyTimeoutMs = 2000;
+
+// Opening statements of a database that another connection is opening too. SQLite answers the journal-mode
+// switch (and a schema change racing it) with SQLITE_BUSY or SQLITE_LOCKED at once, without calling the busy
+// handler, so these wait here for up to the busy timeout, as every later statement does inside SQLite.
+void ExecWhileBusy(sqlite3* db, const std::filesystem::path& file, const char* sql) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+        std::string text = message ? message : sqlite3_errstr(rc);
+        sqlite3_free(message);
+        if (rc == SQLITE_OK) return;
+        const int primary = rc & 0xff;
+        const bool busy = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+        if (!busy)
+            throw BackendError("SQLite: " + text + " (database " + file.string() + ")");
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw BackendError("the database " + file.string() + " stayed locked for " +
+                               std::to_string(kBusyTimeoutMs / 1000) +
+                               " s: another process holds it; stop that process or give this one a database "
+                               "of its own (--db FILE)");
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
 // Bearer token from an Authorization header.
 std::string_view BearerOf(std::string_view header) {
     constexpr std::string_view kPrefix = "Bearer ";
@@ -165,13 +194,14 @@ Backend::Backend(BackendConfig config) : impl_(std::make_unique<Impl>()) {
         throw BackendError("cannot open the database " + file.string() + ": " + message);
     }
     try {
-        sqlite3_busy_timeout(impl_->db, 2000);
-        Exec(impl_->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-        Exec(impl_->db, "CREATE TABLE IF NOT EXISTS players ("
-                        " id TEXT PRIMARY KEY,"
-                        " token_hash BLOB NOT NULL UNIQUE,"
-                        " created_day INTEGER NOT NULL,"
-                        " last_day INTEGER NOT NULL)");
+        sqlite3_busy_timeout(impl_->db, kBusyTimeoutMs);
+        ExecWhileBusy(impl_->db, file, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        ExecWhileBusy(impl_->db, file,
+                      "CREATE TABLE IF NOT EXISTS players ("
+                      " id TEXT PRIMARY KEY,"
+                      " token_hash BLOB NOT NULL UNIQUE,"
+                      " created_day INTEGER NOT NULL,"
+                      " last_day INTEGER NOT NULL)");
     } catch (...) {
         sqlite3_close(impl_->db);
         throw;

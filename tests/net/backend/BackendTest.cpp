@@ -6,14 +6,23 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace tumblix {
 namespace {
 
 using nlohmann::json;
+
+BackendConfig OnFile(const std::filesystem::path& file) {
+    BackendConfig c;
+    c.database = file;
+    return c;
+}
 
 constexpr std::int64_t kMidnight = 1798761600; // 2027-01-01T00:00:00Z
 
@@ -48,6 +57,47 @@ protected:
     std::filesystem::path dir;
     std::int64_t now = kMidnight - 1; // 2026-12-31T23:59:59Z
 };
+
+// Servers started together on one new database race for the journal-mode switch and the table's creation;
+// each connection must wait its turn, not fail.
+TEST_F(BackendTest, ConnectionsOpeningOneNewDatabaseAtOnceAllSucceed) {
+    constexpr int kRounds = 50, kOpeners = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::filesystem::path file = dir / ("round" + std::to_string(round)) / "backend.sqlite3";
+        std::atomic<int> ready{0};
+        std::vector<std::string> errors(kOpeners);
+        std::vector<std::unique_ptr<Backend>> opened(kOpeners);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kOpeners; ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready < kOpeners)
+                    std::this_thread::yield();
+                try {
+                    opened[i] = std::make_unique<Backend>(OnFile(file));
+                    opened[i]->SignUpAnonymous();
+                } catch (const BackendError& e) {
+                    errors[i] = e.what();
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+        for (int i = 0; i < kOpeners; ++i)
+            ASSERT_EQ(errors[i], "") << "round " << round << ", opener " << i;
+        EXPECT_EQ(opened[0]->PlayerCount(), kOpeners);
+    }
+}
+
+TEST_F(BackendTest, ADatabaseThatCannotBeOpenedIsNamedInTheError) {
+    const std::filesystem::path file = dir / "not-a-database.sqlite3";
+    std::ofstream(file) << std::string(4096, 'x');
+    try {
+        Backend b(OnFile(file));
+        FAIL() << "opened a file that is not a database";
+    } catch (const BackendError& e) {
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
+}
 
 TEST_F(BackendTest, HasPassedDayAcrossUtcMidnight) {
     auto b = Open();
