@@ -120,15 +120,6 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-void Exec(sqlite3* db, const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string text = message ? message : "unknown error";
-        sqlite3_free(message);
-        throw BackendError("SQLite: " + text);
-    }
-}
-
 constexpr int kBusyTimeoutMs = 2000;
 
 // Opening statements of a database that another connection is opening too. SQLite answers the journal-mode
