@@ -45,6 +45,9 @@ protected:
         json j = json::parse(r.body);
         return {j["playerId"], j["token"]};
     }
+    static BackendResponse Acknowledge(Backend& b, const std::string& token, const std::string& day) {
+        return Post(b, "/v1/cloud/AcknowledgeDay", json{{"day", day}}.dump(), "Bearer " + token);
+    }
     static json DayCheck(Backend& b, const std::string& token) {
         BackendResponse r = Post(b, "/v1/cloud/HasPassedDay", "", "Bearer " + token);
         EXPECT_EQ(r.status, 200) << r.body;
@@ -107,10 +110,12 @@ TEST_F(BackendTest, HasPassedDayAcrossUtcMidnight) {
                                            {"isDayPassed", false},
                                            {"lastDay", "2026-12-31T00:00:00Z"}}));
     now = kMidnight;
-    EXPECT_EQ(DayCheck(*b, c.token), (json{{"currentDay", "2027-01-01T00:00:00Z"},
-                                           {"isDayPassed", true},
-                                           {"lastDay", "2026-12-31T00:00:00Z"}}));
-    // The check moved the last day: the same day asks again in vain.
+    const json passed{
+        {"currentDay", "2027-01-01T00:00:00Z"}, {"isDayPassed", true}, {"lastDay", "2026-12-31T00:00:00Z"}};
+    EXPECT_EQ(DayCheck(*b, c.token), passed);
+    // A reply lost on the way uses up nothing: the day stays passed until the client acknowledges it.
+    EXPECT_EQ(DayCheck(*b, c.token), passed);
+    EXPECT_EQ(Acknowledge(*b, c.token, "2027-01-01T00:00:00Z").status, 200);
     now = kMidnight + 86399;
     EXPECT_EQ(DayCheck(*b, c.token)["isDayPassed"], false);
     // Days missed count as one new day; the last day survives a reopening of the database.
@@ -119,6 +124,32 @@ TEST_F(BackendTest, HasPassedDayAcrossUtcMidnight) {
     EXPECT_EQ(DayCheck(*b, c.token), (json{{"currentDay", "2027-01-06T00:00:00Z"},
                                            {"isDayPassed", true},
                                            {"lastDay", "2027-01-01T00:00:00Z"}}));
+}
+
+TEST_F(BackendTest, AcknowledgeDayMovesTheLastDayForwardOnlyUpToToday) {
+    auto b = Open();
+    const BackendCredentials c = SignUp(*b); // last day 2026-12-31
+    now = kMidnight + 86400;                  // 2027-01-02
+    struct Case {
+        const char* what;
+        std::string body;
+        int status;
+        const char* lastDay; // after the call
+    } cases[] = {
+        {"no day", "{}", 400, "2026-12-31T00:00:00Z"},
+        {"a number", R"({"day":20270101})", 400, "2026-12-31T00:00:00Z"},
+        {"another form", R"({"day":"2027-01-01"})", 400, "2026-12-31T00:00:00Z"},
+        {"no such date", R"({"day":"2027-02-30T00:00:00Z"})", 400, "2026-12-31T00:00:00Z"},
+        {"signs", R"({"day":"+027-01-01T00:00:00Z"})", 400, "2026-12-31T00:00:00Z"},
+        {"the day before", R"({"day":"2027-01-01T00:00:00Z"})", 200, "2027-01-01T00:00:00Z"},
+        {"an earlier day", R"({"day":"2026-06-01T00:00:00Z"})", 200, "2027-01-01T00:00:00Z"},
+        {"a day to come", R"({"day":"2030-01-01T00:00:00Z"})", 200, "2027-01-02T00:00:00Z"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(Post(*b, "/v1/cloud/AcknowledgeDay", k.body, "Bearer " + c.token).status, k.status) << k.what;
+        EXPECT_EQ(DayCheck(*b, c.token)["lastDay"], k.lastDay) << k.what;
+    }
+    EXPECT_EQ(Post(*b, "/v1/cloud/AcknowledgeDay", R"({"day":"2027-01-02T00:00:00Z"})", "").status, 401);
 }
 
 TEST_F(BackendTest, RefusesForgedTokensAndBadRequests) {
