@@ -254,7 +254,9 @@ GameObject::GameObject(std::string name, Scene* scene) : transform_(*this), scen
 }
 
 GameObject::~GameObject() {
-    // Children first, then components; by now every callback has run (see Lifecycle::DestroyNow).
+    // Children first, then components; by now every callback has run (see Lifecycle::DestroyNow). The
+    // child list goes first: a component's destructor that still moved this transform would walk it.
+    transform_.children_.clear();
     ownedChildren_.clear();
     components_.clear();
 }
