@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -126,11 +127,16 @@ void Exec(sqlite3* db, const char* sql) {
     }
 }
 
-// Bearer token from an Authorization header.
+// Bearer token from an Authorization header; the scheme's name is case-insensitive.
 std::string_view BearerOf(std::string_view header) {
-    constexpr std::string_view kPrefix = "Bearer ";
-    if (header.substr(0, kPrefix.size()) != kPrefix) return {};
-    return header.substr(kPrefix.size());
+    constexpr std::string_view kScheme = "bearer";
+    if (header.size() <= kScheme.size() || header[kScheme.size()] != ' ') return {};
+    for (std::size_t i = 0; i < kScheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(header[i])) != kScheme[i]) return {};
+    header.remove_prefix(kScheme.size());
+    while (!header.empty() && header.front() == ' ')
+        header.remove_prefix(1);
+    return header;
 }
 
 } // namespace
