@@ -299,7 +299,7 @@ private:
     void WaitForRequest(int64_t timeoutMs) {
         if (buffer_.size() > 0) return ReadRequest();
         Lowest().expires_after(std::chrono::milliseconds(timeoutMs));
-        stream_.async_read_some(buffer_.prepare(1024), [self = this->shared_from_this()](error_code ec, std::size_t n) {
+        stream_.async_read_some(buffer_.prepare(512), [self = this->shared_from_this()](error_code ec, std::size_t n) {
             if (ec) return; // timed out or gone: the socket closes with the session
             self->buffer_.commit(n);
             self->ReadRequest();
@@ -363,7 +363,7 @@ private:
         Drain();
     }
     void Drain() {
-        Lowest().async_read_some(buffer_.prepare(4096), [self = this->shared_from_this()](error_code ec, std::size_t n) {
+        Lowest().async_read_some(buffer_.prepare(512), [self = this->shared_from_this()](error_code ec, std::size_t n) {
             self->lingered_ += n;
             if (ec || self->lingered_ > kLingerBytes) return;
             self->Drain();
