@@ -2,7 +2,9 @@
 """The backend front of a real tumblix-server against slow, idle and greedy clients, one server per part:
 trickling and idle connections beside an honest player, the connection caps, a sign-up flood, oversized
 uploads and header floods (with the server's memory read from /proc), a burst of sign-ups, and HTTPS.
-Usage: backend_front.py SERVER CLIENT   (CLIENT: the game client, for the HTTPS sign-in)"""
+Usage: backend_front.py SERVER CLIENT [--sanitized] [PART...]   (CLIENT: the game client, for the HTTPS
+sign-in; --sanitized: the server is a sanitizer build, whose allocator keeps what is freed, so the memory
+figures are printed but not held to their bounds)"""
 import asyncio
 import http.client
 import json
@@ -18,6 +20,7 @@ import threading
 import time
 
 failures = []
+sanitized = False
 
 
 def check(ok, what):
@@ -295,7 +298,7 @@ def memory(server_bin, folder):
         sent, status = upload(s.port, 161 << 20, chunked=False)
         check(status == 431 and sent < 64 << 20, f"a 161 MiB header flood is refused 431 after {sent >> 10} KiB ({status})")
         peak = s.kib("VmHWM")
-        check(peak - start < 10 * 1024, f"the server's memory grew by {(peak - start) / 1024:.1f} MiB (RSS {start} KiB, peak {peak} KiB)")
+        check(sanitized or peak - start < 10 * 1024, f"the server's memory grew by {(peak - start) / 1024:.1f} MiB (RSS {start} KiB, peak {peak} KiB)")
 
         replies = asyncio.run(burst(s.port, 1000))
         counts = {k: replies.count(k) for k in set(replies)}
@@ -304,11 +307,11 @@ def memory(server_bin, folder):
         time.sleep(1.5)  # refusals linger a second
         after, peak = s.kib("VmRSS"), s.kib("VmHWM")
         # What 1,000 connections held at once took stays with the allocator, but nothing grows with use.
-        check(after - start < 8 * 1024, f"memory afterwards: RSS {after} KiB against {start} KiB at the start "
+        check(sanitized or after - start < 8 * 1024, f"memory afterwards: RSS {after} KiB against {start} KiB at the start "
                                         f"({(after - start) / 1024:.1f} MiB more; peak {peak} KiB)")
         again = asyncio.run(burst(s.port, 1000))
         time.sleep(1.5)
-        check(set(again) == {429} and s.kib("VmRSS") - after < 1024,
+        check(set(again) == {429} and (sanitized or s.kib("VmRSS") - after < 1024),
               f"a second burst, all over the budget, leaves RSS at {s.kib('VmRSS')} KiB")
         check(s.alive(), "the server is still up")
     finally:
@@ -351,7 +354,9 @@ def https(server_bin, client_bin, folder):
 
 
 def main():
+    global sanitized
     server_bin, client_bin = sys.argv[1], sys.argv[2]
+    sanitized = "--sanitized" in sys.argv[3:]
     folder = tempfile.mkdtemp(prefix="backend-front-")
     try:
         parts = {"slow-and-idle": lambda f: slow_and_idle(server_bin, f),
@@ -359,7 +364,7 @@ def main():
                  "sign-up-flood": lambda f: sign_up_flood(server_bin, f),
                  "memory": lambda f: memory(server_bin, f),
                  "https": lambda f: https(server_bin, client_bin, f)}
-        only = sys.argv[3:] or list(parts)
+        only = [a for a in sys.argv[3:] if a and a != "--sanitized"] or list(parts)
         for name in only:
             print(f"--- {name}", flush=True)
             t = time.monotonic()
