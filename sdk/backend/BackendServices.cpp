@@ -45,8 +45,12 @@ private:
 
 class HttpTransport final : public Transport {
 public:
-    HttpTransport(const std::string& host, int port, double connectSeconds, double readSeconds)
-        : client_(host, port) {
+    // The certificate of an HTTPS backend is always verified: against caFile, else the system's.
+    HttpTransport(const std::string& schemeHostPort, const std::string& caFile, double connectSeconds,
+                  double readSeconds)
+        : client_(schemeHostPort) {
+        if (!caFile.empty()) client_.set_ca_cert_path(caFile.c_str());
+        client_.enable_server_certificate_verification(true);
         // Whole seconds and the microseconds below one: a microsecond count of a second or more is refused.
         auto set = [](double seconds, auto&& setter) {
             const auto whole = static_cast<time_t>(seconds);
@@ -70,15 +74,34 @@ private:
     httplib::Client client_;
 };
 
-// "HOST:PORT" split; none when it is not of that form.
-std::optional<std::pair<std::string, int>> ParseServer(const std::string& server) {
+struct ServerAddress {
+    bool tls = false;
+    std::string host;
+    int port = 0;
+    // What the HTTP client takes: "https://HOST:PORT".
+    std::string Url() const { return (tls ? "https://" : "http://") + host + ":" + std::to_string(port); }
+};
+
+// "[http://|https://]HOST:PORT" split; none when it is not of that form. A CA file means HTTPS.
+std::optional<ServerAddress> ParseServer(std::string server, const std::string& caFile) {
+    ServerAddress a;
+    a.tls = !caFile.empty();
+    for (const auto& [scheme, tls] : {std::pair<std::string_view, bool>{"https://", true}, {"http://", false}})
+        if (std::string_view(server).substr(0, scheme.size()) == scheme) {
+            if (!tls && a.tls) return std::nullopt; // a CA file for a plain server: a mistake, not a downgrade
+            a.tls = tls;
+            server.erase(0, scheme.size());
+            break;
+        }
     const auto colon = server.rfind(':');
     if (colon == std::string::npos || colon == 0) return std::nullopt;
     try {
         std::size_t used = 0;
         const int port = std::stoi(server.substr(colon + 1), &used);
         if (used != server.size() - colon - 1 || port < 1 || port > 65535) return std::nullopt;
-        return std::make_pair(server.substr(0, colon), port);
+        a.host = server.substr(0, colon);
+        a.port = port;
+        return a;
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -126,7 +149,8 @@ struct ClientState {
     std::string emptyId;
     CallbackList<> signedInEvent;
     CallbackList<std::exception_ptr> signInFailedEvent;
-    int faults[3] = {0, 0, 0};
+    int faults[4] = {0, 0, 0, 0};
+    int faultsAfter[4] = {0, 0, 0, 0};
     // Bumped by Reset: results of an older run are dropped.
     std::uint64_t run = 1;
 
@@ -211,12 +235,18 @@ void Reset() {
     s.signInFailedEvent.Clear();
     for (int& f : s.faults)
         f = 0;
+    for (int& f : s.faultsAfter)
+        f = 0;
     ++s.run;
 }
 
 bool TakeFault(BackendRequestKind kind) {
     int& f = S().faults[static_cast<int>(kind)];
     if (f <= 0) return false;
+    if (int& after = S().faultsAfter[static_cast<int>(kind)]; after > 0) {
+        --after;
+        return false;
+    }
     --f;
     return true;
 }
@@ -229,12 +259,12 @@ Transport& TransportFor(const BackendClientConfig& config, const std::filesystem
             s.transport = std::make_unique<InProcessTransport>(
                 BackendConfig{folder / config.databaseFile, 4096, config.clock});
         } else {
-            auto hostPort = ParseServer(config.server);
-            if (!hostPort)
+            auto address = ParseServer(config.server, config.caFile);
+            if (!address)
                 throw RequestFailedException(0,
                                              "the backend server \"" + config.server + "\" is not HOST:PORT");
-            s.transport = std::make_unique<HttpTransport>(
-                hostPort->first, hostPort->second, config.connectTimeoutSeconds, config.readTimeoutSeconds);
+            s.transport = std::make_unique<HttpTransport>(address->Url(), config.caFile, config.connectTimeoutSeconds,
+                                                          config.readTimeoutSeconds);
         }
     }
     return *s.transport;
@@ -289,8 +319,9 @@ ServicesInitializationState BackendServices::State() {
     return S().state;
 }
 
-void BackendServices::InjectFailures(BackendRequestKind kind, int count) {
+void BackendServices::InjectFailures(BackendRequestKind kind, int count, int after) {
     S().faults[static_cast<int>(kind)] = count;
+    S().faultsAfter[static_cast<int>(kind)] = after;
 }
 
 void BackendServices::WaitIdle() {
@@ -311,7 +342,7 @@ Task<> BackendServices::InitializeAsync() {
         s.state == ServicesInitializationState::Uninitialized && TakeFault(BackendRequestKind::Initialize);
     // A server needs nothing but its address: ready at once, without a frame's wait for the worker.
     if (!s.config.server.empty() && !fault && s.state == ServicesInitializationState::Uninitialized) {
-        if (!ParseServer(s.config.server)) {
+        if (!ParseServer(s.config.server, s.config.caFile)) {
             waiter.SetException(std::make_exception_ptr(RequestFailedException(
                 0, "the backend server \"" + s.config.server + "\" is not HOST:PORT")));
             return waiter.task();
@@ -360,6 +391,14 @@ Task<> AuthenticationService::SignInAnonymouslyAsync() {
                 Transport& t = TransportFor(config, folder);
                 const auto file = folder / config.signInFile;
                 std::optional<Credentials> kept = ReadSignIn(file);
+                std::error_code ec;
+                if (!kept && std::filesystem::exists(file, ec)) {
+                    std::string error;
+                    const std::optional<std::filesystem::path> aside = KeepAside(file, &error);
+                    o.note = "The kept sign-in " + file.string() + " does not parse" +
+                             (aside ? "; kept aside as " + aside->string() : "; " + error) +
+                             "; signing in as a new player";
+                }
                 if (kept) {
                     Reply r =
                         t.Post("/v1/auth/anonymous", {},
@@ -426,13 +465,16 @@ Task<nlohmann::json> CloudCodeService::CallEndpointJsonAsync(const std::string& 
         return source.task();
     }
     const bool fault = TakeFault(BackendRequestKind::Cloud);
+    const bool lost = !fault && TakeFault(BackendRequestKind::CloudReplyLost);
     Submit<Outcome>(
         [config = s.config, folder = s.folder, token = s.signedIn->token, function, args = std::move(args),
-         fault] {
+         fault, lost] {
             if (fault) return FaultOutcome(("cloud function " + function).c_str());
             return Attempt([&](Outcome& o) {
                 Reply r = TransportFor(config, folder)
                               .Post("/v1/cloud/" + function, "Bearer " + token, args.dump());
+                if (lost)
+                    throw RequestFailedException(0, "cloud function " + function + ": reply lost (injected)");
                 if (r.status != 200) throw Failure(r, "cloud function " + function);
                 o.value = nlohmann::json::parse(r.body, nullptr, false);
                 if (o.value.is_discarded())

@@ -34,8 +34,11 @@ private:
 };
 
 struct BackendClientConfig {
-    // "HOST:PORT" of a tumblix-server; empty: the in-process backend.
+    // "HOST:PORT" of a tumblix-server, "https://HOST:PORT" for one that speaks HTTPS ("http://" too);
+    // empty: the in-process backend. Without TLS the player's token travels in the clear.
     std::string server;
+    // PEM certificates to verify an HTTPS backend's against, instead of the system's; implies HTTPS.
+    std::string caFile;
     double connectTimeoutSeconds = 3;
     double readTimeoutSeconds = 5;
     // Files in the data folder: the kept sign-in, and the in-process backend's database.
@@ -45,8 +48,9 @@ struct BackendClientConfig {
     std::function<std::int64_t()> clock;
 };
 
-// Test faults: the next `count` requests of a kind fail as if no reply had come.
-enum class BackendRequestKind { Initialize, SignIn, Cloud };
+// Test faults: after `after` more requests of a kind, the next `count` fail as if no reply had come;
+// CloudReplyLost counts cloud calls too, but each one reaches the backend and only its reply is lost.
+enum class BackendRequestKind { Initialize, SignIn, Cloud, CloudReplyLost };
 
 class BackendServices {
 public:
@@ -59,7 +63,7 @@ public:
     static Task<> InitializeAsync();
     static ServicesInitializationState State();
 
-    static void InjectFailures(BackendRequestKind kind, int count);
+    static void InjectFailures(BackendRequestKind kind, int count, int after = 0);
     // Blocks until the worker has nothing left to do; the results still wait for the next drain (tests).
     static void WaitIdle();
 };
