@@ -1204,10 +1204,11 @@ public:
             out.push_back(std::move(p));
         }
     }
+    // Optional: a server that agrees no ids sends none.
     void Names(const char* key, std::vector<std::string>& out, size_t maxCount) {
         In in;
         size_t n;
-        if (!Get(key, in)) return;
+        if (!ok() || !e_.Find(key, in)) return;
         if (!in.Array(n) || n > maxCount) return Fail(Field(key) + " must be a list of at most " +
                                                       std::to_string(maxCount) + " names");
         for (size_t i = 0; i < n; ++i) {

@@ -128,6 +128,10 @@ void EnetServer::Admit(ENetPeer* peer) {
     const PeerId id = nextPeer_++;
     peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
     peers_[id].peer = peer;
+    // ENet drops unreliable packets while a peer's round trip rises above its mean; a busy server's own delay
+    // does that, and each packet is a whole tick of streams. They are small: keep them all.
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION,
+                                 0);
     server_.OnConnect(id);
 }
 
