@@ -44,6 +44,14 @@ void LobbyManager::OnEnable() {
 void LobbyManager::OnDisable() {
     NetworkCallbacksBehaviour::OnDisable();
     joinWhenConnected_ = false;
+    // Closing the panel leaves the room: nothing would hear its callbacks or start its match any more. The
+    // match's scene load destroys the panel instead, and keeps the room.
+    if (gameObject().destroyQueued() || !NetworkService::InRoom()) return;
+    NetworkService::LeaveRoom();
+    startPending_ = false;
+    ShowPanel(PanelLoading, false);
+    ShowPanel(PanelStartGame, false);
+    ShowPanel(PanelSelect, true);
 }
 
 void LobbyManager::OnConnectedToMaster() {

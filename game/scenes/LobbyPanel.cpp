@@ -20,7 +20,7 @@ constexpr int kLobbyTimerViewId = 90;
 
 GameObject& BuildLobbyPanel(GameObject& canvas) {
     GameObject& lobbyObject = Widget(canvas, "Lobby", {1920, 1080});
-    lobbyObject.SetActive(false); // switched on once everything is wired, so that it connects then
+    lobbyObject.SetActive(false); // it connects when it is first shown
     auto& lobby = lobbyObject.AddComponent<LobbyManager>();
     lobby.Shows = ShowsDatabase::Load();
 
@@ -60,7 +60,6 @@ GameObject& BuildLobbyPanel(GameObject& canvas) {
     lobby.PanelSelect = &select;
     lobby.PanelStartGame = &room;
     lobby.PanelLoading = &loading;
-    lobbyObject.SetActive(true);
     return lobbyObject;
 }
 
