@@ -55,7 +55,8 @@ GameObject& BuildLobbyPanel(GameObject& canvas) {
 
     GameObject& loading = Widget(lobbyObject, "PanelLoading", {1920, 1080});
     loading.AddComponent<Image>().SetColor(kOverlay); // blocks the panels under it while it is up
-    Label<Text>(loading, "Text", {0, 0}, kLight, 48).SetText("Loading...");
+    lobby.loadingText = &Label<Text>(loading, "Text", {0, 0}, kLight, 48);
+    lobby.loadingText->SetText(LobbyManager::kLoadingText);
     loading.SetActive(false);
     lobby.PanelSelect = &select;
     lobby.PanelStartGame = &room;

@@ -404,6 +404,61 @@ TEST_F(LobbyTest, BackFromTheLobbyLeavesTheRoomASceneLoadDoesNot) {
     EXPECT_FALSE(host.events.Heard("left 2"));
 }
 
+// A server that answers no connect: the link gives up after its connect limit, as the transport's does.
+class UnansweredLink final : public ClientLink {
+public:
+    UnansweredLink(const MsClock& clock, int64_t limitMs) : clock_(clock), until_(clock.NowMs() + limitMs) {}
+    void Send(Channel, std::span<const uint8_t>) override {}
+    bool Receive(Packet&) override { return false; }
+    LinkState State() const override {
+        return closed_ || clock_.NowMs() >= until_ ? LinkState::Closed : LinkState::Connecting;
+    }
+    void Close() override { closed_ = true; }
+
+private:
+    const MsClock& clock_;
+    int64_t until_;
+    bool closed_ = false;
+};
+
+// An unreachable server: the overlay says it is connecting, the notice comes when the link gives up, and
+// each retry from the Play button shows the overlay again and then a notice that counts the tries; once
+// the server answers, Play connects and finds a room.
+TEST_F(LobbyTest, AnUnreachableServerIsToldAndEachRetryIsSeen) {
+    bool reachable = false;
+    NetworkService::Configure(
+        {},
+        [&](const NetworkSettings&) -> std::unique_ptr<ClientLink> {
+            if (reachable) return hub->Connect();
+            return std::make_unique<UnansweredLink>(hub->Clock(), 4000);
+        },
+        &hub->Clock());
+    const auto notice = [] { return UiDriver::FindWidget<Text>("Notice")->text(); };
+    const auto caption = [] { return UiDriver::FindWidget<Text>("Canvas/Lobby/PanelLoading/Text")->text(); };
+    OpenMenu();
+    EXPECT_TRUE(Shown("PanelLoading"));
+    EXPECT_EQ(caption(), "Connecting...");
+    Seconds(3.8);
+    EXPECT_TRUE(Shown("PanelLoading"));
+    Seconds(0.4);
+    EXPECT_FALSE(Shown("PanelLoading"));
+    EXPECT_TRUE(Shown("PanelSelect"));
+    EXPECT_EQ(notice(), "Could not reach the server.");
+
+    ASSERT_EQ(UiDriver::Click("Play"), UiResult::Delivered);
+    EXPECT_TRUE(Shown("PanelLoading"));
+    EXPECT_EQ(caption(), "Connecting...");
+    EXPECT_EQ(notice(), "");
+    Seconds(4.2);
+    EXPECT_EQ(notice(), "Could not reach the server (2 tries).");
+
+    reachable = true;
+    ASSERT_EQ(UiDriver::Click("Play"), UiResult::Delivered);
+    Frames(10);
+    EXPECT_TRUE(NetworkService::InRoom());
+    EXPECT_EQ(notice(), "");
+}
+
 class LobbyWrapTest : public LobbyTest {
 protected:
     void SetUp() override {
