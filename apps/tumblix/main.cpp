@@ -17,6 +17,7 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -75,7 +76,13 @@ int main(int argc, char** argv) {
         ->excludes("--headless");
     app.add_option("--scene", startScene, "start from this registered scene instead of the boot scene");
     app.add_option("--data-dir", dataDir, "the persistent data folder");
-    app.add_option("--server", server, "the room server, HOST:PORT")->capture_default_str();
+    app.add_option("--server", server,
+                   "the room server, HOST:PORT; https://HOST:PORT when its backend speaks HTTPS (without it "
+                   "the sign-in token travels in the clear)")
+        ->capture_default_str();
+    std::string backendCa;
+    app.add_option("--backend-ca", backendCa, "PEM certificates to verify the server's HTTPS backend against")
+        ->check(CLI::ExistingFile);
     app.add_option("--nick", nick, "the nick name other players see in the room");
     std::string settingsName = "Game";
     app.add_option("--settings", settingsName, "the game's settings asset under Settings/ (Game, Release)")
@@ -99,7 +106,11 @@ int main(int argc, char** argv) {
 
     using namespace tumblix;
     std::string error;
-    std::optional<NetworkSettings> settings = ParseServer(server, error);
+    // The rooms' address is the backend's without its scheme.
+    std::string rooms = server;
+    for (const char* scheme : {"https://", "http://"})
+        if (rooms.rfind(scheme, 0) == 0) rooms.erase(0, std::strlen(scheme));
+    std::optional<NetworkSettings> settings = ParseServer(rooms, error);
     if (!settings) {
         std::fprintf(stderr, "tumblix: --server: %s\n", error.c_str());
         return 2;
@@ -144,6 +155,7 @@ int main(int argc, char** argv) {
     // The backend on the same server as the rooms when one is given, else in-process on the data folder.
     BackendClientConfig backend;
     if (app.count("--server") > 0) backend.server = server;
+    backend.caFile = backendCa;
     BackendServices::Configure(backend);
     GameSettings::Use(settingsName);
     game::RegisterGameScenes();
