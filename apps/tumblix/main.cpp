@@ -1,6 +1,7 @@
 // The game client: runs the engine loop from the boot scene, in a window unless headless.
 #include "Autopilot.h"
 #include "Telemetry.h"
+#include "UiScript.h"
 #include "apps/tumblix/RenderCheckScene.h"
 #include "engine/core/DataFolder.h"
 #include "engine/core/Engine.h"
@@ -74,6 +75,13 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", screenshot, "write a PNG of the last frame (--frames N) and quit")
         ->needs(framesOpt)
         ->excludes("--headless");
+    tumblix::client::UiScriptSettings uiScript;
+    app.add_option("--ui-click", uiScript.clicks,
+                   "testing: press these UI objects in order, then take the --screenshot")
+        ->needs("--screenshot");
+    app.add_option("--ui-report", uiScript.report,
+                   "testing: write what the screenshot's UI drew (labels, images, boxes) as JSON lines")
+        ->needs("--screenshot");
     app.add_option("--scene", startScene, "start from this registered scene instead of the boot scene");
     app.add_option("--data-dir", dataDir, "the persistent data folder");
     app.add_option("--server", server,
@@ -134,7 +142,12 @@ int main(int argc, char** argv) {
             std::cerr << "tumblix: " << e.what() << "; use --headless to run without a window\n";
             return 2;
         }
-        if (!screenshot.empty()) window->ScreenshotAt(frames, screenshot);
+        if (!uiScript.clicks.empty() || !uiScript.report.empty()) {
+            uiScript.screenshot = screenshot;
+            client::UiScript::Start(uiScript, *window);
+        } else if (!screenshot.empty()) {
+            window->ScreenshotAt(frames, screenshot);
+        }
     }
     client::StartTelemetry();
     faults.seed = static_cast<uint64_t>(std::hash<std::string>{}(nick + dataDir));
@@ -170,7 +183,9 @@ int main(int argc, char** argv) {
         SceneManager::LoadScene(startScene);
     if (autopilot) client::Autopilot::Start(pilot);
     Engine::Run(frames, seconds);
-    const bool screenshotFailed = window && window->screenshotFailed();
+    bool screenshotFailed = window && window->screenshotFailed();
+    if (window && (!uiScript.clicks.empty() || !uiScript.report.empty()) && !client::UiScript::Finish(*window))
+        screenshotFailed = true;
     Engine::Reset();
     EventLog::Write("quit");
     EventLog::Close();
