@@ -175,7 +175,7 @@ void SceneRenderer::Draw(int width, int height, gl::Textures& textures) {
     glUniform3f(u_.lightDir, lightDir.x, lightDir.y, lightDir.z);
     glUniform3f(u_.lightColor, lightColor.r * intensity, lightColor.g * intensity, lightColor.b * intensity);
     glUniform3f(u_.ambient, rs.ambientLight.r, rs.ambientLight.g, rs.ambientLight.b);
-    const Vector3 camPos = cam->transform().position();
+    const Vector3 camPos = cam->drawnPosition();
     glUniform3f(u_.camPos, camPos.x, camPos.y, camPos.z);
     glUniform4f(u_.fogColor, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b, 1);
     glUniform3f(u_.fog, rs.fogStartDistance, rs.fogEndDistance, rs.fog ? 1.0f : 0.0f);
