@@ -2,6 +2,7 @@
 #include "Autopilot.h"
 #include "Telemetry.h"
 #include "apps/tumblix/RenderCheckScene.h"
+#include "apps/tumblix/ViewCheckScenes.h"
 #include "engine/core/DataFolder.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventLog.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
     GameSettings::Use(settingsName);
     game::RegisterGameScenes();
     apps::RegisterRenderCheckScene();
+    apps::RegisterViewCheckScenes();
     if (!startScene.empty() && !SceneManager::IsRegistered(startScene)) {
         std::cerr << "tumblix: no scene named '" << startScene << "'\n";
         return 2;
