@@ -77,6 +77,30 @@ class Client:
         return self.status
 
 
+class Stopped(Exception):
+    """SIGTERM or SIGINT (a CTest timeout, a Ctrl-C): end every process this run started, then stop."""
+
+    def __init__(self, signum):
+        super().__init__(signal.Signals(signum).name)
+        self.signum = signum
+
+
+class Broken(Exception):
+    """A process the run needs is gone; the reason is printed already."""
+
+
+def on_stop_signal(signum, _frame):
+    raise Stopped(signum)
+
+
+def tail(path, lines=20):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return "".join(f.readlines()[-lines:])
+    except OSError:
+        return "(no log)\n"
+
+
 def has_display():
     return bool(os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"))
 
@@ -184,24 +208,37 @@ def main():
         shutil.copytree(base, merged, dirs_exist_ok=True)
         shutil.copytree(args.assets_overlay, merged, dirs_exist_ok=True)
         args.assets = merged
-    server_log = open(os.path.join(root, "server.log"), "w+")
-    server = subprocess.Popen([args.server, "--port", "0", "--max-rooms", "64"] + args.server_arg, stdout=server_log,
-                              stderr=subprocess.STDOUT)
+    server_log_path = os.path.join(root, "server.log")
+    server_log = open(server_log_path, "w+")
+    # The server's database is this run's own: runs side by side never meet in one file.
+    server_cmd = [args.server, "--port", "0", "--max-rooms", "64",
+                  "--db", os.path.join(root, "server", "backend.sqlite3")] + args.server_arg
     clients = []
     failed = False
+    server = None
+    signal.signal(signal.SIGTERM, on_stop_signal)
+    signal.signal(signal.SIGINT, on_stop_signal)
     try:
+        server = subprocess.Popen(server_cmd, stdout=server_log, stderr=subprocess.STDOUT)
+
+        def server_failed(what):
+            print("error: the room server %s %s; the last lines of its log (%s):\n%s" %
+                  (args.server, what, server_log_path, tail(server_log_path)), end="", flush=True)
+
+        # It says it is listening once its rooms and its backend are both up.
         port = None
-        for _ in range(200):
+        listen_deadline = time.monotonic() + 10
+        while port is None and time.monotonic() < listen_deadline and server.poll() is None:
             server_log.seek(0)
             m = re.search(r"listening on UDP port (\d+)", server_log.read())
             if m:
                 port = int(m.group(1))
-                break
-            time.sleep(0.05)
+            else:
+                time.sleep(0.05)
         if port is None:
-            print("the room server did not start:")
-            server_log.seek(0)
-            print(server_log.read())
+            server_failed("exited with status %s before listening" % server.returncode if server.poll() is not None
+                          else "did not say it was listening within 10 s")
+            failed = True
             return 1
         cpu0, _ = proc_usage(server.pid)
         print("room server on UDP port %d; %d clients, data in %s" % (port, args.clients, root), flush=True)
@@ -211,10 +248,25 @@ def main():
         for i in range(1, args.clients + 1):
             clients.append(Client(i, args, port, root))
 
+        def check_processes():
+            """The run cannot go on without its server, nor with a client that died before its first scene."""
+            if server.poll() is not None:
+                server_failed("exited with status %s during the match" % server.returncode)
+                raise Broken()
+            for c in clients:
+                if c.poll() is not None and not c.killed and first(c.events(), "scene") is None:
+                    print("error: client %s (%s) exited with status %s before its first scene; the last lines "
+                          "of its log (%s):\n%s" % (c.nick, args.client, c.status, c.log.name, tail(c.log.name)),
+                          end="", flush=True)
+                    raise Broken()
+
         def wait_for(done):
             # A person takes the time they take: only the autopilots have a limit.
-            while ((time.monotonic() < started + args.limit or clients[0].person)
-                   and all(c.poll() is None for c in clients)):
+            while True:
+                check_processes()
+                if not ((time.monotonic() < started + args.limit or clients[0].person)
+                        and all(c.poll() is None for c in clients)):
+                    return
                 if done():
                     return
                 time.sleep(0.05)
@@ -231,6 +283,7 @@ def main():
         kill_at = None
         victim = None
         while time.monotonic() < deadline or any(c.person and c.poll() is None for c in clients):
+            check_processes()
             if all(c.poll() is not None for c in clients):
                 break
             if args.kill_master_in_show and victim is None:
@@ -314,15 +367,28 @@ def main():
                 print("error: " + p)
             failed = failed or bool(problems)
         return 1 if failed else 0
+    except Broken:
+        failed = True
+        return 1
+    except Stopped as e:
+        print("error: stopped by %s; ending the server and %d clients" % (e, len(clients)), flush=True)
+        failed = True
+        return 128 + e.signum
     finally:
+        # No process of this run outlives it, whatever ended it.
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
         for c in clients:
-            if c.poll() is None:
+            if c.proc.poll() is None:
                 c.proc.kill()
-        server.send_signal(signal.SIGTERM)
-        try:
-            server.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            server.kill()
+            c.proc.wait()
+        if server is not None and server.poll() is None:
+            server.send_signal(signal.SIGTERM)
+            try:
+                server.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                server.kill()
+                server.wait()
         if not args.keep and not failed:
             shutil.rmtree(root, ignore_errors=True)
         elif not args.keep:

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     int port = 5055;
     ServerConfig config;
     EnetServer::Settings transport;
-    app.add_option("--port", port, "UDP port to listen on (0: any free port)")->check(CLI::Range(0, 65535));
+    app.add_option("--port", port,
+                   "UDP port of the rooms, and TCP port of the backend unless --http-port (0: a number free for both)")->check(CLI::Range(0, 65535));
     app.add_option("--max-rooms", config.maxRooms, "rooms the server holds at most")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
@@ -110,38 +111,52 @@ int main(int argc, char** argv) {
         netlog::Error("tumblix-server: " + error);
         return 1;
     }
-    SteadyMsClock clock;
-    transport.port = static_cast<uint16_t>(port);
-    EnetServer server(config, transport, clock);
-    if (!server.Start(&error)) {
-        netlog::Error("tumblix-server: " + error);
-        return 1;
-    }
-    netlog::Info("tumblix-server: listening on UDP port " + std::to_string(server.Port()) + ", at most " +
-                 std::to_string(config.maxRooms) + " rooms, " + std::to_string(transport.maxClients) +
-                 " connections, " + std::to_string(config.templates.size()) + " templates, " +
-                 std::to_string(config.scenes.size()) + " scenes");
+    // The backend first: a server that cannot keep its players' records must not serve rooms either.
     std::unique_ptr<Backend> backend;
-    std::unique_ptr<BackendHttpServer> http;
     BackendConfig backendConfig;
     try {
         backendConfig.database = db.empty() ? Backend::DefaultServerDatabase() : std::filesystem::path(db);
         backend = std::make_unique<Backend>(backendConfig);
-        http = std::make_unique<BackendHttpServer>(
-            *backend, BackendHttpConfig{.port = httpPort >= 0 ? httpPort : server.Port()});
-        if (!http->Start(&error)) throw BackendError(error);
     } catch (const BackendError& e) {
         netlog::Error(std::string("tumblix-server: backend: ") + e.what());
         return 1;
     }
+    // Rooms on UDP and the backend on TCP under one number. With --port 0 the UDP port is the system's pick,
+    // whose TCP twin may be taken by anything else on the machine: then another pick, a few times.
+    SteadyMsClock clock;
+    std::unique_ptr<EnetServer> server;
+    std::unique_ptr<BackendHttpServer> http;
+    const bool anyPort = port == 0 && httpPort < 0;
+    constexpr int kPortPicks = 16;
+    for (int pick = 1;; ++pick) {
+        transport.port = static_cast<uint16_t>(port);
+        server = std::make_unique<EnetServer>(config, transport, clock);
+        if (!server->Start(&error)) {
+            netlog::Error("tumblix-server: " + error);
+            return 1;
+        }
+        http = std::make_unique<BackendHttpServer>(
+            *backend, BackendHttpConfig{.port = httpPort >= 0 ? httpPort : server->Port()});
+        if (http->Start(&error)) break;
+        http.reset();
+        server.reset();
+        if (!anyPort || pick == kPortPicks) {
+            netlog::Error("tumblix-server: backend: " + error);
+            return 1;
+        }
+    }
+    netlog::Info("tumblix-server: listening on UDP port " + std::to_string(server->Port()) + ", at most " +
+                 std::to_string(config.maxRooms) + " rooms, " + std::to_string(transport.maxClients) +
+                 " connections, " + std::to_string(config.templates.size()) + " templates, " +
+                 std::to_string(config.scenes.size()) + " scenes");
     netlog::Info("tumblix-server: backend on TCP port " + std::to_string(http->Port()) + ", database " +
                  backendConfig.database.string());
     while (!stopRequested)
-        server.Service(20);
-    netlog::Info("tumblix-server: stopping; " + std::to_string(server.GetServer().PlayersOnline()) +
-                 " players online, " + std::to_string(server.GetServer().RoomCount()) + " rooms");
+        server->Service(20);
+    netlog::Info("tumblix-server: stopping; " + std::to_string(server->GetServer().PlayersOnline()) +
+                 " players online, " + std::to_string(server->GetServer().RoomCount()) + " rooms");
     http->Stop();
-    server.Shutdown(500);
+    server->Shutdown(500);
     netlog::Info("tumblix-server: stopped");
     return 0;
 }

@@ -10,17 +10,20 @@ server=$build/apps/tumblix-server/tumblix-server
 gen=$build/bench/net/bench_idle_clients
 seconds=10
 hz=$(getconf CLK_TCK)
+dir=$(mktemp -d)
+trap 'kill $pid $gpid 2>/dev/null; rm -rf "$dir"' EXIT
+pid= gpid=
 rss() { awk '/VmRSS/ {print $2}' "/proc/$1/status"; }
 cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 for n in "${counts[@]}"; do
-  log=$(mktemp)
-  "$server" --port 0 >"$log" &
+  log=$dir/server-$n.log
+  "$server" --port 0 --db "$dir/backend-$n.sqlite3" >"$log" &
   pid=$!
   for _ in $(seq 100); do grep -q 'listening on UDP port' "$log" && break; sleep 0.05; done
   port=$(sed -n 's/.*listening on UDP port \([0-9]*\).*/\1/p' "$log")
   sleep 0.5
   idle=$(rss $pid)
-  out=$(mktemp)
+  out=$dir/clients-$n.txt
   "$gen" "$port" "$n" "$seconds" >"$out" &
   gpid=$!
   for _ in $(seq 1200); do grep -q '^ready' "$out" && break; sleep 0.05; done
@@ -36,5 +39,4 @@ for n in "${counts[@]}"; do
     -v ready="$(awk '/^ready/ {print $3}' "$out")" 'BEGIN {
       printf "%5d clients: in rooms after %5d ms, server RSS %6d KB idle, %6d KB loaded, %.2f KB per client, CPU %.1f%%\n",
         n, ready, idle, full, (full - idle) / n, 100 * (c1 - c0) / hz / (t1 - t0) }'
-  rm -f "$log" "$out"
 done

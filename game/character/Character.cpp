@@ -328,3 +328,11 @@ Character* Character::FromCollider(const Collider* collider) {
     const CharacterMotor* motor = c->Motor.get();
     return motor && motor->isActiveAndEnabled() ? c : nullptr;
 }
+
+Character* Character::OwnerOf(const Collider* collider) {
+    if (!collider) return nullptr;
+    if (const Rigidbody* rb = collider->attachedRigidbody())
+        if (const auto* broadcaster = rb->GetComponent<CollisionBroadcaster>())
+            return FromRagdoll(broadcaster->ragdoll.get());
+    return collider->gameObject().GetComponent<Character>();
+}

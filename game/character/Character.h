@@ -59,6 +59,8 @@ public:
     // bodies while the motor is off and the ragdoll on (off balance), so that one of the two meets the
     // course's triggers. A hidden avatar (both off) belongs to none; so does anything else.
     static Character* FromCollider(const tumblix::Collider* collider);
+    // The avatar whose capsule or ragdoll body this is, whatever state it is in; none for anything else.
+    static Character* OwnerOf(const tumblix::Collider* collider);
     // This client owns the avatar.
     bool IsLocal() const;
     bool setUp() const { return setUp_; }

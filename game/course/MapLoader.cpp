@@ -193,6 +193,11 @@ MapData MapData::FromJson(const ResourceReader& in) {
 
 namespace {
 
+std::set<std::string>& FailedMaps() {
+    static std::set<std::string> failed;
+    return failed;
+}
+
 std::string MapPath(const std::string& mapName) {
     return std::string(Maps::kFolder) + "/" + mapName;
 }
@@ -264,7 +269,12 @@ std::shared_ptr<const MapData> Maps::Load(const std::string& mapName) {
     return Resources::Load<MapData>(MapPath(mapName));
 }
 
+bool Maps::BuildFailed(const std::string& mapName) {
+    return FailedMaps().count(mapName) > 0;
+}
+
 bool Maps::Build(Scene& scene, const std::string& mapName) {
+    FailedMaps().insert(mapName);
     std::shared_ptr<const MapData> map = Load(mapName);
     if (!map) return false;
 
@@ -318,6 +328,7 @@ bool Maps::Build(Scene& scene, const std::string& mapName) {
                         failure);
         return false;
     }
+    FailedMaps().erase(mapName);
     if (!Lifecycle::suspended() && scene.isLoaded())
         for (GameObject* root : roots)
             if (root->activeSelf()) Lifecycle::Activate(*root);

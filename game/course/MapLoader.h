@@ -87,6 +87,8 @@ public:
     // Builds the map into the scene: true when every object is there, false (one error line) when nothing
     // was built.
     static bool Build(Scene& scene, const std::string& mapName);
+    // The last build of this map failed (its scene loads empty).
+    static bool BuildFailed(const std::string& mapName);
     // A scene builder under the map's name (loadable by name only).
     static void RegisterScene(const std::string& mapName);
 };

@@ -54,7 +54,12 @@ void MovingPlatforms::LateUpdate() {
 
 void MovingPlatforms::MoveToPosition(const Vector3& target, State next, float speed) {
     Transform& t = transform();
-    t.SetPosition(MoveTowards(t.position(), target, speed * Time::deltaTime()));
+    const float dt = Time::deltaTime();
+    // An endless speed over a paused frame (infinity times 0) is no step at all, not a NaN one.
+    const float step = dt > 0 ? speed * dt : 0;
+    const Vector3 moved = MoveTowards(t.position(), target, step);
+    if (!IsFinite(moved)) return;
+    t.SetPosition(moved);
     if (Approximately(t.position(), target)) MoveToNextState(next);
 }
 
@@ -85,10 +90,19 @@ void MovingPlatforms::WaitForDelay(float delay, State next) {
 }
 
 void MovingPlatforms::RegisterMapFields() {
+    // Moves run in frame time, which stops in a pause: a duration of 0 (an endless speed) has no sound
+    // step there.
+    const auto duration = [](const ResourceReader& r) {
+        const float seconds = r.AsFloat(0);
+        if (!(seconds > 0)) r.Fail("expected a duration above 0 s, got 0");
+        return seconds;
+    };
     MapComponents::Register<MovingPlatforms>(
-        "LevelManagers.MovingPlatforms", [](MapFields<MovingPlatforms>& f) {
-            f.Float("_returnDuration", &MovingPlatforms::_returnDuration, 0)
-                .Float("_extendDuration", &MovingPlatforms::_extendDuration, 0)
+        "LevelManagers.MovingPlatforms", [duration](MapFields<MovingPlatforms>& f) {
+            f.Value<float>("_returnDuration", duration,
+                           [](MovingPlatforms& p, float v) { p._returnDuration = v; })
+                .Value<float>("_extendDuration", duration,
+                              [](MovingPlatforms& p, float v) { p._extendDuration = v; })
                 .Vec3("relativeEndpoint", &MovingPlatforms::relativeEndpoint)
                 .Float("_initialDelay", &MovingPlatforms::_initialDelay)
                 .Float("endDelay", &MovingPlatforms::endDelay)

@@ -12,12 +12,47 @@
 #include "game/match/TumblixGameManager.h"
 #include "game/sound/SoundMaster.h"
 #include "net/service/NetworkService.h"
+#include "net/service/NetworkView.h"
+
+#include <algorithm>
+#include <iterator>
 
 using namespace tumblix;
 using Assets::Scripts::Gameplay::TumblixGameManager;
 
+bool TriggerCrossings::Enter(Collider* other) {
+    Prune();
+    NetworkView* view = CrossingView(other);
+    if (!view) return false;
+    auto it = std::find_if(inside_.begin(), inside_.end(),
+                           [view](const Inside& in) { return in.avatar.get() == view; });
+    if (it == inside_.end()) {
+        inside_.push_back(Inside{Ref<NetworkView>(view), {}, false});
+        it = std::prev(inside_.end());
+    }
+    const bool known = std::any_of(it->colliders.begin(), it->colliders.end(),
+                                   [other](const Ref<Collider>& c) { return c.get() == other; });
+    if (!known) it->colliders.emplace_back(other);
+    if (it->crossed || !IsLocalAvatar(other)) return false;
+    it->crossed = true;
+    return true;
+}
+
+void TriggerCrossings::Exit(const Collider* other) {
+    for (Inside& in : inside_)
+        std::erase_if(in.colliders, [other](const Ref<Collider>& c) { return c.get() == other; });
+    Prune();
+}
+
+void TriggerCrossings::Prune() {
+    // A collider destroyed inside says no goodbye.
+    for (Inside& in : inside_)
+        std::erase_if(in.colliders, [](const Ref<Collider>& c) { return !c; });
+    std::erase_if(inside_, [](const Inside& in) { return !in.avatar || in.colliders.empty(); });
+}
+
 void CheckPoint::OnTriggerEnter(Collider* other) {
-    if (!IsLocalAvatar(other) || Checked_) return;
+    if (!crossings_.Enter(other) || Checked_) return;
     Checked_ = true;
     Debug::Log("Trigger SAVE");
     TumblixGame::GameplayCheckPoint = SpawnZone ? SpawnZone->transform().position() : transform().position();
@@ -37,7 +72,7 @@ void CheckPoint::OnTriggerEnter(Collider* other) {
 }
 
 void FilishPoint::OnTriggerEnter(Collider* other) {
-    if (!IsLocalAvatar(other)) return;
+    if (!crossings_.Enter(other)) return;
     NetworkService::SetLocalPlayerProperties({{TumblixGame::ShowCheck, true}});
     if (TumblixGameManager* manager = TumblixGameManager::Existing())
         if (PlayerProgressManager* progress = manager->PlayerProgressManager.get())
@@ -45,7 +80,7 @@ void FilishPoint::OnTriggerEnter(Collider* other) {
 }
 
 void KillZone::OnTriggerEnter(Collider* other) {
-    if (!IsLocalAvatar(other)) return;
+    if (!crossings_.Enter(other)) return;
     if (TumblixGameManager* manager = TumblixGameManager::Existing()) manager->PlayerFallOff();
 }
 

@@ -13,7 +13,28 @@
 
 namespace tumblix {
 class Collider;
-}
+class NetworkView;
+} // namespace tumblix
+
+// The colliders of each avatar inside one trigger volume. An avatar meets a volume with its capsule or with
+// every body of its ragdoll; it crosses once, on the first entry that counts for the local player, and
+// crosses again only once all of its colliders have left.
+class TriggerCrossings {
+public:
+    // True when this entry begins a crossing by the local player's avatar.
+    bool Enter(tumblix::Collider* other);
+    void Exit(const tumblix::Collider* other);
+    void Clear() { inside_.clear(); }
+
+private:
+    struct Inside {
+        tumblix::Ref<tumblix::NetworkView> avatar;
+        std::vector<tumblix::Ref<tumblix::Collider>> colliders;
+        bool crossed = false;
+    };
+    void Prune();
+    std::vector<Inside> inside_;
+};
 
 // Records the zone the local player respawns in after a fall; once per instance.
 class CheckPoint : public tumblix::Component {
@@ -25,21 +46,34 @@ public:
 
     bool Checked() const { return Checked_; }
     void OnTriggerEnter(tumblix::Collider* other) override;
+    void OnTriggerExit(tumblix::Collider* other) override { crossings_.Exit(other); }
+    void OnDisable() override { crossings_.Clear(); }
 
 private:
     bool Checked_ = false;
+    TriggerCrossings crossings_;
 };
 
-// The finish line; every entry counts again.
+// The finish line; every crossing counts again.
 class FilishPoint : public tumblix::Component {
 public:
     void OnTriggerEnter(tumblix::Collider* other) override;
+    void OnTriggerExit(tumblix::Collider* other) override { crossings_.Exit(other); }
+    void OnDisable() override { crossings_.Clear(); }
+
+private:
+    TriggerCrossings crossings_;
 };
 
 // A fall volume: respawn or out of the show, by the show's type.
 class KillZone : public tumblix::Component {
 public:
     void OnTriggerEnter(tumblix::Collider* other) override;
+    void OnTriggerExit(tumblix::Collider* other) override { crossings_.Exit(other); }
+    void OnDisable() override { crossings_.Clear(); }
+
+private:
+    TriggerCrossings crossings_;
 };
 
 // A designer aid: the start grid's slots as preview points around the object, in slot order.

@@ -54,3 +54,10 @@ bool IsLocalAvatar(const Collider* other) {
     const std::int32_t me = NetworkService::LocalPlayer().actor;
     return me != 0 && view->OwnerActorNr() == me;
 }
+
+NetworkView* CrossingView(const Collider* other) {
+    if (!other) return nullptr;
+    if (NetworkView* view = other->gameObject().GetComponent<NetworkView>()) return view;
+    Character* avatar = Character::OwnerOf(other);
+    return avatar ? avatar->GetComponent<NetworkView>() : nullptr;
+}

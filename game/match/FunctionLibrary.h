@@ -7,7 +7,8 @@
 
 namespace tumblix {
 class Collider;
-}
+class NetworkView;
+} // namespace tumblix
 
 #include <cstdint>
 
@@ -27,3 +28,7 @@ public:
 // network view owned by this client's player, or it is a body of that avatar's ragdoll. Room objects (the
 // master's launched balls) never are.
 bool IsLocalAvatar(const tumblix::Collider* other);
+
+// The network view of the avatar (or networked object) a collider belongs to, whether or not it counts for
+// the triggers right now; null for scenery.
+tumblix::NetworkView* CrossingView(const tumblix::Collider* other);

@@ -9,6 +9,7 @@
 #include "game/character/CharacterCamera.h"
 #include "game/character/CharacterController.h"
 #include "game/character/ThePlayer.h"
+#include "game/course/MapLoader.h"
 #include "game/match/FunctionLibrary.h"
 #include "game/match/PlayerProgressManager.h"
 #include "game/match/ShowDataContainer.h"
@@ -196,8 +197,7 @@ void TumblixGameManager::StartShow(std::int32_t n) {
             if (self) self->MapLoadedCompleted(map);
         });
     } else {
-        Debug::LogError("Show map \"" + map + "\" cannot be loaded: leaving the match");
-        FunctionLibrary::LeaveGame();
+        AbandonShow("Show map \"" + map + "\" cannot be loaded: leaving the match");
         return;
     }
 
@@ -208,6 +208,11 @@ void TumblixGameManager::StartShow(std::int32_t n) {
 }
 
 void TumblixGameManager::MapLoadedCompleted(const std::string& mapName) {
+    if (game::Maps::BuildFailed(mapName)) {
+        // An empty map has no finish and no intro end: a show on it would never end.
+        AbandonShow("Show map \"" + mapName + "\" failed to load: leaving the match");
+        return;
+    }
     Scene* map = SceneManager::GetSceneByName(mapName);
     ShowDataContainer* container = map ? map->FindObjectOfType<ShowDataContainer>(true) : nullptr;
     const Transform* origin = nullptr;
@@ -235,6 +240,15 @@ void TumblixGameManager::MapLoadedCompleted(const std::string& mapName) {
     GameObject* made = Templates::Instantiate(PlayerToSpawn, spawn, transform().rotation());
     LocalPlayer = made ? made->GetComponent<ThePlayer>() : nullptr;
     if (!LocalPlayer) Debug::LogError("The player rig \"" + PlayerToSpawn + "\" has no ThePlayer");
+}
+
+void TumblixGameManager::AbandonShow(const std::string& why) {
+    Debug::LogError(why);
+    ShowOn = false;
+    showEnded_ = true;
+    UiManager& ui = UiManager::Instance();
+    if (ui.UiGameplay) ui.UiGameplay->ShowNotice(kMapFailedNotice);
+    Later(kDisconnectNoticeSeconds, [] { FunctionLibrary::LeaveGame(); });
 }
 
 void TumblixGameManager::CinematicFinishedCheckStartCondition() {

@@ -52,6 +52,8 @@ public:
     static constexpr const char* kShowRateUsKey = "ShowRateUS";
     // Seconds of the notice before a lost connection takes the player back to the menu.
     static constexpr float kDisconnectNoticeSeconds = 3.0f;
+    // The notice of a show whose map did not load; the same wait follows it.
+    static constexpr const char* kMapFailedNotice = "This show's map could not be loaded";
 
     void StartShow(std::int32_t NewShowIndex);
     void GameStart();
@@ -92,6 +94,8 @@ private:
     std::shared_ptr<const Show> ChooseShow(std::int32_t n);
     void AnalyticsShowProgress(tumblix::ProgressionStatus status);
     void WriteShowPlayers();
+    // The show cannot be played on this client: a notice, then back to the menu.
+    void AbandonShow(const std::string& why);
     // A delayed call on unscaled time that dies with the manager and with the match scene.
     void Later(float seconds, std::function<void()> fn);
 

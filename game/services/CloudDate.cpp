@@ -16,6 +16,19 @@ std::string CloudDate::ToString() const {
     return text;
 }
 
+std::string CloudDate::ToWire() const {
+    using namespace std::chrono;
+    const sys_days day = floor<days>(value);
+    const year_month_day ymd{day};
+    const hh_mm_ss<seconds> time{value - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    return text;
+}
+
 CloudDate CloudDate::Parse(const std::string& text) {
     using namespace std::chrono;
     int y = 0;

@@ -10,6 +10,8 @@ struct CloudDate {
     std::chrono::sys_seconds value{};
 
     std::string ToString() const;
+    // The wire form, as Parse reads it.
+    std::string ToWire() const;
     // Throws std::invalid_argument for text not of the wire form.
     static CloudDate Parse(const std::string& text);
 

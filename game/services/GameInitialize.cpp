@@ -96,9 +96,24 @@ Routine GameInitialize::DailyResetRoutine(TaskSource<> done) {
         const ResultType r = co_await CloudCodeService::CallEndpointAsync<ResultType>("HasPassedDay");
         Debug::Log(DayCheckLine(r));
         if (r.isDayPassed) {
-            // Replaced, not saved: the next save of the profile carries it to the file.
             UWorld::playerSaveData->rewards = RewardSystem::RewardSave();
             Debug::Log("Reset");
+            // The backend keeps the day passed until it hears that the reset is in the file: a reset lost
+            // before the save, or a reply lost on the way, is made again at the next start.
+            if (UWorld::AutoSave()) {
+                nlohmann::json day = nlohmann::json::object();
+                day["day"] = r.currentDay.ToWire();
+                Task<nlohmann::json> ack = CloudCodeService::CallEndpointJsonAsync("AcknowledgeDay", std::move(day));
+                std::string failure;
+                try {
+                    co_await ack;
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                }
+                if (!failure.empty())
+                    Debug::LogError("The day's reset is saved but not acknowledged (" + failure +
+                                    "); the next start resets again");
+            }
         }
         done.SetResult();
     } catch (...) {

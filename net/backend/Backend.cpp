@@ -6,11 +6,14 @@
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace tumblix {
@@ -117,12 +120,31 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-void Exec(sqlite3* db, const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string text = message ? message : "unknown error";
+constexpr int kBusyTimeoutMs = 2000;
+
+// Opening statements of a database that another connection is opening too. SQLite answers the journal-mode
+// switch (and a schema change racing it) with SQLITE_BUSY or SQLITE_LOCKED at once, without calling the busy
+// handler, so these wait here for up to the busy timeout, as every later statement does inside SQLite.
+void ExecWhileBusy(sqlite3* db, const std::filesystem::path& file, const char* sql) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+        std::string text = message ? message : sqlite3_errstr(rc);
         sqlite3_free(message);
-        throw BackendError("SQLite: " + text);
+        if (rc == SQLITE_OK) return;
+        const int primary = rc & 0xff;
+        const bool busy = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+        if (!busy)
+            throw BackendError("SQLite: " + text + " (database " + file.string() + ")");
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw BackendError("the database " + file.string() + " stayed locked for " +
+                               std::to_string(kBusyTimeoutMs / 1000) +
+                               " s: another process holds it; stop that process or give this one a database "
+                               "of its own (--db FILE)");
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
 }
 
@@ -163,13 +185,14 @@ Backend::Backend(BackendConfig config) : impl_(std::make_unique<Impl>()) {
         throw BackendError("cannot open the database " + file.string() + ": " + message);
     }
     try {
-        sqlite3_busy_timeout(impl_->db, 2000);
-        Exec(impl_->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-        Exec(impl_->db, "CREATE TABLE IF NOT EXISTS players ("
-                        " id TEXT PRIMARY KEY,"
-                        " token_hash BLOB NOT NULL UNIQUE,"
-                        " created_day INTEGER NOT NULL,"
-                        " last_day INTEGER NOT NULL)");
+        sqlite3_busy_timeout(impl_->db, kBusyTimeoutMs);
+        ExecWhileBusy(impl_->db, file, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        ExecWhileBusy(impl_->db, file,
+                      "CREATE TABLE IF NOT EXISTS players ("
+                      " id TEXT PRIMARY KEY,"
+                      " token_hash BLOB NOT NULL UNIQUE,"
+                      " created_day INTEGER NOT NULL,"
+                      " last_day INTEGER NOT NULL)");
     } catch (...) {
         sqlite3_close(impl_->db);
         throw;
@@ -220,20 +243,21 @@ std::optional<std::string> Backend::PlayerOfToken(std::string_view token) {
 DayCheck Backend::HasPassedDay(const std::string& playerId) {
     const std::int64_t today = Today();
     std::lock_guard lock(impl_->mutex);
-    Exec(impl_->db, "BEGIN IMMEDIATE");
-    try {
-        Statement select(impl_->db, "SELECT last_day FROM players WHERE id = ?1");
-        select.Bind(1, playerId);
-        if (!select.Step()) throw BackendError("no such player");
-        DayCheck r{today, select.Int(0) < today, select.Int(0)};
-        Statement update(impl_->db, "UPDATE players SET last_day = ?1 WHERE id = ?2");
-        update.Bind(1, today).Bind(2, playerId).Step();
-        Exec(impl_->db, "COMMIT");
-        return r;
-    } catch (...) {
-        sqlite3_exec(impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    Statement select(impl_->db, "SELECT last_day FROM players WHERE id = ?1");
+    select.Bind(1, playerId);
+    if (!select.Step()) throw BackendError("no such player");
+    return DayCheck{today, select.Int(0) < today, select.Int(0)};
+}
+
+void Backend::AcknowledgeDay(const std::string& playerId, std::int64_t day) {
+    // A day from the future would swallow the days up to it.
+    const std::int64_t upTo = std::min(day, Today());
+    std::lock_guard lock(impl_->mutex);
+    Statement select(impl_->db, "SELECT 1 FROM players WHERE id = ?1");
+    select.Bind(1, playerId);
+    if (!select.Step()) throw BackendError("no such player");
+    Statement update(impl_->db, "UPDATE players SET last_day = ?1 WHERE id = ?2 AND last_day < ?1");
+    update.Bind(1, upTo).Bind(2, playerId).Step();
 }
 
 std::int64_t Backend::PlayerCount() {
@@ -263,6 +287,23 @@ std::string Backend::DayToText(std::int64_t day) {
     std::snprintf(text, sizeof text, "%04d-%02u-%02uT00:00:00Z", static_cast<int>(ymd.year()),
                   static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
     return text;
+}
+
+std::optional<std::int64_t> Backend::DayOfText(std::string_view text) {
+    using namespace std::chrono;
+    // Exactly the form DayToText writes.
+    if (text.size() != 20 || text.substr(10) != "T00:00:00Z" || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
+    unsigned y = 0, m = 0, d = 0;
+    auto digits = [&](std::size_t from, std::size_t count, auto& out) {
+        const char* first = text.data() + from;
+        auto [end, ec] = std::from_chars(first, first + count, out);
+        return ec == std::errc() && end == first + count;
+    };
+    if (!digits(0, 4, y) || !digits(5, 2, m) || !digits(8, 2, d)) return std::nullopt;
+    const year_month_day ymd{year{static_cast<int>(y)}, month{m}, day{d}};
+    if (!ymd.ok()) return std::nullopt;
+    return sys_days{ymd}.time_since_epoch().count();
 }
 
 BackendResponse Backend::Handle(const BackendRequest& request) {
@@ -298,6 +339,14 @@ BackendResponse Backend::Handle(const BackendRequest& request) {
                                             {"isDayPassed", r.isDayPassed},
                                             {"lastDay", DayToText(r.lastDay)}}
                                  .dump()};
+            }
+            if (function == "AcknowledgeDay") {
+                const auto day = body.find("day");
+                const std::optional<std::int64_t> number =
+                    day != body.end() && day->is_string() ? DayOfText(day->get<std::string>()) : std::nullopt;
+                if (!number) return Error(400, "day must be a day as HasPassedDay gives it");
+                AcknowledgeDay(*player, *number);
+                return {200, "{}"};
             }
             return Error(404, "unknown cloud function");
         }

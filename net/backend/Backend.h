@@ -66,6 +66,7 @@ public:
     //                             body {"playerId","token"}: the same player again, or 401
     //   POST /v1/cloud/<name>     Authorization: Bearer <token>; body empty or a JSON object of arguments;
     //                             401 for an unknown token, 404 for an unknown function
+    //   POST /v1/cloud/AcknowledgeDay  body {"day": "<currentDay of a HasPassedDay reply>"}: 200 {}, or 400
     BackendResponse Handle(const BackendRequest& request);
 
     // The operations behind the routes.
@@ -74,8 +75,11 @@ public:
     bool Verify(std::string_view playerId, std::string_view token);
     // The player a token belongs to.
     std::optional<std::string> PlayerOfToken(std::string_view token);
-    // "HasPassedDay" for the player: today against the last day, which then becomes today.
+    // "HasPassedDay" for the player: today against the last day. It changes nothing: the day stays passed
+    // until the client, having kept its reset, acknowledges it, so a reply lost on the way uses up no day.
     DayCheck HasPassedDay(const std::string& playerId);
+    // "AcknowledgeDay": the last day becomes `day` (at most today); an earlier day changes nothing.
+    void AcknowledgeDay(const std::string& playerId, std::int64_t day);
 
     std::int64_t Today() const;
     std::int64_t PlayerCount();
@@ -86,6 +90,8 @@ public:
 
     // "2027-01-01T00:00:00Z" for a day number.
     static std::string DayToText(std::int64_t day);
+    // The day number of DayToText's text; none for any other text.
+    static std::optional<std::int64_t> DayOfText(std::string_view text);
 
 private:
     struct Impl;

@@ -126,7 +126,8 @@ struct ClientState {
     std::string emptyId;
     CallbackList<> signedInEvent;
     CallbackList<std::exception_ptr> signInFailedEvent;
-    int faults[3] = {0, 0, 0};
+    int faults[4] = {0, 0, 0, 0};
+    int faultsAfter[4] = {0, 0, 0, 0};
     // Bumped by Reset: results of an older run are dropped.
     std::uint64_t run = 1;
 
@@ -211,12 +212,18 @@ void Reset() {
     s.signInFailedEvent.Clear();
     for (int& f : s.faults)
         f = 0;
+    for (int& f : s.faultsAfter)
+        f = 0;
     ++s.run;
 }
 
 bool TakeFault(BackendRequestKind kind) {
     int& f = S().faults[static_cast<int>(kind)];
     if (f <= 0) return false;
+    if (int& after = S().faultsAfter[static_cast<int>(kind)]; after > 0) {
+        --after;
+        return false;
+    }
     --f;
     return true;
 }
@@ -289,8 +296,9 @@ ServicesInitializationState BackendServices::State() {
     return S().state;
 }
 
-void BackendServices::InjectFailures(BackendRequestKind kind, int count) {
+void BackendServices::InjectFailures(BackendRequestKind kind, int count, int after) {
     S().faults[static_cast<int>(kind)] = count;
+    S().faultsAfter[static_cast<int>(kind)] = after;
 }
 
 void BackendServices::WaitIdle() {
@@ -360,6 +368,14 @@ Task<> AuthenticationService::SignInAnonymouslyAsync() {
                 Transport& t = TransportFor(config, folder);
                 const auto file = folder / config.signInFile;
                 std::optional<Credentials> kept = ReadSignIn(file);
+                std::error_code ec;
+                if (!kept && std::filesystem::exists(file, ec)) {
+                    std::string error;
+                    const std::optional<std::filesystem::path> aside = KeepAside(file, &error);
+                    o.note = "The kept sign-in " + file.string() + " does not parse" +
+                             (aside ? "; kept aside as " + aside->string() : "; " + error) +
+                             "; signing in as a new player";
+                }
                 if (kept) {
                     Reply r =
                         t.Post("/v1/auth/anonymous", {},
@@ -426,13 +442,16 @@ Task<nlohmann::json> CloudCodeService::CallEndpointJsonAsync(const std::string& 
         return source.task();
     }
     const bool fault = TakeFault(BackendRequestKind::Cloud);
+    const bool lost = !fault && TakeFault(BackendRequestKind::CloudReplyLost);
     Submit<Outcome>(
         [config = s.config, folder = s.folder, token = s.signedIn->token, function, args = std::move(args),
-         fault] {
+         fault, lost] {
             if (fault) return FaultOutcome(("cloud function " + function).c_str());
             return Attempt([&](Outcome& o) {
                 Reply r = TransportFor(config, folder)
                               .Post("/v1/cloud/" + function, "Bearer " + token, args.dump());
+                if (lost)
+                    throw RequestFailedException(0, "cloud function " + function + ": reply lost (injected)");
                 if (r.status != 200) throw Failure(r, "cloud function " + function);
                 o.value = nlohmann::json::parse(r.body, nullptr, false);
                 if (o.value.is_discarded())

@@ -45,8 +45,9 @@ struct BackendClientConfig {
     std::function<std::int64_t()> clock;
 };
 
-// Test faults: the next `count` requests of a kind fail as if no reply had come.
-enum class BackendRequestKind { Initialize, SignIn, Cloud };
+// Test faults: after `after` more requests of a kind, the next `count` fail as if no reply had come;
+// CloudReplyLost counts cloud calls too, but each one reaches the backend and only its reply is lost.
+enum class BackendRequestKind { Initialize, SignIn, Cloud, CloudReplyLost };
 
 class BackendServices {
 public:
@@ -59,7 +60,7 @@ public:
     static Task<> InitializeAsync();
     static ServicesInitializationState State();
 
-    static void InjectFailures(BackendRequestKind kind, int count);
+    static void InjectFailures(BackendRequestKind kind, int count, int after = 0);
     // Blocks until the worker has nothing left to do; the results still wait for the next drain (tests).
     static void WaitIdle();
 };

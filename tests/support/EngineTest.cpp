@@ -1,6 +1,7 @@
 #include "tests/support/EngineTest.h"
 
 #include "engine/core/DataFolder.h"
+#include "engine/core/Random.h"
 
 #include <atomic>
 #include <random>
@@ -27,6 +28,9 @@ void EngineTest::SetUp() {
     Engine::Reset();
     clock = std::make_shared<ManualClock>();
     Engine::SetClock(clock);
+    // The shared generator is seeded from the clock at start: a test that draws without seeding would
+    // pass or fail with the time it ran at.
+    Random::InitState(1);
     dataDir = MakeTempDir("test");
     DataFolder::Override(dataDir);
     Trace::Clear();

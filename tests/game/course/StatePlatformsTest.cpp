@@ -1,11 +1,16 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/math/Math.h"
+#include "game/course/CourseMaps.h"
+#include "game/course/MapLoader.h"
 #include "game/course/MovingPlatform.h"
 #include "game/course/MovingPlatforms.h"
 #include "tests/support/EngineTest.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 using namespace tumblix;
@@ -112,6 +117,68 @@ TEST_F(StatePlatformsTest, EnumPlatformRefusesANegativeWaitAndStaysWhereItIs) {
         log.Count(
             "MovingPlatforms on 'Broken': a wait of -1 s is refused; the platform stays in InitialDelay"),
         1);
+}
+
+// A duration of 0 is an endless speed: over a paused frame it would put the platform at NaN. The map refuses
+// it; a platform given one in code still never leaves the finite.
+TEST_F(StatePlatformsTest, EnumPlatformRefusesAZeroDurationInItsMapAndNeverWritesANaNPosition) {
+    const std::filesystem::path root = tumblix::testing::MakeTempDir("platform-maps");
+    std::filesystem::create_directories(root / "maps");
+    Resources::SetRoot(root);
+    RegisterCourseMapTypes();
+    struct Case {
+        const char* field;
+        const char* value;
+        bool builds;
+    };
+    const Case cases[] = {{"_extendDuration", "0", false},
+                          {"_returnDuration", "0", false},
+                          {"_extendDuration", "-1", false},
+                          {"_returnDuration", "0.25", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.value);
+        std::ofstream(root / "maps" / "Platform.json")
+            << R"({"objects": [{"name": "Lift", "components": [{"type": "LevelManagers.MovingPlatforms", ")"
+            << c.field << "\": " << c.value << "}]}]}";
+        Resources::ClearCache();
+        SceneManager::Register("Host", -1, [](Scene&) {});
+        SceneManager::LoadScene("Host");
+        LogCapture log;
+        EXPECT_EQ(Maps::Build(*SceneManager::GetActiveScene(), "Platform"), c.builds);
+        if (c.builds) continue;
+        ASSERT_EQ(log.Count(LogLevel::Error), 1);
+        const std::string& line = log.Lines()[0].text;
+        EXPECT_NE(line.find("Platform.json"), std::string::npos) << line;
+        EXPECT_NE(line.find(std::string("object \"Lift\": field \"objects[0].components[0].") + c.field),
+                  std::string::npos)
+            << line;
+    }
+    Resources::SetRoot({});
+    std::filesystem::remove_all(root);
+
+    auto& p = Place<LevelManagers::MovingPlatforms>("Instant", [](LevelManagers::MovingPlatforms& p) {
+        p.relativeEndpoint = Vector3(4, 0, 0);
+        p._extendDuration = 0;
+        p._returnDuration = 0;
+        p._shouldRepeat = true;
+        p.endDelay = 1;
+        p.startDelay = 1;
+    });
+    Transform& t = p.gameObject().transform();
+    Time::SetTimeScale(0);
+    Run(0.1);
+    EXPECT_TRUE(IsFinite(t.position()));
+    EXPECT_EQ(t.position(), Vector3(0)) << "a paused game does not move it";
+    Time::SetTimeScale(1);
+    Run(0.04);
+    EXPECT_TRUE(Approximately(t.position(), Vector3(4, 0, 0))) << "one frame out";
+    Time::SetTimeScale(0);
+    Run(1.1); // the end wait runs out in the pause: the move back waits for the game
+    EXPECT_EQ(p._platformState, State::ReturnToStartPosition);
+    EXPECT_TRUE(Approximately(t.position(), Vector3(4, 0, 0)));
+    Time::SetTimeScale(1);
+    Run(0.04);
+    EXPECT_TRUE(Approximately(t.position(), Vector3(0)));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
+#include "game/character/Character.h"
+#include "game/character/CharacterTemplate.h"
 #include "game/match/FunctionLibrary.h"
 #include "game/match/TumblixGame.h"
 #include "net/service/NetworkView.h"
@@ -124,6 +126,103 @@ TEST_F(CourseTriggersTest, StartSlotsLieOnTheGridAndRespawnsInsideTheZone) {
         const Vector3 p = FunctionLibrary::GetCheckPointLocation();
         EXPECT_TRUE(p.x >= 8 && p.x <= 12 && p.z >= 19 && p.z <= 21 && p.y == 3) << p.x << " " << p.z;
     }
+}
+
+// Counts, per physics step, the entries of one avatar's colliders into the volume it sits on.
+struct EntryProbe : Component {
+    const Character* avatar = nullptr;
+    std::vector<int> entriesPerStep;
+    int step = 0;
+    void FixedUpdate() override { ++step; }
+    void OnTriggerEnter(Collider* other) override {
+        if (Character::OwnerOf(other) != avatar) return;
+        if (entriesPerStep.size() <= static_cast<std::size_t>(step)) entriesPerStep.resize(step + 1, 0);
+        ++entriesPerStep[step];
+    }
+};
+
+// A knocked-down avatar meets a trigger with every body of its ragdoll; it crosses once per crossing, whether
+// its bodies arrive in one step or over several, and again only after all of them have left.
+TEST_F(CourseTriggersTest, AKnockedDownAvatarCrossesOnceHoweverManyOfItsBodiesEnter) {
+    game::RegisterCharacterTemplate();
+    GameObject& floor = GameObject::Create("Floor");
+    floor.transform().SetPosition(Vector3(0, -0.5f, 0));
+    floor.AddComponent<BoxCollider>(Vector3(60, 1, 60));
+    GameObject* made = NetworkService::Instantiate("Character", Vector3(0), kIdentity);
+    ASSERT_NE(made, nullptr);
+    Character* avatar = made->GetComponent<Character>();
+    Frames(5);
+    avatar->puppet->canGetUp = false; // stays down for the whole test
+    avatar->UnpinPuppet();
+    Seconds(1.5);
+    ASSERT_FALSE(avatar->Motor->enabled());
+    const std::size_t bodies = avatar->syncRigidbodies.size();
+    ASSERT_GT(bodies, 5u);
+    const Vector3 pelvis = avatar->syncRigidbodies[0]->position();
+
+    auto spWrites = [&] {
+        const std::string mine = "player " + std::to_string(NetworkService::LocalPlayer().actor) + " ";
+        int n = 0;
+        for (const std::string& line : other->events.lines)
+            n += line.rfind(mine, 0) == 0 && line.find("\"SP\":true") != std::string::npos;
+        return n;
+    };
+    GameObject& volume = GameObject::Create("Finish");
+    volume.SetActive(false);
+    volume.AddComponent<BoxCollider>(Vector3(4, 4, 4)).SetTrigger(true);
+    volume.AddComponent<FilishPoint>();
+    auto& check = volume.AddComponent<CheckPoint>();
+    auto& probe = volume.AddComponent<EntryProbe>();
+    probe.avatar = avatar;
+    LogCapture log;
+
+    struct Case {
+        const char* how;
+        float from;  // x offset of the volume from the pelvis where it starts
+        float speed; // units per step toward the pelvis; 0: placed there in one step
+    };
+    const Case cases[] = {{"all bodies in one step", 0, 0}, {"bodies over several steps", 3.5f, 0.05f}};
+    int crossings = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        volume.transform().SetPosition(pelvis + Vector3(c.from, 0, 0));
+        probe.entriesPerStep.clear();
+        probe.step = 0;
+        volume.SetActive(true);
+        for (float x = c.from; x > 0; x -= c.speed) {
+            volume.transform().SetPosition(pelvis + Vector3(x, 0, 0));
+            Frames(1);
+        }
+        volume.transform().SetPosition(pelvis);
+        Frames(10);
+        int entered = 0, steps = 0;
+        for (int n : probe.entriesPerStep) {
+            entered += n;
+            steps += n > 0;
+        }
+        EXPECT_GE(entered, static_cast<int>(bodies)) << "every body of the ragdoll entered";
+        if (c.speed > 0)
+            EXPECT_GT(steps, 1);
+        else
+            EXPECT_EQ(steps, 1);
+        ++crossings;
+        EXPECT_EQ(spWrites(), crossings);
+        // Everything leaves before the next crossing.
+        volume.transform().SetPosition(pelvis + Vector3(30, 0, 0));
+        Frames(3);
+    }
+    EXPECT_TRUE(check.Checked());
+    EXPECT_EQ(log.Count("Trigger SAVE"), 1);
+    EXPECT_EQ(CameraEffects::Count("ZoomShake"), 1);
+
+    // Standing again, the capsule is the one collider that counts: one more crossing.
+    avatar->puppetRig->Rebuild();
+    avatar->puppet->SetState(PuppetState::Puppet);
+    Frames(5);
+    ASSERT_TRUE(avatar->Motor->enabled());
+    volume.transform().SetPosition(avatar->transform().position());
+    Frames(5);
+    EXPECT_EQ(spWrites(), crossings + 1);
 }
 
 } // namespace

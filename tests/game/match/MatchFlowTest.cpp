@@ -13,6 +13,7 @@
 #include "game/character/CharacterController.h"
 #include "game/character/CharacterTemplate.h"
 #include "game/character/ThePlayer.h"
+#include "game/course/MapLoader.h"
 #include "game/match/CourseTriggers.h"
 #include "game/match/ShowDataContainer.h"
 #include "game/match/TumblixGame.h"
@@ -21,6 +22,11 @@
 #include "game/profile/UWorld.h"
 #include "game/scenes/GameScenes.h"
 #include "net/service/NetworkView.h"
+#include "tests/support/EngineTest.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace tumblix;
 using Assets::Scripts::GameManager::UWorld;
@@ -496,6 +502,65 @@ TEST_F(MatchFlowTest, AShowIndexOfTheWrongTypeOrRangeFallsBackToTheFirstRaceShow
     Frames(2);
     EXPECT_EQ(SceneManager::GetActiveScene()->name(), game::kMenuScene);
     EXPECT_FALSE(NetworkService::InRoom());
+}
+
+// A show map cut in half builds nothing: no finish line, no intro end. Whether this client plays in the room
+// or is its master, the attempt ends with the notice and the menu, and nothing of the show begins.
+TEST_F(MatchFlowTest, AShowMapThatFailsToLoadEndsTheAttemptWithANoticeAndTheMenu) {
+    // The real assets, with a truncated copy of a shipped map beside them.
+    const std::filesystem::path assets = Resources::Root();
+    const std::filesystem::path root = tumblix::testing::MakeTempDir("broken-map");
+    for (const auto& entry : std::filesystem::directory_iterator(assets))
+        if (entry.path().filename() != "maps")
+            std::filesystem::create_directory_symlink(entry, root / entry.path().filename());
+    std::filesystem::create_directories(root / "maps");
+    std::ifstream in(assets / "maps" / "ShortTestMap.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(text.size(), 100u);
+    std::ofstream(root / "maps" / "Broken.json") << text.substr(0, text.size() / 2);
+    Resources::SetRoot(root);
+    game::Maps::RegisterScene("Broken");
+    auto db = std::make_shared<ShowsDatabase>(*shows);
+    db->RaceShows.push_back(Race("Broken"));
+    shows = db;
+    const int32_t broken = static_cast<int32_t>(db->RaceShows.size()) - 1;
+
+    for (const bool master : {false, true}) {
+        SCOPED_TRACE(master ? "the master" : "a player");
+        LogCapture log;
+        if (master) {
+            other = &Peer("other");
+            JoinRoom();
+            other->conn.JoinRoom("R");
+            Frames(2);
+            NetworkService::SetRoomProperties({{"SHOW1", broken}});
+            Frames(2);
+            ASSERT_TRUE(NetworkService::IsMasterClient());
+        } else {
+            OpenRoom({{"SHOW1", broken}});
+        }
+        TumblixGameManager& manager = StartMatch();
+        EXPECT_TRUE(log.Contains("Broken.json"));
+        EXPECT_TRUE(log.Contains("Show map \"Broken\" failed to load: leaving the match"));
+        EXPECT_FALSE(log.Contains("has no ShowDataContainer"));
+        EXPECT_TRUE(Shown("Notice"));
+        EXPECT_FALSE(manager.LocalPlayer) << "no player on an empty map";
+        Seconds(2.8);
+        EXPECT_FALSE(IntroDone());
+        EXPECT_FALSE(TumblixGameManager::ShowOn);
+        EXPECT_EQ(intros, 0);
+        Seconds(0.4);
+        EXPECT_EQ(SceneManager::GetActiveScene()->name(), game::kMenuScene);
+        EXPECT_FALSE(NetworkService::InRoom());
+        if (master) {
+            Frames(3);
+            EXPECT_TRUE(other->conn.IsMaster()) << "the room goes on without it";
+        }
+        peers.clear();
+        Frames(2);
+    }
+    Resources::SetRoot({});
+    std::filesystem::remove_all(root);
 }
 
 } // namespace

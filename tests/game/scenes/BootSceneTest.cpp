@@ -145,7 +145,13 @@ TEST_F(BootSceneTest, StartsSignInLoadOrCreateTheProfileAndCheckTheDay) {
         LogCapture log;
         Boot(r.timeScale);
         const double delay = MenuDelayAfterCheck(log);
-        EXPECT_NEAR(delay, 1.0, 1.5 / 60) << "one second of real time after the check";
+        if (r.dayPassed) {
+            // The check ends once the backend has heard that the reset is kept: a round trip or two more.
+            EXPECT_GT(delay, 1.0 - 1.0 / 120);
+            EXPECT_LT(delay, 1.0 + 3.5 / 60);
+        } else {
+            EXPECT_NEAR(delay, 1.0, 1.5 / 60) << "one second of real time after the check";
+        }
         ASSERT_TRUE(UWorld::playerSaveData);
         if (r.firstStart) {
             name = UWorld::playerSaveData->name;
@@ -153,11 +159,18 @@ TEST_F(BootSceneTest, StartsSignInLoadOrCreateTheProfileAndCheckTheDay) {
             bytes = ProfileBytes();
             EXPECT_EQ(bytes, FirstProfile(name));
             EXPECT_EQ(saves, 7) << "one save per part of the default costume";
+        } else if (r.dayPassed) {
+            EXPECT_EQ(UWorld::playerSaveData->name, name);
+            EXPECT_EQ(saves, 1) << "the day's reset is saved before the menu";
+            nlohmann::json j = nlohmann::json::parse(bytes);
+            j["rewards"] = {{"isFreeSpin", true}, {"isFreePoint", true}, {"dailyChestPoint", 0}, {"isOpened", false}};
+            EXPECT_EQ(nlohmann::json::parse(ProfileBytes()), j);
+            bytes = ProfileBytes();
         } else {
             EXPECT_EQ(UWorld::playerSaveData->name, name);
             EXPECT_EQ(AuthenticationService::PlayerId(), id) << "the kept sign-in";
             EXPECT_EQ(saves, 0);
-            EXPECT_EQ(ProfileBytes(), bytes) << "the boot writes nothing on a later start";
+            EXPECT_EQ(ProfileBytes(), bytes) << "the boot writes nothing on a later start of the same day";
         }
         const std::string day = r.at < kNoonDec31 + 43200 ? "12/31/2026" : "01/01/2027";
         const std::string last = r.dayPassed ? "12/31/2026" : day;
@@ -170,14 +183,63 @@ TEST_F(BootSceneTest, StartsSignInLoadOrCreateTheProfileAndCheckTheDay) {
         };
         if (r.dayPassed) expected.push_back("Reset");
         EXPECT_EQ(Infos(log), expected);
-        // The fresh record waits in memory for the next save.
         const auto& rewards = UWorld::playerSaveData->rewards;
         EXPECT_EQ(rewards.dailyChestPoint, earned && !r.dayPassed ? 40 : 0);
         EXPECT_EQ(rewards.isFreeSpin, !earned || r.dayPassed);
+        if (r.dayPassed) earned = false; // the file holds the reset now
         EXPECT_FALSE(PanelShown());
         EXPECT_EQ(Analytics::Events("error").size(), 0u);
         EXPECT_EQ(Analytics::Events("progression").size(), 1u) << "EnterGame";
         EXPECT_EQ(LoginAnalytics::Events().size(), 1u) << "login";
+    }
+}
+
+// A day check whose reply is lost, or whose acknowledgement is lost, leaves the day to a later start: the
+// reset reaches the file once the client has heard of it, and the backend forgets the day only once told.
+TEST_F(BootSceneTest, ALostReplyOfTheDayCheckUsesUpNoDay) {
+    Boot();
+    ASSERT_TRUE(StepUntil(InMenu));
+    auto spend = [this] {
+        nlohmann::json j = nlohmann::json::parse(ProfileBytes());
+        j["rewards"]["dailyChestPoint"] = 40;
+        j["rewards"]["isFreeSpin"] = false;
+        std::ofstream(MSave::PathOf("playerData"), std::ios::binary) << j.dump();
+    };
+    auto fileRewards = [this] { return nlohmann::json::parse(ProfileBytes())["rewards"]; };
+    const nlohmann::json fresh = {
+        {"isFreeSpin", true}, {"isFreePoint", true}, {"dailyChestPoint", 0}, {"isOpened", false}};
+    spend();
+    now += 86400;
+    {
+        SCOPED_TRACE("the check's reply lost after the backend served it");
+        LogCapture log;
+        Boot();
+        BackendServices::InjectFailures(BackendRequestKind::CloudReplyLost, 1);
+        ASSERT_TRUE(StepUntil(PanelShown));
+        EXPECT_TRUE(log.Contains("cloud function HasPassedDay: reply lost (injected)"));
+        EXPECT_EQ(saves, 0);
+        EXPECT_EQ(fileRewards()["dailyChestPoint"], 40);
+    }
+    {
+        SCOPED_TRACE("the next start, the same day: the day is still passed; the acknowledgement is lost");
+        LogCapture log;
+        Boot();
+        BackendServices::InjectFailures(BackendRequestKind::CloudReplyLost, 1, 1);
+        ASSERT_TRUE(StepUntil(InMenu));
+        EXPECT_TRUE(log.Contains("Reset"));
+        EXPECT_TRUE(log.Contains("cloud function AcknowledgeDay: reply lost (injected)"));
+        EXPECT_EQ(saves, 1);
+        EXPECT_EQ(fileRewards(), fresh);
+    }
+    {
+        SCOPED_TRACE("a start after a lost acknowledgement: the backend has it, nothing more to reset");
+        LogCapture log;
+        spend();
+        Boot();
+        ASSERT_TRUE(StepUntil(InMenu));
+        EXPECT_FALSE(log.Contains("Reset"));
+        EXPECT_EQ(saves, 0);
+        EXPECT_EQ(fileRewards()["dailyChestPoint"], 40);
     }
 }
 

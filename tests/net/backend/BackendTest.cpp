@@ -6,14 +6,23 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace tumblix {
 namespace {
 
 using nlohmann::json;
+
+BackendConfig OnFile(const std::filesystem::path& file) {
+    BackendConfig c;
+    c.database = file;
+    return c;
+}
 
 constexpr std::int64_t kMidnight = 1798761600; // 2027-01-01T00:00:00Z
 
@@ -36,6 +45,9 @@ protected:
         json j = json::parse(r.body);
         return {j["playerId"], j["token"]};
     }
+    static BackendResponse Acknowledge(Backend& b, const std::string& token, const std::string& day) {
+        return Post(b, "/v1/cloud/AcknowledgeDay", json{{"day", day}}.dump(), "Bearer " + token);
+    }
     static json DayCheck(Backend& b, const std::string& token) {
         BackendResponse r = Post(b, "/v1/cloud/HasPassedDay", "", "Bearer " + token);
         EXPECT_EQ(r.status, 200) << r.body;
@@ -45,6 +57,47 @@ protected:
     std::filesystem::path dir;
     std::int64_t now = kMidnight - 1; // 2026-12-31T23:59:59Z
 };
+
+// Servers started together on one new database race for the journal-mode switch and the table's creation;
+// each connection must wait its turn, not fail.
+TEST_F(BackendTest, ConnectionsOpeningOneNewDatabaseAtOnceAllSucceed) {
+    constexpr int kRounds = 50, kOpeners = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::filesystem::path file = dir / ("round" + std::to_string(round)) / "backend.sqlite3";
+        std::atomic<int> ready{0};
+        std::vector<std::string> errors(kOpeners);
+        std::vector<std::unique_ptr<Backend>> opened(kOpeners);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kOpeners; ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready < kOpeners)
+                    std::this_thread::yield();
+                try {
+                    opened[i] = std::make_unique<Backend>(OnFile(file));
+                    opened[i]->SignUpAnonymous();
+                } catch (const BackendError& e) {
+                    errors[i] = e.what();
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+        for (int i = 0; i < kOpeners; ++i)
+            ASSERT_EQ(errors[i], "") << "round " << round << ", opener " << i;
+        EXPECT_EQ(opened[0]->PlayerCount(), kOpeners);
+    }
+}
+
+TEST_F(BackendTest, ADatabaseThatCannotBeOpenedIsNamedInTheError) {
+    const std::filesystem::path file = dir / "not-a-database.sqlite3";
+    std::ofstream(file) << std::string(4096, 'x');
+    try {
+        Backend b(OnFile(file));
+        FAIL() << "opened a file that is not a database";
+    } catch (const BackendError& e) {
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
+}
 
 TEST_F(BackendTest, HasPassedDayAcrossUtcMidnight) {
     auto b = Open();
@@ -57,10 +110,12 @@ TEST_F(BackendTest, HasPassedDayAcrossUtcMidnight) {
                                            {"isDayPassed", false},
                                            {"lastDay", "2026-12-31T00:00:00Z"}}));
     now = kMidnight;
-    EXPECT_EQ(DayCheck(*b, c.token), (json{{"currentDay", "2027-01-01T00:00:00Z"},
-                                           {"isDayPassed", true},
-                                           {"lastDay", "2026-12-31T00:00:00Z"}}));
-    // The check moved the last day: the same day asks again in vain.
+    const json passed{
+        {"currentDay", "2027-01-01T00:00:00Z"}, {"isDayPassed", true}, {"lastDay", "2026-12-31T00:00:00Z"}};
+    EXPECT_EQ(DayCheck(*b, c.token), passed);
+    // A reply lost on the way uses up nothing: the day stays passed until the client acknowledges it.
+    EXPECT_EQ(DayCheck(*b, c.token), passed);
+    EXPECT_EQ(Acknowledge(*b, c.token, "2027-01-01T00:00:00Z").status, 200);
     now = kMidnight + 86399;
     EXPECT_EQ(DayCheck(*b, c.token)["isDayPassed"], false);
     // Days missed count as one new day; the last day survives a reopening of the database.
@@ -69,6 +124,32 @@ TEST_F(BackendTest, HasPassedDayAcrossUtcMidnight) {
     EXPECT_EQ(DayCheck(*b, c.token), (json{{"currentDay", "2027-01-06T00:00:00Z"},
                                            {"isDayPassed", true},
                                            {"lastDay", "2027-01-01T00:00:00Z"}}));
+}
+
+TEST_F(BackendTest, AcknowledgeDayMovesTheLastDayForwardOnlyUpToToday) {
+    auto b = Open();
+    const BackendCredentials c = SignUp(*b); // last day 2026-12-31
+    now = kMidnight + 86400;                  // 2027-01-02
+    struct Case {
+        const char* what;
+        std::string body;
+        int status;
+        const char* lastDay; // after the call
+    } cases[] = {
+        {"no day", "{}", 400, "2026-12-31T00:00:00Z"},
+        {"a number", R"({"day":20270101})", 400, "2026-12-31T00:00:00Z"},
+        {"another form", R"({"day":"2027-01-01"})", 400, "2026-12-31T00:00:00Z"},
+        {"no such date", R"({"day":"2027-02-30T00:00:00Z"})", 400, "2026-12-31T00:00:00Z"},
+        {"signs", R"({"day":"+027-01-01T00:00:00Z"})", 400, "2026-12-31T00:00:00Z"},
+        {"the day before", R"({"day":"2027-01-01T00:00:00Z"})", 200, "2027-01-01T00:00:00Z"},
+        {"an earlier day", R"({"day":"2026-06-01T00:00:00Z"})", 200, "2027-01-01T00:00:00Z"},
+        {"a day to come", R"({"day":"2030-01-01T00:00:00Z"})", 200, "2027-01-02T00:00:00Z"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(Post(*b, "/v1/cloud/AcknowledgeDay", k.body, "Bearer " + c.token).status, k.status) << k.what;
+        EXPECT_EQ(DayCheck(*b, c.token)["lastDay"], k.lastDay) << k.what;
+    }
+    EXPECT_EQ(Post(*b, "/v1/cloud/AcknowledgeDay", R"({"day":"2027-01-02T00:00:00Z"})", "").status, 401);
 }
 
 TEST_F(BackendTest, RefusesForgedTokensAndBadRequests) {
