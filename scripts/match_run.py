@@ -242,6 +242,10 @@ def main():
             return 1
         cpu0, _ = proc_usage(server.pid)
         print("room server on UDP port %d; %d clients, data in %s" % (port, args.clients, root), flush=True)
+        if args.play and has_display():
+            print("you are P1, in the window. In the match the controls begin in touch mode (drag the stick in "
+                  "the lower left, look over the right half, press Jump); Tab switches to keyboard and mouse "
+                  "(WASD or arrows, Space, the mouse looks once a click locks the cursor) and back.", flush=True)
         started = time.monotonic()
         # Everyone boots and connects at once; once all are connected the first client makes the room,
         # and the others look for it once it is there, so that they meet within the auto-start countdown.
