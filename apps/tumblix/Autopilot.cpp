@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -70,12 +71,20 @@ std::string PathOf(GameObject& go) {
     return path;
 }
 
-// The first button on screen whose click is wired to this method.
-Button* WiredButton(const std::string& method) {
-    for (Button* b : FindObjectsOfType<Button>())
-        for (const auto& call : b->onClick.persistentCalls())
-            if (call.methodName == method && b->gameObject().activeInHierarchy()) return b;
-    return nullptr;
+constexpr double kRescanEvery = 0.2; // seconds between scene walks for something not (yet) there
+
+// The loaded scenes, so that a load or unload is noticed even while every kept handle still reads as alive.
+std::vector<std::pair<Scene*, std::string>> LoadedSceneList() {
+    std::vector<std::pair<Scene*, std::string>> list;
+    for (Scene* s : SceneManager::LoadedScenes())
+        list.emplace_back(s, s->name());
+    return list;
+}
+
+bool Wired(const Button& b, const std::string& method) {
+    for (const auto& call : b.onClick.persistentCalls())
+        if (call.methodName == method) return true;
+    return false;
 }
 
 float Flat(const Vector3& a, const Vector3& b) {
@@ -117,6 +126,37 @@ public:
     int status() const { return status_; }
 
 private:
+    // A walk of every scene is the dearest thing the pilot does, so what it finds it keeps as handles: it
+    // walks again when a kept handle reads as none, the loaded scenes changed, or, while nothing it keeps
+    // will do, every kRescanEvery.
+    struct Found {
+        std::vector<std::pair<Scene*, std::string>> scenes;
+        double at = -1;
+        bool fresh(const std::vector<std::pair<Scene*, std::string>>& now, double t) const {
+            return at >= 0 && scenes == now && t - at < kRescanEvery;
+        }
+    };
+
+    // The first button on screen whose click is wired to this method.
+    Button* WiredButton(const std::string& method) {
+        const auto scenes = LoadedSceneList();
+        const double now = Time::realtimeSinceStartup();
+        auto& [buttons, found] = wired_[method];
+        const bool dead = std::any_of(buttons.begin(), buttons.end(), [](const Ref<Button>& b) { return !b; });
+        if (!dead && found.scenes == scenes)
+            for (const Ref<Button>& b : buttons)
+                if (b->gameObject().activeInHierarchy()) return b.get();
+        if (!dead && found.fresh(scenes, now)) return nullptr;
+        // Hidden ones too: a panel shown later needs no new walk.
+        buttons.clear();
+        for (Button* b : FindObjectsOfType<Button>(true))
+            if (Wired(*b, method)) buttons.emplace_back(b);
+        found = Found{scenes, now};
+        for (const Ref<Button>& b : buttons)
+            if (b->gameObject().activeInHierarchy()) return b.get();
+        return nullptr;
+    }
+
     static std::string SceneName() {
         Scene* s = SceneManager::GetActiveScene();
         return s ? s->name() : "";
@@ -195,11 +235,28 @@ private:
         Steer(pos, now);
     }
 
-    Transform* MyAvatar() const {
+    static bool IsMyAvatar(const NetworkView& v) {
+        return v.IsMine() && v.gameObject().name().starts_with(kAvatarTemplate) &&
+               v.gameObject().activeInHierarchy();
+    }
+
+    Transform* MyAvatar() {
+        const auto scenes = LoadedSceneList();
+        const double now = Time::realtimeSinceStartup();
+        NetworkView* kept = avatar_.get();
+        if (kept && avatarFound_.scenes == scenes && IsMyAvatar(*kept)) return &kept->gameObject().transform();
+        // One that was found and is gone is looked for again at once (the next show's avatar).
+        const bool lost = haveAvatar_ && !kept;
+        if (!lost && avatarFound_.fresh(scenes, now)) return nullptr;
+        avatar_.reset();
+        haveAvatar_ = false;
+        avatarFound_ = Found{scenes, now};
         for (NetworkView* v : FindObjectsOfType<NetworkView>(true))
-            if (v->IsMine() && v->gameObject().name().starts_with(kAvatarTemplate) &&
-                v->gameObject().activeInHierarchy())
+            if (IsMyAvatar(*v)) {
+                avatar_ = v;
+                haveAvatar_ = true;
                 return &v->gameObject().transform();
+            }
         return nullptr;
     }
 
@@ -300,6 +357,10 @@ private:
     bool sawMatch_ = false;
     bool keyboardMode_ = false, tabHeld_ = false, jumpHeld_ = false, steering_ = false;
     std::map<std::string, double> lastClick_;
+    std::map<std::string, std::pair<std::vector<Ref<Button>>, Found>> wired_;
+    Ref<NetworkView> avatar_;
+    bool haveAvatar_ = false;
+    Found avatarFound_;
     std::string routeMap_;
     std::vector<RoutePoint> route_;
     int target_ = -1;

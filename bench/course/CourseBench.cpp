@@ -1,6 +1,11 @@
 // Cost of one show step on the busiest shipped map: 8 avatars (motor capsules carrying the full humanoid
-// rig, their ragdolls following) among every obstacle of the map moving, through the whole engine frame;
-// against raw Bullet stepping the same world with the same kinematic motion replayed. Prints the ratio.
+// rig, their ragdolls following) among every obstacle of the map moving, through the whole engine frame.
+// Two yardsticks for what our layer adds: Bullet's own step timed inside the very same frames, and raw Bullet
+// stepping the same world from recorded states (every moving body's pose, velocity and drive forces put
+// back before each step, so the ragdolls are driven as in the show). Prints both ratios.
+// For instruction counts (repeatable on a busy machine), run the fixed-length variant under callgrind:
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*ShowStepOnce*' bench_course --benchmark_filter=steps
+// and divide ShowStepOnce's inclusive count by btDiscreteDynamicsWorld::stepSimulation's.
 #include "engine/av/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -112,60 +117,133 @@ void BuildShow() {
         if (line.level == LogLevel::Error) std::fprintf(stderr, "%s\n", line.text.c_str());
 }
 
+// One frame of exactly one physics step (its own symbol, for instruction counts).
+[[gnu::noinline]] void ShowStepOnce() {
+    Engine::Step(Time::kFixedDeltaTime);
+}
+
+// Bullet's own step inside the engine's: from the physics layer's before-step hook (the ragdoll drives
+// have run by then) to Bullet's post-tick callback, so that reading the bodies back is ours, not Bullet's.
+struct BulletTimer {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point before;
+    double seconds = 0;
+    CallbackToken token;
+    BulletTimer() {
+        token = Physics::onBeforeStep().Add([this] { before = Clock::now(); });
+        Physics::world().setInternalTickCallback(
+            [](btDynamicsWorld* w, btScalar) {
+                auto* self = static_cast<BulletTimer*>(w->getWorldUserInfo());
+                self->seconds += std::chrono::duration<double>(Clock::now() - self->before).count();
+            },
+            this, false);
+    }
+    ~BulletTimer() {
+        Physics::onBeforeStep().Remove(token);
+        Physics::world().setInternalTickCallback(nullptr, nullptr, false);
+    }
+};
+
 // The whole frame of one physics step; the counters split off the time Bullet itself spends stepping the very
-// same world inside it (between the physics layer's before- and after-step hooks), and the ratio of the two.
+// same world inside it, and the ratio of the two.
 void BM_ShowStep(benchmark::State& state) {
     BuildShow();
     using Clock = std::chrono::steady_clock;
-    Clock::time_point before;
-    double bulletSeconds = 0;
-    CallbackToken a = Physics::onBeforeStep().Add([&] { before = Clock::now(); });
-    CallbackToken b = Physics::onAfterStep().Add(
-        [&] { bulletSeconds += std::chrono::duration<double>(Clock::now() - before).count(); });
-    const auto start = Clock::now();
-    for (auto _ : state)
-        Engine::Step(Time::kFixedDeltaTime);
-    const double total = std::chrono::duration<double>(Clock::now() - start).count();
-    Physics::onBeforeStep().Remove(a);
-    Physics::onAfterStep().Remove(b);
+    double total = 0, bullet = 0;
+    {
+        BulletTimer timer;
+        const auto start = Clock::now();
+        for (auto _ : state)
+            ShowStepOnce();
+        total = std::chrono::duration<double>(Clock::now() - start).count();
+        bullet = timer.seconds;
+    }
     const double steps = static_cast<double>(state.iterations());
-    state.counters["bullet_us"] = bulletSeconds / steps * 1e6;
-    state.counters["step/bullet"] = bulletSeconds > 0 ? total / bulletSeconds : 0;
+    state.counters["bullet_us"] = bullet / steps * 1e6;
+    state.counters["step/bullet"] = bullet > 0 ? total / bullet : 0;
     state.SetLabel(std::string(kBusiestMap) + ", 8 avatars with ragdolls, every obstacle moving");
     Engine::Reset();
 }
 
-// The same Bullet world stepped bare: the kinematic bodies (motors, movers, belts, swinging hammers) replay
-// the poses the engine gave them, and nothing of our layer runs.
+// What a moving body brings into a step: Bullet steps the same world again from it.
+struct BodyState {
+    btTransform pose, interpolation;
+    btVector3 velocity, spin, force, torque;
+    int activation;
+    float deactivationTime;
+};
+
+BodyState Capture(const btRigidBody& b) {
+    return {b.getWorldTransform(),
+            b.getInterpolationWorldTransform(),
+            b.getLinearVelocity(),
+            b.getAngularVelocity(),
+            b.getTotalForce(),
+            b.getTotalTorque(),
+            b.getActivationState(),
+            b.getDeactivationTime()};
+}
+
+void Restore(btRigidBody& b, const BodyState& s) {
+    b.setWorldTransform(s.pose);
+    b.setInterpolationWorldTransform(s.interpolation);
+    b.setLinearVelocity(s.velocity);
+    b.setAngularVelocity(s.spin);
+    b.clearForces();
+    b.applyCentralForce(s.force);
+    b.applyTorque(s.torque);
+    b.forceActivationState(s.activation);
+    b.setDeactivationTime(s.deactivationTime);
+}
+
+// The same Bullet world stepped bare: every non-static body (motors, movers, belts, swinging hammers, the
+// ragdolls' muscles) is put back to the state the engine handed Bullet at that step, drive forces included,
+// and nothing of our layer runs. Only Bullet's step is timed.
 void BM_RawBulletStep(benchmark::State& state) {
     BuildShow();
     btDiscreteDynamicsWorld& world = Physics::world();
-    std::vector<btRigidBody*> kinematic;
+    std::vector<btRigidBody*> moving;
     for (int i = 0; i < world.getNumCollisionObjects(); ++i)
         if (btRigidBody* b = btRigidBody::upcast(world.getCollisionObjectArray()[i]);
-            b && b->isKinematicObject())
-            kinematic.push_back(b);
-    std::vector<std::vector<btTransform>> poses(kRecordedSteps);
-    for (auto& step : poses) {
+            b && (b->isKinematicObject() || !b->isStaticObject()))
+            moving.push_back(b);
+    std::vector<std::vector<BodyState>> steps(kRecordedSteps);
+    std::size_t recording = 0;
+    CallbackToken token = Physics::onBeforeStep().Add([&] {
+        auto& step = steps[recording];
+        for (btRigidBody* b : moving)
+            step.push_back(Capture(*b));
+    });
+    for (; recording < steps.size(); ++recording)
         Engine::Step(Time::kFixedDeltaTime);
-        for (btRigidBody* b : kinematic)
-            step.push_back(b->getWorldTransform());
-    }
-    size_t i = 0;
-    for (auto _ : state) {
-        const auto& step = poses[i++ % poses.size()];
-        for (size_t k = 0; k < kinematic.size(); ++k) {
-            kinematic[k]->setWorldTransform(step[k]);
-            world.updateSingleAabb(kinematic[k]);
+    Physics::onBeforeStep().Remove(token);
+    std::size_t dynamic = 0, awake = 0;
+    for (btRigidBody* b : moving)
+        if (!b->isStaticOrKinematicObject()) {
+            ++dynamic;
+            awake += b->isActive();
         }
+
+    using Clock = std::chrono::steady_clock;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const auto& step = steps[i++ % steps.size()];
+        for (std::size_t k = 0; k < moving.size(); ++k) {
+            Restore(*moving[k], step[k]);
+            world.updateSingleAabb(moving[k]);
+        }
+        const auto start = Clock::now();
         world.stepSimulation(Time::kFixedDeltaTime, 0, Time::kFixedDeltaTime);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
     state.counters["bodies"] = world.getNumCollisionObjects();
-    state.counters["kinematic"] = static_cast<double>(kinematic.size());
+    state.counters["moving"] = static_cast<double>(moving.size());
+    state.counters["dynamic"] = static_cast<double>(dynamic);
+    state.counters["awake"] = static_cast<double>(awake);
     Engine::Reset();
 }
 
-class Capture : public benchmark::ConsoleReporter {
+class Report : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -179,15 +257,16 @@ public:
 } // namespace
 
 BENCHMARK(BM_ShowStep)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawBulletStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowStep)->Name("BM_ShowStep/steps")->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawBulletStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Capture reporter;
+    Report reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.ns.count("BM_ShowStep") && reporter.ns.count("BM_RawBulletStep") &&
         reporter.ns["BM_RawBulletStep"] > 0)
-        std::printf("show step / raw Bullet step: %.2f\n",
+        std::printf("show step / raw Bullet step (same world, ragdolls driven): %.2f\n",
                     reporter.ns["BM_ShowStep"] / reporter.ns["BM_RawBulletStep"]);
     benchmark::Shutdown();
     return 0;

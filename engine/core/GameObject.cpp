@@ -27,17 +27,35 @@ Vector3 SafeDivide(const Vector3& v, const Vector3& s) {
 
 void Transform::Touch() {
     version_ = ++transformCounter;
+    MarkStale();
+}
+
+void Transform::MarkStale() {
+    if (stale_) return;
+    stale_ = true;
+    for (Transform* c : children_)
+        c->MarkStale();
+}
+
+void Transform::Recompute() const {
+    if (parent_) {
+        parent_->Refresh();
+        // The parent's point transform, not its cached pose: the same arithmetic as walking the chain.
+        worldPosition_ = parent_->TransformPoint(localPosition_);
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        worldScale_ = parent_->worldScale_ * localScale_;
+        worldVersion_ = std::max(version_, parent_->worldVersion_);
+    } else {
+        worldPosition_ = localPosition_;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+        worldVersion_ = version_;
+    }
+    stale_ = false;
 }
 
 std::uint64_t Transform::changeCount() {
     return transformCounter;
-}
-
-std::uint64_t Transform::version() const {
-    std::uint64_t v = version_;
-    for (Transform* p = parent_; p; p = p->parent_)
-        v = std::max(v, p->version_);
-    return v;
 }
 
 Transform* Transform::root() {
@@ -123,6 +141,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         self = owner_->scene_->ReleaseRoot(owner_);
     }
     parent_ = parent;
+    MarkStale();
     if (parent) {
         parent->children_.push_back(this);
         parent->owner_->ownedChildren_.push_back(std::move(self));
@@ -170,16 +189,6 @@ Vector3 Transform::TransformPoint(const Vector3& p) const {
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
     const Vector3 q = parent_ ? parent_->InverseTransformPoint(p) : p;
     return SafeDivide(glm::inverse(localRotation_) * (q - localPosition_), localScale_);
-}
-
-Vector3 Transform::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
-}
-Quaternion Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
-}
-Vector3 Transform::lossyScale() const {
-    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
 }
 
 void Transform::SetPosition(const Vector3& p) {
@@ -245,7 +254,9 @@ GameObject::GameObject(std::string name, Scene* scene) : transform_(*this), scen
 }
 
 GameObject::~GameObject() {
-    // Children first, then components; by now every callback has run (see Lifecycle::DestroyNow).
+    // Children first, then components; by now every callback has run (see Lifecycle::DestroyNow). The
+    // child list goes first: a component's destructor that still moved this transform would walk it.
+    transform_.children_.clear();
     ownedChildren_.clear();
     components_.clear();
 }
@@ -329,6 +340,7 @@ GameObject& GameObject::CreateChild(std::string name) {
     auto child = std::make_unique<GameObject>(std::move(name), scene_);
     GameObject& ref = *child;
     child->transform_.parent_ = &transform_;
+    child->transform_.MarkStale();
     transform_.children_.push_back(&child->transform_);
     ownedChildren_.push_back(std::move(child));
     return ref;

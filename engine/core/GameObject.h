@@ -14,7 +14,8 @@ namespace tumblix {
 class Scene;
 class GameObject;
 
-// Position, rotation and scale relative to the parent; world values are composed through the parents.
+// Position, rotation and scale relative to the parent; world values are composed through the parents and
+// kept until this transform or one of its parents changes.
 class Transform {
 public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
@@ -42,9 +43,18 @@ public:
     void SetLocalRotation(const Quaternion& q);
     void SetLocalScale(const Vector3& s);
 
-    Vector3 position() const;
-    Quaternion rotation() const;
-    Vector3 lossyScale() const;
+    Vector3 position() const {
+        Refresh();
+        return worldPosition_;
+    }
+    Quaternion rotation() const {
+        Refresh();
+        return worldRotation_;
+    }
+    Vector3 lossyScale() const {
+        Refresh();
+        return worldScale_;
+    }
     void SetPosition(const Vector3& p);
     void SetRotation(const Quaternion& q);
     void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
@@ -66,7 +76,10 @@ public:
     void LookAt(const Vector3& worldTarget, const Vector3& worldUp = Vector3(0, 1, 0));
 
     // Bumped on every change to this transform or an ancestor; lets physics see code moves cheaply.
-    std::uint64_t version() const;
+    std::uint64_t version() const {
+        Refresh();
+        return worldVersion_;
+    }
     // Raised by every change of any transform in the process (a cheap "did anything move" test).
     static std::uint64_t changeCount();
 
@@ -74,6 +87,13 @@ private:
     friend class GameObject;
     friend class Lifecycle;
     void Touch();
+    // A change here stales the world values of the whole subtree. A stale transform's descendants are all
+    // stale too, so marking stops at the first one found stale.
+    void MarkStale();
+    void Refresh() const {
+        if (stale_) Recompute();
+    }
+    void Recompute() const;
     GameObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
@@ -81,6 +101,12 @@ private:
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1, 1, 1};
     std::uint64_t version_ = 0;
+    // The world values as the parent chain composes them, bit for bit.
+    mutable bool stale_ = true;
+    mutable Vector3 worldPosition_{0, 0, 0};
+    mutable Quaternion worldRotation_{1, 0, 0, 0};
+    mutable Vector3 worldScale_{1, 1, 1};
+    mutable std::uint64_t worldVersion_ = 0;
 };
 
 class GameObject : public Object {

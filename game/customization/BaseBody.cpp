@@ -37,6 +37,7 @@ void BaseBody::GetFree() const {
 
 void BaseBody::OnSkinAdWatched() {
     UWorld::playerSaveData->ads.characteAds += 1;
+    UWorld::AutoSave();
 }
 
 void BaseBody::ReadCommon(const tumblix::ResourceReader& in) {

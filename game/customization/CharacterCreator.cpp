@@ -36,6 +36,7 @@ void CharacterCreator::Update() {
     Debug::LogError("Buy Chest " + std::to_string(static_cast<int>(ERarityType::Epic)));
     UWorld::playerSaveData->allChest[static_cast<std::size_t>(ERarityType::Epic)] += 1;
     UWorld::playerSaveData->newChest += 1;
+    UWorld::AutoSave();
 }
 
 void CharacterCreator::CreateCharacter(const std::array<std::int32_t, 7>& component) {

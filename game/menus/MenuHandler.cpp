@@ -50,16 +50,28 @@ void MenuHandler::Start() {
     levelHook_ = UWorld::OnLevelPassed.Add([ref = tumblix::Ref<MenuHandler>(this)](int level) {
         if (MenuHandler* self = ref.get()) self->GrantLevelReward(level);
     });
-    const int points = Prefs::GetInt("BattlePoint");
+    int points = Prefs::GetInt("BattlePoint");
     if (points > kInterstitialPoints) AdsManager::Instance().ShowInterstitialAd(INTEST::INT_EXIT);
-    if (UWorld::playerSaveData) UWorld::playerSaveData->experience.AddExperience(points);
-    tumblix::Debug::LogError("Add EXP " + std::to_string(points));
-    Prefs::SetInt("BattlePoint", 0);
-    if (UWorld::playerSaveData) {
-        const auto& xp = UWorld::playerSaveData->experience;
+    Player* player = UWorld::playerSaveData.get();
+    if (player && player->creditedBattlePoint != 0) {
+        // A credit cut short after its save: the experience is in the file already.
+        if (points == player->creditedBattlePoint) {
+            Prefs::SetInt("BattlePoint", 0);
+            points = 0;
+        }
+        player->creditedBattlePoint = 0;
+        UWorld::AutoSave();
+    }
+    const bool noted = CreditBattlePoints(points);
+    if (player) {
+        const auto& xp = player->experience;
         tumblix::EventLog::Write(
             "menu-credit",
             {{"battlePoints", points}, {"level", xp.lvl}, {"experience", xp.battleExperience}});
+    }
+    if (noted) {
+        player->creditedBattlePoint = 0;
+        UWorld::AutoSave();
     }
 
     _menuList.clear();
@@ -82,6 +94,29 @@ void MenuHandler::Start() {
 
     if (Prefs::GetInt("ShowRateUS") == 1 && Prefs::GetInt("RateUs") == 0)
         if (RateUsMenu* rate = _rateUs.get()) rate->StartRateUs();
+}
+
+// Exactly once across a kill anywhere: the profile is saved with the experience and a note of the points it
+// holds before the preference is reset; true when the note is to go now that the preference reads 0.
+bool MenuHandler::CreditBattlePoints(int points) {
+    Player* player = UWorld::playerSaveData.get();
+    if (!player) {
+        tumblix::Debug::LogError("Add EXP " + std::to_string(points));
+        Prefs::SetInt("BattlePoint", 0);
+        return false;
+    }
+    const int level = player->experience.lvl;
+    const int experience = player->experience.battleExperience;
+    // Before the credit: a level's reward saves the profile from inside it.
+    player->creditedBattlePoint = points;
+    player->experience.Credit(points);
+    tumblix::Debug::LogError("Add EXP " + std::to_string(points));
+    if (points == 0 && player->experience.lvl == level && player->experience.battleExperience == experience)
+        return false;
+    // Unsaved, the points stay in the preference too: a later save carries the note with the experience.
+    if (!UWorld::AutoSave()) return false;
+    Prefs::SetInt("BattlePoint", 0);
+    return points != 0;
 }
 
 void MenuHandler::OnDestroy() {

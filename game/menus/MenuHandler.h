@@ -76,6 +76,7 @@ public:
 private:
     void TopBarActiveItem(const std::string& name);
     void GrantLevelReward(int level);
+    bool CreditBattlePoints(int points);
 
     int head_ = 0;
     tumblix::CallbackToken levelHook_;

@@ -8,9 +8,11 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "game/menus/SoundController.h"
+#include "game/profile/UWorld.h"
 #include "game/wallet/WalletManager.h"
 #include "sdk/analytics/Analytics.h"
 
+using Assets::Scripts::GameManager::UWorld;
 using Assets::Scripts::Wallet::TypeOfCurrensy;
 using Assets::Scripts::Wallet::WalletManager;
 using tumblix::Analytics;
@@ -64,13 +66,17 @@ tumblix::Routine RateUsMenu::Request() {
 void RateUsMenu::RateUsYes() {
     // Without a chosen star there is nothing to record, and nothing is paid.
     if (ratedStars <= 0) return;
-    const bool firstRating = Prefs::GetInt("RateUs") == 0;
-    // The rating is stored before the gems: a crash in between loses them, but never pays twice.
-    Prefs::SetInt("RateUs", ratedStars);
+    Player* player = UWorld::playerSaveData.get();
+    // The profile notes the gems it holds: a kill between its save and the rating's pays neither twice
+    // nor never.
+    const bool firstRating = Prefs::GetInt("RateUs") == 0 && !(player && player->rateUsPaid);
     if (firstRating) {
         WalletManager::AddMoney(kFirstRatingGems, TypeOfCurrensy::Gem);
+        if (player) player->rateUsPaid = true;
+        UWorld::AutoSave();
         Analytics::NewResourceEvent(tumblix::ResourceFlowType::Source, "Gem", 5, "Reward", "RateUS");
     }
+    Prefs::SetInt("RateUs", ratedStars);
     Analytics::NewDesignEvent("RateUs", ratedStars);
     if (ratedStars > 3 && tumblix::Application::platform() == tumblix::RuntimePlatform::Android)
         StartCoroutine(OpenStoreReview());

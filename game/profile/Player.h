@@ -41,6 +41,11 @@ public:
     Sound::SettingSave setting{0.8f, 0.8f};
     std::int32_t spinPoint = 0;
     Assets::BattlePass::PlayerExperience experience;
+    // The battle points of the last match once they are in `experience`, until the preference that held
+    // them reads 0: a start that finds both credits nothing again.
+    std::int32_t creditedBattlePoint = 0;
+    // The first rating's gems are in the wallet, whatever the preference "RateUs" says yet.
+    bool rateUsPaid = false;
 
     friend bool operator==(const Player&, const Player&) = default;
 };

@@ -168,6 +168,8 @@ OrderedJson ToJson(const Player& p) {
     j["experience"] = {{"battleExperience", p.experience.battleExperience},
                        {"lvl", p.experience.lvl},
                        {"isPremium", p.experience.isPremium}};
+    j["creditedBattlePoint"] = p.creditedBattlePoint;
+    j["rateUsPaid"] = p.rateUsPaid;
     return j;
 }
 
@@ -206,4 +208,6 @@ void FromJson(const Json& j, Player& p, const std::string& source) {
         in.Value(*e, "lvl", p.experience.lvl, "experience.lvl");
         in.Value(*e, "isPremium", p.experience.isPremium, "experience.isPremium");
     }
+    in.Value(j, "creditedBattlePoint", p.creditedBattlePoint, "creditedBattlePoint");
+    in.Value(j, "rateUsPaid", p.rateUsPaid, "rateUsPaid");
 }

@@ -245,6 +245,7 @@ void BattlePass::OnBattlePassPaid() {
     Show(_buyBtn.get(), false);
     if (tumblix::Button* buy = _btnBuyGold.get()) buy->gameObject().SetActive(false);
     UnlockGoldReward();
+    UWorld::AutoSave(); // the charge, the pass and its rewards, together
 }
 
 void BattlePass::UnlockGoldReward() {

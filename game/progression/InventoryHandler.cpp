@@ -113,6 +113,7 @@ void InventoryHandler::OnClickOpenChest(const std::shared_ptr<const Chest>& ches
         if (auto* vfx = _vfx.get())
             vfx->Initialize(static_cast<int>(element->rarity), _moneySprite, std::to_string(gold) + " coin");
         WalletManager::AddMoney(gold, TypeOfCurrensy::Gold);
+        UWorld::AutoSave(); // the chest used and its gold, together
     } else {
         element->GetFree();
         if (auto* vfx = _vfx.get())

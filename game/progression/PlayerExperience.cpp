@@ -10,6 +10,11 @@
 namespace Assets::BattlePass {
 
 void PlayerExperience::AddExperience(int amount) {
+    Credit(amount);
+    tumblix::Prefs::SetInt("BattlePoint", 0);
+}
+
+void PlayerExperience::Credit(int amount) {
     // Wide, so that no credit overflows; what is kept is bounded below.
     const std::int64_t sum = static_cast<std::int64_t>(battleExperience) + amount;
     const auto narrow = [](std::int64_t v) {
@@ -29,7 +34,6 @@ void PlayerExperience::AddExperience(int amount) {
         Assets::Scripts::GameManager::UWorld::OnLevelPassed.Invoke(gained);
         tumblix::Analytics::NewProgressionEvent(tumblix::ProgressionStatus::Complete, "BattlePass", gained);
     }
-    tumblix::Prefs::SetInt("BattlePoint", 0);
 }
 
 } // namespace Assets::BattlePass

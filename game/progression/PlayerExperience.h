@@ -26,6 +26,9 @@ public:
     // Credits `amount`; gains at most one level per call. Resets the stored battle points. Defined in
     // game_progression: the profile holds the record without linking what a level-up tells.
     void AddExperience(int amount);
+    // AddExperience without the reset of the stored battle points, for a credit that saves the profile
+    // before it resets them.
+    void Credit(int amount);
     // The experience needed to reach the next level; at the top level, the top level's own need.
     std::int32_t GNeedXP() const { return Need(std::min(lvl + 1, kMaxLevel)); }
     std::int32_t GetExperience() const { return battleExperience; }

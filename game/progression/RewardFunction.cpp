@@ -16,11 +16,13 @@ namespace Assets::Scripts::Menu {
 
 void RewardFunction::CoinReward(int count) {
     WalletManager::AddMoney(count, TypeOfCurrensy::Gold);
+    UWorld::AutoSave();
     Analytics::NewResourceEvent(ResourceFlowType::Source, "Gold", count, "Reward", "WheelSpin");
 }
 
 void RewardFunction::GemReward(int count) {
     WalletManager::AddMoney(count, TypeOfCurrensy::Gem);
+    UWorld::AutoSave();
     Analytics::NewResourceEvent(ResourceFlowType::Source, "Gem", count, "Reward", "WheelSpin");
 }
 
@@ -29,10 +31,13 @@ void RewardFunction::XP_Reward() {
     auto& experience = UWorld::playerSaveData->experience;
     const float need = static_cast<float>(experience.GNeedXP());
     experience.AddExperience(static_cast<int>(need * 0.24f));
+    UWorld::AutoSave();
 }
 
 void RewardFunction::GetSpinPoint() {
-    if (UWorld::playerSaveData) UWorld::playerSaveData->spinPoint += 1;
+    if (!UWorld::playerSaveData) return;
+    UWorld::playerSaveData->spinPoint += 1;
+    UWorld::AutoSave();
 }
 
 void RewardFunction::RegisterDesignerCalls() {

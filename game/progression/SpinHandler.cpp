@@ -37,6 +37,7 @@ void SpinHandler::GetFreeSpin() {
     AdsManager::Instance().ShowRewardedAd(REWARD::REW_SPIN, [self] {
         UWorld::playerSaveData->spinPoint += 1;
         UWorld::playerSaveData->rewards.isFreePoint = false;
+        UWorld::AutoSave();
         if (SpinHandler* handler = self.get()) handler->RefreshUI();
     });
 }

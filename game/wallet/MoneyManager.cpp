@@ -1,5 +1,6 @@
 #include "game/wallet/MoneyManager.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -56,6 +57,8 @@ void MoneyManager::AddGem(const Vector3& startPos, int amount) {
 
 void MoneyManager::Credit(TypeOfCurrensy type) {
     WalletManager::AddMoney(type == TypeOfCurrensy::Gold ? kGoldCoinValue : kGemCoinValue, type);
+    // A coin is credited when it lands; an engine reset (tests) forgets the run instead.
+    if (!Engine::resetting()) UWorld::AutoSave();
 }
 
 void MoneyManager::Animate(const Vector3& startPos, int amount, TypeOfCurrensy type, Flight flight) {

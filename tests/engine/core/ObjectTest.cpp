@@ -3,6 +3,9 @@
 #include "engine/math/Math.h"
 #include "tests/support/EngineTest.h"
 
+#include <algorithm>
+#include <functional>
+
 using namespace tumblix;
 
 namespace {
@@ -121,6 +124,128 @@ TEST_F(ObjectTest, TransformVersionChangesWithAnyAncestor) {
     const auto v1 = b.transform().version();
     EXPECT_GT(v1, v0);
     EXPECT_EQ(b.transform().version(), v1);
+}
+
+
+// World values are kept between reads. Whatever changes, every read must give what walking the chain from
+// the local values gives, bit for bit, and a version must move exactly where a world pose may have moved.
+struct WorldPose {
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale;
+};
+
+// Points are carried up from the leaf; rotations and scales compose from the root down.
+WorldPose Walk(const Transform& t) {
+    std::vector<const Transform*> chain;
+    for (const Transform* p = &t; p; p = p->parent())
+        chain.push_back(p);
+    WorldPose w{t.localPosition(), chain.back()->localRotation(), chain.back()->localScale()};
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        const Transform* p = chain[i];
+        w.position = p->localPosition() + p->localRotation() * (p->localScale() * w.position);
+    }
+    for (std::size_t i = chain.size() - 1; i-- > 0;) {
+        w.rotation = w.rotation * chain[i]->localRotation();
+        w.scale = w.scale * chain[i]->localScale();
+    }
+    return w;
+}
+
+struct Rig {
+    // a -> b -> c, and a root d beside them with a child e.
+    Transform *a, *b, *c, *d, *e;
+    std::vector<Transform*> all() const { return {a, b, c, d, e}; }
+};
+
+Rig BuildRig() {
+    auto& a = GameObject::Create("a");
+    auto& b = a.CreateChild("b");
+    auto& c = b.CreateChild("c");
+    auto& d = GameObject::Create("d");
+    auto& e = d.CreateChild("e");
+    a.transform().SetPositionAndRotation(Vector3(1, 2, 3), Euler(Vector3(10, 20, 30)));
+    a.transform().SetLocalScale(Vector3(2, 1, 0.5f));
+    b.transform().SetLocalPosition(Vector3(0, 1, 2));
+    b.transform().SetLocalRotation(Euler(Vector3(0, 90, 0)));
+    b.transform().SetLocalScale(Vector3(1, 3, 1));
+    c.transform().SetLocalPosition(Vector3(0.5f, 0, -1));
+    c.transform().SetLocalRotation(Euler(Vector3(45, 0, 0)));
+    d.transform().SetPosition(Vector3(-4, 0, 7));
+    d.transform().SetLocalRotation(Euler(Vector3(0, 0, 60)));
+    e.transform().SetLocalPosition(Vector3(1, 1, 1));
+    return {&a.transform(), &b.transform(), &c.transform(), &d.transform(), &e.transform()};
+}
+
+struct InvalidationCase {
+    const char* name;
+    std::function<void(const Rig&)> change;
+    std::vector<int> moved; // indices into Rig::all() whose version must move
+};
+
+TEST_F(ObjectTest, KeptWorldPosesFollowEveryChangeAboveAndBelow) {
+    const std::vector<InvalidationCase> cases = {
+        {"root moved", [](const Rig& r) { r.a->SetPosition(Vector3(5, 5, 5)); }, {0, 1, 2}},
+        {"root turned", [](const Rig& r) { r.a->SetRotation(Euler(Vector3(0, 45, 0))); }, {0, 1, 2}},
+        {"root rescaled", [](const Rig& r) { r.a->SetLocalScale(Vector3(1, 2, 3)); }, {0, 1, 2}},
+        {"middle local set", [](const Rig& r) { r.b->SetLocalPosition(Vector3(3, 0, 0)); }, {1, 2}},
+        {"middle turned about a world point",
+         [](const Rig& r) { r.b->RotateAround(Vector3(0, 0, 0), Vector3(0, 1, 0), 30); },
+         {1, 2}},
+        {"leaf local set", [](const Rig& r) { r.c->SetLocalRotation(Euler(Vector3(0, 0, 10))); }, {2}},
+        {"leaf world set", [](const Rig& r) { r.c->SetPosition(Vector3(9, 9, 9)); }, {2}},
+        {"leaf moved to the other root, world pose kept", [](const Rig& r) { r.c->SetParent(r.d, true); },
+         {2}},
+        {"middle moved to the other root, locals kept", [](const Rig& r) { r.b->SetParent(r.e, false); },
+         {1, 2}},
+        {"middle detached", [](const Rig& r) { r.b->SetParent(nullptr); }, {1, 2}},
+        {"root's children detached", [](const Rig& r) { r.a->DetachChildren(); }, {1, 2}},
+        {"root moved twice, then the middle, before any read",
+         [](const Rig& r) {
+             r.a->SetPosition(Vector3(0, 1, 0));
+             r.a->Translate(Vector3(1, 0, 0));
+             r.b->LookAt(Vector3(10, 0, 10));
+         },
+         {0, 1, 2}},
+        {"other root under the leaf", [](const Rig& r) { r.d->SetParent(r.c, false); }, {3, 4}},
+        {"leaf given a child and the root moved",
+         [](const Rig& r) {
+             Transform& f = r.c->gameObject().CreateChild("f").transform();
+             f.SetLocalPosition(Vector3(0, 0, 1));
+             r.a->SetPosition(Vector3(-1, -1, -1));
+         },
+         {0, 1, 2}},
+    };
+    for (bool leafFirst : {false, true})
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(k.name) + (leafFirst ? ", leaf read first" : ", root read first"));
+            Engine::Reset();
+            const Rig rig = BuildRig();
+            std::vector<Transform*> order = rig.all();
+            if (leafFirst) std::reverse(order.begin(), order.end());
+            std::vector<std::uint64_t> before;
+            for (Transform* t : rig.all())
+                before.push_back(t->version());
+            for (Transform* t : order)
+                (void)t->position(), (void)t->rotation(), (void)t->lossyScale();
+            k.change(rig);
+            std::vector<Transform*> read = order;
+            for (Transform* t : rig.all())
+                for (Transform* c : t->children())
+                    if (std::find(read.begin(), read.end(), c) == read.end()) read.push_back(c);
+            for (Transform* t : read) {
+                SCOPED_TRACE(t->gameObject().name());
+                const WorldPose w = Walk(*t);
+                EXPECT_EQ(t->position(), w.position);
+                EXPECT_EQ(t->rotation(), w.rotation);
+                EXPECT_EQ(t->lossyScale(), w.scale);
+                EXPECT_EQ(t->TransformPoint(Vector3(0)), w.position);
+            }
+            for (int i = 0; i < 5; ++i) {
+                const bool moved = std::find(k.moved.begin(), k.moved.end(), i) != k.moved.end();
+                EXPECT_EQ(rig.all()[i]->version() != before[i], moved) << "version of " << "abcde"[i];
+            }
+        }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/MainThread.h"
 #include "game/profile/MSave.h"
+#include "game/profile/PlayerJson.h"
 #include "game/services/AdsManager.h"
 #include "game/wallet/TransactionHandler.h"
 #include "tests/game/wallet/WalletFixture.h"
@@ -191,8 +192,10 @@ TEST_F(CostumeCatalogueTest, AdUnlockedElementsCountWatchedAdsAndNeverSpendThem)
         pump();
         EXPECT_EQ(counter, 2 + press);
         EXPECT_FALSE(gloves->GetOwned());
+        ASSERT_TRUE(MSave::Exist());
+        EXPECT_EQ(MSave::LoadData(Player(), "playerData")->ads.characteAds, 2 + press)
+            << "a watched ad is saved when it counts";
     }
-    EXPECT_FALSE(MSave::Exist()) << "a watched ad saves nothing";
     gloves->BuyElement([&] { ++done; });
     EXPECT_EQ(done, 1);
     EXPECT_TRUE(gloves->GetOwned());

@@ -72,7 +72,8 @@ TEST_F(MSaveTest, NewProfileFileHasTheExactBytes) {
                   R"(]},"rewards":{"isFreeSpin":true,"isFreePoint":true,"dailyChestPoint":0,)"
                   R"("isOpened":false},"ads":{"characteAds":0},)"
                   R"("setting":{"MusicSound":0.8,"UISound":0.8,"vibration":false},"spinPoint":0,)"
-                  R"("experience":{"battleExperience":0,"lvl":0,"isPremium":false}})");
+                  R"("experience":{"battleExperience":0,"lvl":0,"isPremium":false},"creditedBattlePoint":0,)"
+                  R"("rateUsPaid":false})");
     EXPECT_TRUE(MSave::Exist());
     EXPECT_EQ(Files(), std::vector<std::string>{"playerData.data"});
 }

@@ -232,7 +232,9 @@ TEST_F(ChestTest, AnOwnedElementIsPaidBackInGoldByItsRarity) {
     }
     EXPECT_EQ(paid.size(), 3u);
     EXPECT_EQ(player().allChest[2], 0);
-    EXPECT_FALSE(Saved()) << "the gold and the lower count wait for the next save";
+    ASSERT_TRUE(Saved()) << "the gold and the lower count are saved together";
+    EXPECT_EQ(Stored().allChest[2], 0);
+    EXPECT_EQ(Stored().walletData.goldAmount, WalletManager::Balance(TypeOfCurrensy::Gold));
 }
 
 TEST_F(ChestTest, NoChestOrNoElementKeepsEverything) {

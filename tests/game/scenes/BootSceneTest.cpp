@@ -113,7 +113,8 @@ std::string FirstProfile(const std::string& name) {
            cells +
            R"(]},"rewards":{"isFreeSpin":true,"isFreePoint":true,"dailyChestPoint":0,"isOpened":false},)"
            R"("ads":{"characteAds":0},"setting":{"MusicSound":0.8,"UISound":0.8,"vibration":false},)"
-           R"("spinPoint":0,"experience":{"battleExperience":0,"lvl":0,"isPremium":false}})";
+           R"("spinPoint":0,"experience":{"battleExperience":0,"lvl":0,"isPremium":false},)"
+           R"("creditedBattlePoint":0,"rateUsPaid":false})";
 }
 
 TEST_F(BootSceneTest, StartsSignInLoadOrCreateTheProfileAndCheckTheDay) {
