@@ -5,6 +5,7 @@
 #include "apps/tumblix/RenderCheckScene.h"
 #include "apps/tumblix/ViewCheckScenes.h"
 #include "engine/core/DataFolder.h"
+#include "engine/core/FolderLock.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
@@ -128,7 +129,13 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
 
     if (!dataDir.empty()) DataFolder::Override(dataDir);
-    DataFolder::Path();
+    // Two clients on one folder would save over each other's profile: the second one touches nothing.
+    std::string lockError;
+    std::optional<FolderLock> folderLock = FolderLock::Acquire(DataFolder::Path(), &lockError);
+    if (!folderLock) {
+        std::fprintf(stderr, "tumblix: %s; not starting\n", lockError.c_str());
+        return 3;
+    }
     if (!events.empty() && !EventLog::Open(events)) return 1;
     Engine::SetClock(std::make_shared<RealClock>());
     std::unique_ptr<Window> window;

@@ -267,7 +267,6 @@ void BuildMenu(Scene& scene) {
     Menu& pass = MakePanel(canvas, "BattlePass");
     Menu& settings = MakePanel(canvas, "Settings");
     GameObject& lobby = BuildLobbyPanel(canvas);
-    lobby.SetActive(false); // it connects while it is shown
     Menu& lobbyMenu = lobby.AddComponent<Menu>();
     Menu& customize = MakePanel(canvas, "Customize");
     Menu& shop = MakePanel(canvas, "Shop");

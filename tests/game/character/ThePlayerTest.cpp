@@ -5,6 +5,7 @@
 #include "engine/av/ParticleSystem.h"
 #include "engine/core/Input.h"
 #include "engine/math/Math.h"
+#include "engine/ragdoll/PuppetBehaviour.h"
 #include "engine/ragdoll/RagdollController.h"
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Joystick.h"
@@ -173,6 +174,57 @@ TEST_F(ThePlayerRigTest, AKnockedOffPlayerFallsIntoTheKillZoneAndAHiddenOneDoesN
     rig->PlayerHide();
     Frames(20);
     EXPECT_EQ(fall.caught, 0);
+}
+
+// A player knocked off the course falls into the kill zone off balance. The respawn brings it back balanced:
+// at the checkpoint it stands from the moment its body reappears, and its motor is never on while its
+// ragdoll is off balance.
+TEST_F(ThePlayerRigTest, ARespawnAfterAKnockOffStandsFromTheMomentTheBodyReturns) {
+    const float standing = rig->Charact->syncRigidbodies[0]->position().y;
+    GameObject& zone = GameObject::Create("KillZone");
+    zone.transform().SetPosition(Vector3(0, -40, 0));
+    zone.AddComponent<BoxCollider>(Vector3(200, 20, 200)).SetTrigger(true);
+    auto& fall = zone.AddComponent<FallZone>();
+    showOn = true;
+    rig->Charact->UnpinPuppet();
+    for (const Ref<Rigidbody>& rb : rig->Charact->syncRigidbodies)
+        rb->SetVelocity(Vector3(12, 2, 0));
+    for (int i = 0; i < 250 && fall.caught == 0; ++i)
+        Frames(1);
+    ASSERT_GT(fall.caught, 0);
+    PuppetBehaviour* puppet = rig->Charact->puppet.get();
+    ASSERT_EQ(puppet->state(), PuppetState::Unpinned) << "it fell off balance";
+    rig->PlayerRespawn();
+
+    struct Sample {
+        float t, pelvis;
+        PuppetState state;
+        bool motor;
+    };
+    std::vector<Sample> timeline;
+    for (int step = 1; step <= 200; ++step) { // 4 s
+        Frames(1);
+        timeline.push_back({step * 0.02f, rig->Charact->syncRigidbodies[0]->position().y, puppet->state(),
+                            motor->enabled()});
+    }
+    std::string shown;
+    for (const Sample& s : timeline)
+        if (static_cast<int>(std::lround(s.t * 50)) % 10 == 0)
+            shown += std::to_string(s.t).substr(0, 3) + "s " + std::to_string(s.pelvis).substr(0, 4) + " " +
+                     (s.state == PuppetState::Puppet ? "balanced" : "down") + (s.motor ? " motor\n" : "\n");
+    for (const Sample& s : timeline) {
+        SCOPED_TRACE(shown);
+        if (s.motor) {
+            ASSERT_EQ(s.state, PuppetState::Puppet) << "motor on off balance at " << s.t << " s";
+        }
+        if (s.t < 1.1f) continue;
+        ASSERT_EQ(s.state, PuppetState::Puppet) << s.t << " s";
+        ASSERT_GT(s.pelvis, standing - 0.25f) << "collapsed at " << s.t << " s";
+        if (s.t >= 1.54f) {
+            ASSERT_TRUE(s.motor) << s.t << " s";
+        }
+    }
+    EXPECT_LT(Distance(motor->TransientPosition(), checkpoint), 0.5f);
 }
 
 } // namespace
