@@ -15,6 +15,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -188,6 +189,10 @@ def main():
     ap.add_argument("--server-arg", action="append", default=[], help="one more option for the room server")
     ap.add_argument("--net-loss", type=float, default=0)
     ap.add_argument("--net-duplicate", type=float, default=0)
+    ap.add_argument("--server-net-loss", type=float, default=0,
+                    help="share of datagrams dropped each way at the server's side (a relay in front of it)")
+    ap.add_argument("--server-net-duplicate", type=float, default=0,
+                    help="share of datagrams sent twice each way at the server's side")
     ap.add_argument("--assets", help="the assets folder the clients read (default: the build's)")
     ap.add_argument("--assets-overlay", help="files laid over a copy of --assets (the clients read the copy)")
     ap.add_argument("--keep", help="keep the data folders here instead of a temporary folder")
@@ -216,6 +221,14 @@ def main():
     clients = []
     failed = False
     server = None
+    relay = None
+    relay_socket = None
+    if args.server_net_loss or args.server_net_duplicate:
+        # The clients' datagrams go through a lossy relay; its UDP port number is also the backend's TCP port,
+        # so that one HOST:PORT still names both for the clients.
+        relay_socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        relay_socket.bind(("127.0.0.1", 0))
+        server_cmd += ["--http-port", str(relay_socket.getsockname()[1])]
     signal.signal(signal.SIGTERM, on_stop_signal)
     signal.signal(signal.SIGINT, on_stop_signal)
     try:
@@ -242,6 +255,16 @@ def main():
             return 1
         cpu0, _ = proc_usage(server.pid)
         print("room server on UDP port %d; %d clients, data in %s" % (port, args.clients, root), flush=True)
+        if relay_socket is not None:
+            relay_log = open(os.path.join(root, "relay.log"), "w")
+            relay = subprocess.Popen(
+                [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lossy_relay.py"),
+                 "--fd", str(relay_socket.fileno()), "--to", "127.0.0.1:%d" % port,
+                 "--loss", str(args.server_net_loss), "--duplicate", str(args.server_net_duplicate)],
+                pass_fds=[relay_socket.fileno()], stdout=relay_log, stderr=subprocess.STDOUT)
+            port = relay_socket.getsockname()[1]
+            print("clients reach it through a relay on UDP port %d that drops %g and repeats %g of the datagrams "
+                  "each way" % (port, args.server_net_loss, args.server_net_duplicate), flush=True)
         started = time.monotonic()
         # Everyone boots and connects at once; once all are connected the first client makes the room,
         # and the others look for it once it is there, so that they meet within the auto-start countdown.
@@ -252,6 +275,10 @@ def main():
             """The run cannot go on without its server, nor with a client that died before its first scene."""
             if server.poll() is not None:
                 server_failed("exited with status %s during the match" % server.returncode)
+                raise Broken()
+            if relay is not None and relay.poll() is not None:
+                print("error: the relay in front of the server exited with status %s:\n%s" %
+                      (relay.returncode, tail(os.path.join(root, "relay.log"))), end="", flush=True)
                 raise Broken()
             for c in clients:
                 if c.poll() is not None and not c.killed and first(c.events(), "scene") is None:
@@ -382,6 +409,17 @@ def main():
             if c.proc.poll() is None:
                 c.proc.kill()
             c.proc.wait()
+        if relay is not None:
+            if relay.poll() is None:
+                relay.send_signal(signal.SIGTERM)
+            try:
+                relay.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                relay.kill()
+                relay.wait()
+            print(tail(os.path.join(root, "relay.log"), 1), end="", flush=True)
+        if relay_socket is not None:
+            relay_socket.close()
         if server is not None and server.poll() is None:
             server.send_signal(signal.SIGTERM)
             try:

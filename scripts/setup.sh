@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libbullet-dev libenet-dev nlohmann-json3-dev libglm-dev librecast-dev
-  libcpp-httplib-dev libsqlite3-dev libcli11-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libcpp-httplib-dev libboost-dev libsqlite3-dev libcli11-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 libssl-dev libsdl2-dev libsdl2-ttf-dev libepoxy-dev libgl1-mesa-dri xvfb xauth fonts-dejavu-core libstb-dev libimgui-dev
 )
 missing=()

@@ -6,10 +6,12 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -88,9 +90,58 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 65535));
     app.add_option("--db", db,
                    "the backend's SQLite database (default: server/backend.sqlite3 in the data folder)");
+    BackendHttpConfig front;
+    app.add_option("--http-max-connections", front.maxConnections,
+                   "backend connections held at once; more are answered 503 and closed")
+        ->check(CLI::Range(1, 100000))
+        ->capture_default_str();
+    app.add_option("--http-max-per-address", front.maxConnectionsPerAddress,
+                   "backend connections one IP address may hold; more are answered 429 and closed")
+        ->check(CLI::Range(1, 100000))
+        ->capture_default_str();
+    app.add_option("--http-backlog", front.listenBacklog, "backend connections queued until they are accepted")
+        ->check(CLI::Range(1, 65535))
+        ->capture_default_str();
+    app.add_option("--http-first-request-ms", front.firstRequestTimeoutMs,
+                   "ms a new backend connection has to send its first byte (TLS handshake included)")
+        ->check(CLI::Range(100, 600000))
+        ->capture_default_str();
+    app.add_option("--http-idle-ms", front.idleTimeoutMs, "ms a kept-alive backend connection may stay idle")
+        ->check(CLI::Range(100, 600000))
+        ->capture_default_str();
+    app.add_option("--http-request-ms", front.requestTimeoutMs,
+                   "ms from a request's first byte to its last, headers and body, however slowly it comes")
+        ->check(CLI::Range(100, 600000))
+        ->capture_default_str();
+    app.add_option("--http-write-ms", front.writeTimeoutMs, "ms a reply may take to be sent")
+        ->check(CLI::Range(100, 600000))
+        ->capture_default_str();
+    app.add_option("--http-max-header-bytes", front.maxHeaderBytes,
+                   "bytes of a request's line and headers; more: 431")
+        ->check(CLI::Range(std::size_t{256}, std::size_t{1} << 20))
+        ->capture_default_str();
+    app.add_option("--http-max-headers", front.maxHeaders, "header lines of a request; more: 431")
+        ->check(CLI::Range(1, 1000))
+        ->capture_default_str();
+    app.add_option("--signups-per-minute", front.signupsPerMinute,
+                   "new anonymous players one IP address may sign up per minute; more: 429")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--signup-burst", front.signupBurst,
+                   "new players one IP address may sign up at once after a quiet spell")
+        ->check(CLI::Range(1.0, 1e9))
+        ->capture_default_str();
+    app.add_option("--tls-cert", front.tlsCertFile,
+                   "PEM certificate chain: the backend speaks HTTPS (with --tls-key); without, plain HTTP")
+        ->check(CLI::ExistingFile);
+    app.add_option("--tls-key", front.tlsKeyFile, "PEM private key of --tls-cert")->check(CLI::ExistingFile);
     std::string names = TUMBLIX_NAMES_FILE;
     app.add_option("--names", names, "the game's scene and template names (JSON)")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
+    if (front.tlsCertFile.empty() != front.tlsKeyFile.empty()) {
+        std::fprintf(stderr, "--tls-cert and --tls-key go together\n");
+        return 1;
+    }
     config.messageBurst = 2 * config.messagesPerSecond;
     config.byteBurst = 4 * config.bytesPerSecond;
 
@@ -105,6 +156,16 @@ int main(int argc, char** argv) {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+
+    // Each backend connection is a descriptor, and so is each refusal while it is answered: lift the soft
+    // limit (often 1024) toward what the caps allow, as far as the hard limit lets.
+    if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        const rlim_t want = 2 * static_cast<rlim_t>(front.maxConnections) + 256;
+        if (files.rlim_cur < want) {
+            files.rlim_cur = files.rlim_max == RLIM_INFINITY ? want : std::min(want, files.rlim_max);
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
+    }
 
     std::string error;
     if (!LoadNames(names, config, error)) {
@@ -135,8 +196,9 @@ int main(int argc, char** argv) {
             netlog::Error("tumblix-server: " + error);
             return 1;
         }
-        http = std::make_unique<BackendHttpServer>(
-            *backend, BackendHttpConfig{.port = httpPort >= 0 ? httpPort : server->Port()});
+        front.port = httpPort >= 0 ? httpPort : server->Port();
+        front.maxBodyBytes = backendConfig.maxBodyBytes;
+        http = std::make_unique<BackendHttpServer>(*backend, front);
         if (http->Start(&error)) break;
         http.reset();
         server.reset();
@@ -150,7 +212,7 @@ int main(int argc, char** argv) {
                  " connections, " + std::to_string(config.templates.size()) + " templates, " +
                  std::to_string(config.scenes.size()) + " scenes");
     netlog::Info("tumblix-server: backend on TCP port " + std::to_string(http->Port()) + ", database " +
-                 backendConfig.database.string());
+                 backendConfig.database.string() + (front.tlsCertFile.empty() ? "" : ", HTTPS"));
     while (!stopRequested)
         server->Service(20);
     netlog::Info("tumblix-server: stopping; " + std::to_string(server->GetServer().PlayersOnline()) +

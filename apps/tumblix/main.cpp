@@ -1,6 +1,7 @@
 // The game client: runs the engine loop from the boot scene, in a window unless headless.
 #include "Autopilot.h"
 #include "Telemetry.h"
+#include "UiScript.h"
 #include "apps/tumblix/RenderCheckScene.h"
 #include "engine/core/DataFolder.h"
 #include "engine/core/Engine.h"
@@ -17,6 +18,7 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -73,9 +75,22 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", screenshot, "write a PNG of the last frame (--frames N) and quit")
         ->needs(framesOpt)
         ->excludes("--headless");
+    tumblix::client::UiScriptSettings uiScript;
+    app.add_option("--ui-click", uiScript.clicks,
+                   "testing: press these UI objects in order, then take the --screenshot")
+        ->needs("--screenshot");
+    app.add_option("--ui-report", uiScript.report,
+                   "testing: write what the screenshot's UI drew (labels, images, boxes) as JSON lines")
+        ->needs("--screenshot");
     app.add_option("--scene", startScene, "start from this registered scene instead of the boot scene");
     app.add_option("--data-dir", dataDir, "the persistent data folder");
-    app.add_option("--server", server, "the room server, HOST:PORT")->capture_default_str();
+    app.add_option("--server", server,
+                   "the room server, HOST:PORT; https://HOST:PORT when its backend speaks HTTPS (without it "
+                   "the sign-in token travels in the clear)")
+        ->capture_default_str();
+    std::string backendCa;
+    app.add_option("--backend-ca", backendCa, "PEM certificates to verify the server's HTTPS backend against")
+        ->check(CLI::ExistingFile);
     app.add_option("--nick", nick, "the nick name other players see in the room");
     std::string settingsName = "Game";
     app.add_option("--settings", settingsName, "the game's settings asset under Settings/ (Game, Release)")
@@ -99,7 +114,11 @@ int main(int argc, char** argv) {
 
     using namespace tumblix;
     std::string error;
-    std::optional<NetworkSettings> settings = ParseServer(server, error);
+    // The rooms' address is the backend's without its scheme.
+    std::string rooms = server;
+    for (const char* scheme : {"https://", "http://"})
+        if (rooms.rfind(scheme, 0) == 0) rooms.erase(0, std::strlen(scheme));
+    std::optional<NetworkSettings> settings = ParseServer(rooms, error);
     if (!settings) {
         std::fprintf(stderr, "tumblix: --server: %s\n", error.c_str());
         return 2;
@@ -123,7 +142,12 @@ int main(int argc, char** argv) {
             std::cerr << "tumblix: " << e.what() << "; use --headless to run without a window\n";
             return 2;
         }
-        if (!screenshot.empty()) window->ScreenshotAt(frames, screenshot);
+        if (!uiScript.clicks.empty() || !uiScript.report.empty()) {
+            uiScript.screenshot = screenshot;
+            client::UiScript::Start(uiScript, *window);
+        } else if (!screenshot.empty()) {
+            window->ScreenshotAt(frames, screenshot);
+        }
     }
     client::StartTelemetry();
     faults.seed = static_cast<uint64_t>(std::hash<std::string>{}(nick + dataDir));
@@ -144,6 +168,7 @@ int main(int argc, char** argv) {
     // The backend on the same server as the rooms when one is given, else in-process on the data folder.
     BackendClientConfig backend;
     if (app.count("--server") > 0) backend.server = server;
+    backend.caFile = backendCa;
     BackendServices::Configure(backend);
     GameSettings::Use(settingsName);
     game::RegisterGameScenes();
@@ -158,7 +183,9 @@ int main(int argc, char** argv) {
         SceneManager::LoadScene(startScene);
     if (autopilot) client::Autopilot::Start(pilot);
     Engine::Run(frames, seconds);
-    const bool screenshotFailed = window && window->screenshotFailed();
+    bool screenshotFailed = window && window->screenshotFailed();
+    if (window && (!uiScript.clicks.empty() || !uiScript.report.empty()) && !client::UiScript::Finish(*window))
+        screenshotFailed = true;
     Engine::Reset();
     EventLog::Write("quit");
     EventLog::Close();

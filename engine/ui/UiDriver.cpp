@@ -5,6 +5,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Selectable.h"
@@ -158,7 +159,8 @@ UiResult PressObject(GameObject* go, Vector2 position) {
 // Depth first in hierarchy order, which is the order the UI is drawn in; the last hit is on top.
 void HitIn(GameObject& go, const Vector3& point, GameObject*& hit) {
     if (!go.activeInHierarchy() || go.destroyQueued()) return;
-    if (auto* rt = go.GetComponent<RectTransform>(); rt && rt->ContainsWorldPoint(point))
+    if (auto* rt = go.GetComponent<RectTransform>();
+        rt && rt->ContainsWorldPoint(point) && RectMask2D::Reveals(go, point))
         for (auto* g : go.GetComponents<Graphic>())
             if (g->Hittable()) {
                 hit = &go;

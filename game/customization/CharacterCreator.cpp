@@ -9,6 +9,8 @@
 #include "game/profile/UWorld.h"
 #include "net/service/NetworkService.h"
 
+#include <algorithm>
+
 using Assets::Scripts::GameManager::UWorld;
 using namespace tumblix;
 
@@ -60,13 +62,8 @@ void CharacterCreator::VictoryAnim() {
     if (_animator) _animator->SetTrigger("Succes");
 }
 
-void CharacterCreator::BuildPieces(Transform& parent) {
-    struct Look {
-        PrimitiveType shape;
-        Vector3 position, scale;
-    };
-    // Where each slot's pieces sit on a character two units tall.
-    static const Look kLooks[7] = {
+const CharacterCreator::PieceLook& CharacterCreator::LookOf(int slot) {
+    static const PieceLook kLooks[7] = {
         {PrimitiveType::Capsule, {0, 1, 0}, {1, 1, 1}},                    // main body
         {PrimitiveType::Cube, {0, 1, 0.35f}, {0.6f, 0.4f, 0.2f}},          // body part
         {PrimitiveType::Sphere, {0, 1.55f, 0.45f}, {0.4f, 0.2f, 0.1f}},    // eyes
@@ -75,6 +72,10 @@ void CharacterCreator::BuildPieces(Transform& parent) {
         {PrimitiveType::Cube, {0, 1.3f, 0.48f}, {0.3f, 0.08f, 0.05f}},     // mouth
         {PrimitiveType::Cylinder, {0, 0.6f, -0.5f}, {0.15f, 0.3f, 0.15f}}, // tails
     };
+    return kLooks[std::clamp(slot, 0, 6)];
+}
+
+void CharacterCreator::BuildPieces(Transform& parent) {
     _bodyParts.assign(7, {});
     for (int slot = 0; slot < 7; ++slot) {
         BodyParts& part = _bodyParts[static_cast<std::size_t>(slot)];
@@ -89,9 +90,10 @@ void CharacterCreator::BuildPieces(Transform& parent) {
             GameObject& piece =
                 holder.CreateChild(std::string(ToString(part.BodyPart)) + "_" + std::to_string(e->id));
             piece.SetActive(false);
-            piece.transform().SetLocalPosition(kLooks[slot].position);
-            piece.transform().SetLocalScale(kLooks[slot].scale);
-            piece.AddComponent<MeshRenderer>(kLooks[slot].shape, e->color);
+            const PieceLook& look = LookOf(slot);
+            piece.transform().SetLocalPosition(look.position);
+            piece.transform().SetLocalScale(look.scale);
+            piece.AddComponent<MeshRenderer>(look.shape, e->color);
             part._obj[static_cast<std::size_t>(e->id)] = &piece;
         }
     }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "engine/av/Animator.h"
+#include "engine/core/PrimitiveType.h"
+#include "engine/math/Types.h"
 #include "game/customization/BodyParts.h"
 #include "net/service/NetworkBehaviour.h"
 #include "net/service/NetworkView.h"
@@ -30,6 +32,13 @@ public:
 
     // The costume in a room: the owner's "C1".."C7", 0 for a key that is missing or not an integer.
     static std::array<std::int32_t, 7> CostumeOf(const tumblix::Properties& owner);
+
+    // Where each slot's pieces sit on a character two units tall (the icon generator draws them too).
+    struct PieceLook {
+        tumblix::PrimitiveType shape;
+        tumblix::Vector3 position, scale;
+    };
+    static const PieceLook& LookOf(int slot); // slot 0 to 6
 
     // Designer data of the game's characters: under `parent`, one child per slot holding one inactive
     // piece per element of the catalogue (tinted with the element's colour), wired into `_bodyParts`.

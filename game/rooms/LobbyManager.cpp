@@ -35,18 +35,27 @@ void LobbyManager::OnEnable() {
         ShowPanel(PanelLoading, false);
         return;
     }
-    ShowPanel(PanelLoading, true);
+    ShowLoading(kConnectingText);
     // Switched off and on again while connecting: the connection on its way will call back.
     if (NetworkService::Connection() && NetworkService::Connection()->HasLink()) return;
-    if (!NetworkService::ConnectUsingSettings()) BackToSelect("Could not reach the server.");
+    if (!NetworkService::ConnectUsingSettings()) Unreachable();
 }
 
 void LobbyManager::OnDisable() {
     NetworkCallbacksBehaviour::OnDisable();
     joinWhenConnected_ = false;
+    // Closing the panel leaves the room: nothing would hear its callbacks or start its match any more. The
+    // match's scene load destroys the panel instead, and keeps the room.
+    if (gameObject().destroyQueued() || !NetworkService::InRoom()) return;
+    NetworkService::LeaveRoom();
+    startPending_ = false;
+    ShowPanel(PanelLoading, false);
+    ShowPanel(PanelStartGame, false);
+    ShowPanel(PanelSelect, true);
 }
 
 void LobbyManager::OnConnectedToMaster() {
+    failedConnects_ = 0;
     ShowPanel(PanelLoading, false);
     if (std::exchange(joinWhenConnected_, false)) OnBtnJoinFreeForAll();
 }
@@ -56,13 +65,13 @@ void LobbyManager::OnBtnJoinFreeForAll() {
     if (!NetworkService::IsConnected()) {
         // After a lost connection the button connects first and looks for the room once connected.
         joinWhenConnected_ = true;
-        ShowPanel(PanelLoading, true);
+        ShowLoading(kConnectingText);
         if (!NetworkService::Connection() || !NetworkService::Connection()->HasLink())
-            if (!NetworkService::ConnectUsingSettings()) BackToSelect("Could not reach the server.");
+            if (!NetworkService::ConnectUsingSettings()) Unreachable();
         return;
     }
     NetworkService::JoinRandomRoom();
-    ShowPanel(PanelLoading, true);
+    ShowLoading(kLoadingText);
 }
 
 void LobbyManager::OnJoinRandomFailed(ErrorCode, const std::string& message) {
@@ -171,7 +180,7 @@ void LobbyManager::OnBtnStartGame() {
     startPending_ = true;
     NetworkService::SetRoomOpen(false);
     NetworkService::SetRoomVisible(false);
-    ShowPanel(PanelLoading, true);
+    ShowLoading(kLoadingText);
     const std::vector<NetPlayer> players = NetworkService::PlayerList();
     const auto count = static_cast<std::int32_t>(players.size());
     NetworkService::SetRoomProperties({{TumblixGame::ShowStartPlayersCountKey, count}});
@@ -218,7 +227,7 @@ void LobbyManager::OnDisconnected(DisconnectCause cause) {
         BackToSelect("");
         break;
     case DisconnectCause::ConnectFailed:
-        BackToSelect("Could not reach the server.");
+        Unreachable();
         break;
     case DisconnectCause::VersionMismatch:
         BackToSelect("This version of the game cannot play online.");
@@ -239,6 +248,19 @@ void LobbyManager::BackToSelect(const std::string& notice) {
     ShowPanel(PanelSelect, true);
     Notice(notice);
     if (!notice.empty()) Debug::LogError("Lobby: " + notice);
+}
+
+void LobbyManager::Unreachable() {
+    // Each try that fails says so anew, so that a retry is seen to have been made.
+    ++failedConnects_;
+    BackToSelect(failedConnects_ == 1 ? "Could not reach the server."
+                                      : "Could not reach the server (" + std::to_string(failedConnects_) +
+                                            " tries).");
+}
+
+void LobbyManager::ShowLoading(const char* caption) {
+    if (Text* label = loadingText.get()) label->SetText(caption);
+    ShowPanel(PanelLoading, true);
 }
 
 void LobbyManager::Notice(const std::string& text) {

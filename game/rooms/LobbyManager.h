@@ -27,11 +27,15 @@ public:
     tumblix::Ref<LobbyCountdownTimer> autoStartTimer;
     // On the select panel: why the player is back there (a lost connection, a room that could not be made).
     tumblix::Ref<tumblix::Text> noticeText;
+    // The loading overlay's caption: connecting, or looking for a room and starting.
+    tumblix::Ref<tumblix::Text> loadingText;
 
     static constexpr const char* kMatchScene = "PlayScene";
     static constexpr float kSceneLoadDelay = 2.0f;   // seconds, unscaled
     static constexpr int kAutoStartOnlineLimit = 20; // players online from which no auto-start
     static constexpr int kRoomNameAttempts = 10;     // names tried when the one drawn is taken
+    static constexpr const char* kConnectingText = "Connecting...";
+    static constexpr const char* kLoadingText = "Loading...";
 
     void OnBtnJoinFreeForAll();
     void OnBtnStartGame();
@@ -59,8 +63,11 @@ private:
     // Back to the select panel, with a notice for the player (empty: none).
     void BackToSelect(const std::string& notice);
     void Notice(const std::string& text);
+    void Unreachable();
+    void ShowLoading(const char* caption);
 
     bool joinWhenConnected_ = false;
     int createAttempts_ = 0;
+    int failedConnects_ = 0; // connects in a row that reached no server
     bool startPending_ = false; // this client has started the match of its room
 };

@@ -36,14 +36,18 @@ void BuildBoot(Scene& scene) {
     GameObject& panel = Widget(canvas, "ConnectionError", {900, 500}, {0, 0});
     panel.SetActive(false);
     panel.AddComponent<Image>().SetColor({0.05f, 0.06f, 0.1f, 0.92f});
-    auto& message = Widget(panel, "Message", {800, 120}, {0, 110}).AddComponent<Text>();
+    // In a type a phone player reads at arm's length; it wraps onto two lines.
+    auto& message = Widget(panel, "Message", {800, 160}, {0, 90}).AddComponent<Text>();
     message.SetText("Could not connect. Check your connection and try again.");
+    message.SetFontSize(40);
     message.SetRaycastTarget(false);
     GameObject& retry = Widget(panel, "Retry", {320, 90}, {0, -120});
     retry.AddComponent<Image>().SetColor({0.98f, 0.75f, 0.18f, 1});
     auto& retryButton = retry.AddComponent<Button>();
     auto& caption = Widget(retry, "Text", {300, 80}, {0, 0}).AddComponent<Text>();
     caption.SetText("Retry");
+    caption.SetFontSize(40);
+    caption.SetColor({0.08f, 0.08f, 0.12f, 1}); // dark on the yellow button
     caption.SetRaycastTarget(false);
 
     scene.CreateObject("ServicesInit").AddComponent<ServicesInit>();

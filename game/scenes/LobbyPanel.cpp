@@ -20,7 +20,7 @@ constexpr int kLobbyTimerViewId = 90;
 
 GameObject& BuildLobbyPanel(GameObject& canvas) {
     GameObject& lobbyObject = Widget(canvas, "Lobby", {1920, 1080});
-    lobbyObject.SetActive(false); // switched on once everything is wired, so that it connects then
+    lobbyObject.SetActive(false); // it connects when it is first shown
     auto& lobby = lobbyObject.AddComponent<LobbyManager>();
     lobby.Shows = ShowsDatabase::Load();
 
@@ -55,12 +55,12 @@ GameObject& BuildLobbyPanel(GameObject& canvas) {
 
     GameObject& loading = Widget(lobbyObject, "PanelLoading", {1920, 1080});
     loading.AddComponent<Image>().SetColor(kOverlay); // blocks the panels under it while it is up
-    Label<Text>(loading, "Text", {0, 0}, kLight, 48).SetText("Loading...");
+    lobby.loadingText = &Label<Text>(loading, "Text", {0, 0}, kLight, 48);
+    lobby.loadingText->SetText(LobbyManager::kLoadingText);
     loading.SetActive(false);
     lobby.PanelSelect = &select;
     lobby.PanelStartGame = &room;
     lobby.PanelLoading = &loading;
-    lobbyObject.SetActive(true);
     return lobbyObject;
 }
 

@@ -91,7 +91,9 @@ void BuildTopBar(GameObject& canvas, MenuHandler& handler, const MenuData& d) {
     handler._lvlObj = &level;
 
     handler._backButton = &MakeButton(bar, "BackButton", d.Text("back"), {-760, 0}, kQuietButton, {240, 90});
-    handler._menuName = &Label<RichText>(bar, "MenuTitle", {-300, 0}, kLight, 44);
+    // The title names the panel last opened and is left as it is by going back: it shows with the back
+    // button, so the root panel never shows a closed panel's name.
+    handler._menuName = &Label<RichText>(handler._backButton->gameObject(), "MenuTitle", {460, 0}, kLight, 44);
 
     handler._name = &Label<RichText>(bar, "PlayerName", {120, 30}, kLight, 36);
     GameObject& field = Widget(bar, "NameField", {360, 50}, {120, -35});
@@ -265,7 +267,6 @@ void BuildMenu(Scene& scene) {
     Menu& pass = MakePanel(canvas, "BattlePass");
     Menu& settings = MakePanel(canvas, "Settings");
     GameObject& lobby = BuildLobbyPanel(canvas);
-    lobby.SetActive(false); // it connects while it is shown
     Menu& lobbyMenu = lobby.AddComponent<Menu>();
     Menu& customize = MakePanel(canvas, "Customize");
     Menu& shop = MakePanel(canvas, "Shop");

@@ -7,9 +7,11 @@
 #include "engine/av/ParticleSystem.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/GridLayoutGroup.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Slider.h"
+#include "game/customization/Costumes.h"
 #include "game/customization/CustomizeHandler.h"
 #include "game/profile/GameSettings.h"
 #include "game/progression/Chest.h"
@@ -50,6 +52,44 @@ Ref<GameObject> Hider(GameObject& target) {
     return Ref<GameObject>(target);
 }
 
+// The chest result names a new element beside its icon: the label of its slot's tab and its number, with
+// its rarity's name below in the rarity's colour. A result that names itself (coins for a duplicate) keeps
+// its own text.
+class ResultCaption : public Component {
+public:
+    Ref<Image> image;
+    Ref<RichText> itemName;
+    Ref<Text> name, rarity;
+
+    void LateUpdate() override {
+        const Image* img = image.get();
+        const RichText* own = itemName.get();
+        if (!img || !own) return;
+        const std::string key = img->sprite() + "|" + own->text();
+        if (key == shown_) return;
+        shown_ = key;
+        std::string caption, rarityName;
+        Color color = kLight;
+        if (own->text().empty())
+            if (auto tabs = Resources::Load<CustomizeTabs>("Costumize/Tabs"))
+                for (const CustomizeTabs::Tab& tab : tabs->tabs)
+                    for (const auto& e : Costumes::LoadSlot(tab.folder))
+                        if (e->elementIcon == img->sprite()) {
+                            caption = tab.label + " " + (e->id < 10 ? "0" : "") + std::to_string(e->id);
+                            rarityName = ToString(e->rarity);
+                            color = kRarity[static_cast<int>(e->rarity)];
+                        }
+        if (Text* t = name.get()) t->SetText(caption);
+        if (Text* t = rarity.get()) {
+            t->SetText(rarityName);
+            t->SetColor(color);
+        }
+    }
+
+private:
+    std::string shown_;
+};
+
 void CloseOnClick(Button& button, GameObject& target) {
     button.onClick.AddListener(target, [ref = Hider(target)] {
         if (GameObject* t = ref.get()) t->SetActive(false);
@@ -77,9 +117,11 @@ void RegisterMetaPanels() {
     Templates::Register(kWheelPiece, [](GameObject& root) {
         root.AddComponent<RectTransform>();
         GameObject& content = Widget(root, "Content", {144, 213}, {0, 0});
-        Fill(Widget(content, "Icon", {70, 70}, {0, 150}), kLight).SetRaycastTarget(false);
-        Label<Text>(content, "Label", {0, 210}, kLight, 24);
-        Label<Text>(content, "Amount", {0, 100}, kGold, 28);
+        // Icons turn with their piece while labels stay level: apart along the radius, so that a turned
+        // icon's corners stay clear of both texts.
+        Fill(Widget(content, "Icon", {52, 52}, {0, 150}), kLight).SetRaycastTarget(false);
+        Label<Text>(content, "Label", {0, 224}, kLight, 24);
+        Label<Text>(content, "Amount", {0, 72}, kGold, 28);
     });
     Templates::Register(kWheelLine, [](GameObject& root) {
         root.AddComponent<RectTransform>().SetSizeDelta({4, 250});
@@ -97,22 +139,32 @@ void BuildCustomizePanel(GameObject& root, const MenuData& d) {
     layout.columns = 5;
     screen._content = &grid;
     screen._prefabElement = kCustomizeTile;
-    Button& costumes =
-        MakeButton(root, "TabCostumes", d.Text("costumes"), {-820, 400}, kQuietButton, {160, 60});
-    costumes.onClick.AddPersistentCall(screen, &CustomizeHandler::OnSelectedCharacter, "OnSelectedCharacter");
+    // Tabs wide enough for the longest caption ("Costumes") in a smaller type than other buttons.
+    constexpr Vector2 kTab{180, 60};
+    constexpr float kTabStep = 190, kTabType = 28;
+    auto tab = [&](const std::string& name, const std::string& caption, float x) -> Button& {
+        Button& b = MakeButton(root, name, caption, {x, 400}, kQuietButton, kTab);
+        b.GetComponentInChildren<Text>()->SetFontSize(kTabType);
+        return b;
+    };
+    tab("TabCostumes", d.Text("costumes"), -820)
+        .onClick.AddPersistentCall(screen, &CustomizeHandler::OnSelectedCharacter, "OnSelectedCharacter");
     if (auto tabs = Resources::Load<CustomizeTabs>("Costumize/Tabs")) {
-        float x = -650;
-        for (const CustomizeTabs::Tab& tab : tabs->tabs) {
-            MakeButton(root, "Tab" + tab.folder, tab.label, {x, 400}, kQuietButton, {160, 60})
-                .onClick.AddPersistentCall(screen, &CustomizeHandler::OnSelectBody, tab.folder,
-                                           "OnSelectBody");
-            x += 170;
+        float x = -820 + kTabStep;
+        for (const CustomizeTabs::Tab& t : tabs->tabs) {
+            tab("Tab" + t.folder, t.label, x)
+                .onClick.AddPersistentCall(screen, &CustomizeHandler::OnSelectBody, t.folder, "OnSelectBody");
+            x += kTabStep;
         }
     }
-    screen._price = &Label<RichText>(root, "Price", {520, -250}, kLight, 40);
-    screen._iconGold = &Badge(root, "IconGold", {50, 50}, {380, -250}, kGold);
-    screen._iconGem = &Badge(root, "IconGem", {50, 50}, {380, -250}, kGem);
-    screen._iconAds = &Badge(root, "IconAds", {50, 50}, {440, -250}, {0.3f, 0.8f, 0.4f, 1});
+    // The price is centred on its label: the currency icons sit left of the widest text it shows
+    // ("Get Free"), the ad icon beside the gem icon for elements that have both.
+    screen._price = &Label<RichText>(root, "Price", {540, -250}, kLight, 40);
+    screen._iconGold = &Badge(root, "IconGold", {50, 50}, {330, -250}, kLight);
+    screen._iconGold->GetComponent<Image>()->SetSprite("Icons/Gold");
+    screen._iconGem = &Badge(root, "IconGem", {50, 50}, {330, -250}, kLight);
+    screen._iconGem->GetComponent<Image>()->SetSprite("Icons/Gem");
+    screen._iconAds = &Badge(root, "IconAds", {50, 50}, {390, -250}, {0.3f, 0.8f, 0.4f, 1});
     screen._btnInteract = &MakeButton(root, "Buy", d.Text("buy"), {420, -360});
     screen._btnSelect = &MakeButton(root, "Equip", d.Text("equip"), {780, -360}, kQuietButton);
 }
@@ -122,6 +174,7 @@ void BuildShopPanel(GameObject& root, const MenuData& d) {
     const auto data = Resources::Load<ShopData>("Shop/Shop");
     GameObject& view = Widget(root, "Strip", {1800, 620}, {0, -60});
     Fill(view, kPanel);
+    view.AddComponent<RectMask2D>(); // the offers scrolled out of the frame stay hidden
     auto& strip = view.AddComponent<ScrollRect>();
     strip.vertical = false;
     // Its left end at the view's: where the strip's position 0 puts it.
@@ -196,8 +249,7 @@ void BuildInventoryPanel(GameObject& root, const MenuData& d) {
         Fill(tileObject, kPanel);
         auto& tile = tileObject.AddComponent<ChestElement>();
         tile._btnInteract = &tileObject.AddComponent<Button>();
-        tile._icon = &Fill(Widget(tileObject, "Icon", {110, 110}, {-100, 10}),
-                           kRarity[static_cast<int>(chest.rarity)]);
+        tile._icon = &Fill(Widget(tileObject, "Icon", {110, 110}, {-100, 10}), kLight);
         tile._icon->SetRaycastTarget(false);
         Label<Text>(tileObject, "Name", {60, 30}, kLight, 32).SetText(ToString(chest.rarity));
         tile.amount = &Label<RichText>(tileObject, "Amount", {60, -30}, kButton, 40);
@@ -232,6 +284,11 @@ void BuildInventoryPanel(GameObject& root, const MenuData& d) {
     vfx._particleSystem = &Widget(popup, "Particles", {0, 0}).AddComponent<ParticleSystem>();
     vfx._img = &Fill(Widget(popup, "Image", {240, 240}, {0, 80}), kLight);
     vfx._itemName = &Label<RichText>(popup, "Text", {0, -100}, kGold, 44);
+    auto& caption = popup.AddComponent<ResultCaption>();
+    caption.image = vfx._img.get();
+    caption.itemName = vfx._itemName.get();
+    caption.name = &Label<Text>(popup, "ElementName", {0, -100}, kLight, 44);
+    caption.rarity = &Label<Text>(popup, "Rarity", {0, -155}, kLight, 32);
     CloseOnClick(MakeButton(popup, "Close", d.Text("ok"), {0, -250}), popup);
     popup.SetActive(false);
     inventory._vfx = &vfx;

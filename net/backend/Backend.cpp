@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -148,11 +149,16 @@ void ExecWhileBusy(sqlite3* db, const std::filesystem::path& file, const char* s
     }
 }
 
-// Bearer token from an Authorization header.
+// Bearer token from an Authorization header; the scheme's name is case-insensitive.
 std::string_view BearerOf(std::string_view header) {
-    constexpr std::string_view kPrefix = "Bearer ";
-    if (header.substr(0, kPrefix.size()) != kPrefix) return {};
-    return header.substr(kPrefix.size());
+    constexpr std::string_view kScheme = "bearer";
+    if (header.size() <= kScheme.size() || header[kScheme.size()] != ' ') return {};
+    for (std::size_t i = 0; i < kScheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(header[i])) != kScheme[i]) return {};
+    header.remove_prefix(kScheme.size());
+    while (!header.empty() && header.front() == ' ')
+        header.remove_prefix(1);
+    return header;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "net/Log.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,6 +35,34 @@ std::string AddressText(const ENetAddress& address) {
 
 // The server whose host is being serviced on this thread, for the intercept callback.
 thread_local EnetServer* servicing = nullptr;
+
+// The data of a disconnect, so that each end can tell a goodbye or a close from a connection that timed out.
+constexpr enet_uint32 kGoodbye = 1;         // the client closed the connection
+constexpr enet_uint32 kClosedByServer = 2;  // the server closed it
+
+// ENet doubles a reliable command's retransmission timer on every loss and gives the whole connection up once
+// the timer has grown 32-fold and the last try is 5 s old. On a link losing a quarter of its datagrams each
+// way, one command in a few thousand loses 8 or 9 tries in a row, and that closed honest peers mid-match.
+// Capped, a lost command is tried again at least this often (never faster than the link's own estimate), so
+// it gets through; a peer that acknowledges nothing at all is still given up after ENet's minimum timeout,
+// because the cap also reaches the command's try limit.
+constexpr enet_uint32 kMaxRetransmitMs = 500;
+
+void CapRetransmits(ENetPeer& peer) {
+    if (enet_list_empty(&peer.sentReliableCommands)) return;
+    const enet_uint32 cap =
+        std::max(kMaxRetransmitMs, peer.roundTripTime + 4 * peer.roundTripTimeVariance);
+    for (ENetListIterator it = enet_list_begin(&peer.sentReliableCommands);
+         it != enet_list_end(&peer.sentReliableCommands); it = enet_list_next(it)) {
+        auto& command = *reinterpret_cast<ENetOutgoingCommand*>(it);
+        command.roundTripTimeout = std::min(command.roundTripTimeout, cap);
+        command.roundTripTimeoutLimit = std::min(command.roundTripTimeoutLimit, cap);
+    }
+    // ENet looks at the commands again only when the oldest one's timer runs out.
+    const auto& oldest = *reinterpret_cast<ENetOutgoingCommand*>(enet_list_begin(&peer.sentReliableCommands));
+    const enet_uint32 due = oldest.sentTime + oldest.roundTripTimeout;
+    if (ENET_TIME_LESS(due, peer.nextTimeout)) peer.nextTimeout = due;
+}
 
 } // namespace
 
@@ -100,7 +129,13 @@ void EnetServer::HandleEvents(int timeoutMs) {
         case ENET_EVENT_TYPE_DISCONNECT: {
             const PeerId id = IdOf(ev.peer);
             ev.peer->data = nullptr;
-            if (id != 0 && peers_.erase(id)) server_.OnDisconnect(id);
+            if (id != 0 && peers_.erase(id)) {
+                if (ev.data != kGoodbye)
+                    throttle_.Info("timeout", clock_.NowMs(),
+                                   "net: peer " + std::to_string(id) +
+                                       " stopped acknowledging; the transport gave its connection up");
+                server_.OnDisconnect(id);
+            }
             break;
         }
         case ENET_EVENT_TYPE_NONE:
@@ -120,7 +155,7 @@ void EnetServer::Admit(ENetPeer* peer) {
         ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
         if (packet && enet_peer_send(peer, 0, packet) != 0) enet_packet_destroy(packet);
         peer->data = nullptr;
-        enet_peer_disconnect_later(peer, 0);
+        enet_peer_disconnect_later(peer, kClosedByServer);
         return;
     }
     const PeerId id = nextPeer_++;
@@ -211,6 +246,8 @@ void EnetServer::Service(int timeoutMs) {
     servicing = this;
     HandleEvents(timeoutMs);
     servicing = nullptr;
+    for (size_t i = 0; i < host_->peerCount; ++i)
+        if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) CapRetransmits(host_->peers[i]);
     SweepStuck();
     server_.Tick();
     enet_host_flush(host_);
@@ -220,7 +257,7 @@ void EnetServer::Shutdown(int timeoutMs) {
     if (!host_) return;
     for (auto& [id, peer] : peers_) {
         peer->data = nullptr;
-        enet_peer_disconnect_later(peer, 0);
+        enet_peer_disconnect_later(peer, kClosedByServer);
     }
     const bool any = !peers_.empty();
     peers_.clear();
@@ -260,7 +297,7 @@ void EnetServer::Disconnect(PeerId peer) {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;
     it->second->data = nullptr;
-    enet_peer_disconnect_later(it->second, 0);
+    enet_peer_disconnect_later(it->second, kClosedByServer);
     peers_.erase(it);
 }
 
@@ -361,13 +398,16 @@ EnetClientLink::EnetClientLink(const std::string& host, uint16_t port, const Lin
         error_ = "cannot start connecting";
         return;
     }
+    // The connect is tried every half second (see CapRetransmits) until this; then the server is unreachable.
+    enet_peer_timeout(peer_, 0, static_cast<enet_uint32>(kConnectTimeoutMs),
+                      static_cast<enet_uint32>(kConnectTimeoutMs));
     state_ = LinkState::Connecting;
 }
 
 EnetClientLink::~EnetClientLink() {
     if (host_) {
         if (peer_ && state_ != LinkState::Closed) {
-            enet_peer_disconnect_now(peer_, 0);
+            enet_peer_disconnect_now(peer_, kGoodbye);
             enet_host_flush(host_);
             if (relay_) relay_->Pump();
         }
@@ -390,6 +430,7 @@ void EnetClientLink::Service() {
         switch (ev.type) {
         case ENET_EVENT_TYPE_CONNECT:
             state_ = LinkState::Connected;
+            enet_peer_timeout(peer_, 0, 0, 0); // ENet's own limits from here on
             break;
         case ENET_EVENT_TYPE_RECEIVE:
             if (!closing_ && ev.channelID < kChannelCount)
@@ -398,13 +439,18 @@ void EnetClientLink::Service() {
             enet_packet_destroy(ev.packet);
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
-            if (state_ == LinkState::Connecting) error_ = "no answer from the server";
+            if (state_ == LinkState::Connecting)
+                error_ = "no answer from the server";
+            else if (!closing_)
+                error_ = ev.data == kClosedByServer ? "the server closed the connection"
+                                                    : "the server stopped acknowledging; the connection timed out";
             state_ = LinkState::Closed;
             return;
         case ENET_EVENT_TYPE_NONE:
             break;
         }
     }
+    if (host_ && state_ != LinkState::Closed) CapRetransmits(*peer_);
     enet_host_flush(host_);
     if (relay_) relay_->Pump();
 }
@@ -427,7 +473,7 @@ void EnetClientLink::Close() {
     if (closing_ || state_ == LinkState::Closed) return;
     closing_ = true;
     if (state_ == LinkState::Connected) {
-        enet_peer_disconnect_later(peer_, 0);
+        enet_peer_disconnect_later(peer_, kGoodbye);
         enet_host_flush(host_);
         if (relay_) relay_->Pump();
     } else {

@@ -87,6 +87,8 @@ class FaultyRelay;
 
 class EnetClientLink final : public ClientLink {
 public:
+    static constexpr int64_t kConnectTimeoutMs = 4000; // a server that answers no connect by then is unreachable
+
     // With faults, the link talks to the server through a relay on a local port that drops and repeats
     // datagrams.
     EnetClientLink(const std::string& host, uint16_t port, const LinkFaults& faults = {});

@@ -45,8 +45,12 @@ private:
 
 class HttpTransport final : public Transport {
 public:
-    HttpTransport(const std::string& host, int port, double connectSeconds, double readSeconds)
-        : client_(host, port) {
+    // The certificate of an HTTPS backend is always verified: against caFile, else the system's.
+    HttpTransport(const std::string& schemeHostPort, const std::string& caFile, double connectSeconds,
+                  double readSeconds)
+        : client_(schemeHostPort) {
+        if (!caFile.empty()) client_.set_ca_cert_path(caFile.c_str());
+        client_.enable_server_certificate_verification(true);
         // Whole seconds and the microseconds below one: a microsecond count of a second or more is refused.
         auto set = [](double seconds, auto&& setter) {
             const auto whole = static_cast<time_t>(seconds);
@@ -70,15 +74,34 @@ private:
     httplib::Client client_;
 };
 
-// "HOST:PORT" split; none when it is not of that form.
-std::optional<std::pair<std::string, int>> ParseServer(const std::string& server) {
+struct ServerAddress {
+    bool tls = false;
+    std::string host;
+    int port = 0;
+    // What the HTTP client takes: "https://HOST:PORT".
+    std::string Url() const { return (tls ? "https://" : "http://") + host + ":" + std::to_string(port); }
+};
+
+// "[http://|https://]HOST:PORT" split; none when it is not of that form. A CA file means HTTPS.
+std::optional<ServerAddress> ParseServer(std::string server, const std::string& caFile) {
+    ServerAddress a;
+    a.tls = !caFile.empty();
+    for (const auto& [scheme, tls] : {std::pair<std::string_view, bool>{"https://", true}, {"http://", false}})
+        if (std::string_view(server).substr(0, scheme.size()) == scheme) {
+            if (!tls && a.tls) return std::nullopt; // a CA file for a plain server: a mistake, not a downgrade
+            a.tls = tls;
+            server.erase(0, scheme.size());
+            break;
+        }
     const auto colon = server.rfind(':');
     if (colon == std::string::npos || colon == 0) return std::nullopt;
     try {
         std::size_t used = 0;
         const int port = std::stoi(server.substr(colon + 1), &used);
         if (used != server.size() - colon - 1 || port < 1 || port > 65535) return std::nullopt;
-        return std::make_pair(server.substr(0, colon), port);
+        a.host = server.substr(0, colon);
+        a.port = port;
+        return a;
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -236,12 +259,12 @@ Transport& TransportFor(const BackendClientConfig& config, const std::filesystem
             s.transport = std::make_unique<InProcessTransport>(
                 BackendConfig{folder / config.databaseFile, 4096, config.clock});
         } else {
-            auto hostPort = ParseServer(config.server);
-            if (!hostPort)
+            auto address = ParseServer(config.server, config.caFile);
+            if (!address)
                 throw RequestFailedException(0,
                                              "the backend server \"" + config.server + "\" is not HOST:PORT");
-            s.transport = std::make_unique<HttpTransport>(
-                hostPort->first, hostPort->second, config.connectTimeoutSeconds, config.readTimeoutSeconds);
+            s.transport = std::make_unique<HttpTransport>(address->Url(), config.caFile, config.connectTimeoutSeconds,
+                                                          config.readTimeoutSeconds);
         }
     }
     return *s.transport;
@@ -319,7 +342,7 @@ Task<> BackendServices::InitializeAsync() {
         s.state == ServicesInitializationState::Uninitialized && TakeFault(BackendRequestKind::Initialize);
     // A server needs nothing but its address: ready at once, without a frame's wait for the worker.
     if (!s.config.server.empty() && !fault && s.state == ServicesInitializationState::Uninitialized) {
-        if (!ParseServer(s.config.server)) {
+        if (!ParseServer(s.config.server, s.config.caFile)) {
             waiter.SetException(std::make_exception_ptr(RequestFailedException(
                 0, "the backend server \"" + s.config.server + "\" is not HOST:PORT")));
             return waiter.task();

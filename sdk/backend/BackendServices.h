@@ -34,8 +34,11 @@ private:
 };
 
 struct BackendClientConfig {
-    // "HOST:PORT" of a tumblix-server; empty: the in-process backend.
+    // "HOST:PORT" of a tumblix-server, "https://HOST:PORT" for one that speaks HTTPS ("http://" too);
+    // empty: the in-process backend. Without TLS the player's token travels in the clear.
     std::string server;
+    // PEM certificates to verify an HTTPS backend's against, instead of the system's; implies HTTPS.
+    std::string caFile;
     double connectTimeoutSeconds = 3;
     double readTimeoutSeconds = 5;
     // Files in the data folder: the kept sign-in, and the in-process backend's database.

@@ -1,7 +1,7 @@
 #include "engine/render/window/Gl.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Resources.h"
+#include "engine/render/ImageFiles.h"
 
 #include <filesystem>
 #include <stb/stb_image.h>
@@ -40,18 +40,6 @@ std::vector<unsigned char> Pattern(const std::string& id, int& w, int& h) {
     return px;
 }
 
-std::filesystem::path Locate(const std::string& id) {
-    namespace fs = std::filesystem;
-    const fs::path direct(id);
-    for (const fs::path& base : {direct, Resources::Root() / direct})
-        for (const char* ext : {"", ".png", ".jpg"}) {
-            fs::path p = base;
-            p += ext;
-            std::error_code ec;
-            if (fs::is_regular_file(p, ec)) return p;
-        }
-    return {};
-}
 } // namespace
 
 GLuint Program(const char* vertexSource, const char* fragmentSource) {
@@ -93,6 +81,11 @@ GLuint Textures::Upload(const unsigned char* rgba, int width, int height, bool r
     return tex;
 }
 
+bool Textures::Loaded(const std::string& id) {
+    Get(id);
+    return !missing_.contains(id.empty() ? "builtin/white" : id);
+}
+
 GLuint Textures::Get(const std::string& id) {
     const std::string key = id.empty() ? "builtin/white" : id;
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
@@ -103,7 +96,7 @@ GLuint Textures::Get(const std::string& id) {
         tex = Upload(px.data(), w, h, true, true);
     } else {
         int w = 0, h = 0, n = 0;
-        const std::filesystem::path path = Locate(key);
+        const std::filesystem::path path = ImageFiles::Locate(key);
         unsigned char* px = path.empty() ? nullptr : stbi_load(path.c_str(), &w, &h, &n, 4);
         if (px) {
             tex = Upload(px, w, h, true, true);
@@ -111,6 +104,7 @@ GLuint Textures::Get(const std::string& id) {
         } else {
             Debug::LogError("texture '" + key + "' not found or unreadable; drawn white");
             tex = Get("builtin/white");
+            missing_.insert(key);
         }
     }
     cache_[key] = tex;

@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tumblix::gl {
 
@@ -18,11 +19,14 @@ class Textures {
 public:
     ~Textures();
     GLuint Get(const std::string& id);
+    // Whether the id names a built-in pattern or an image that loaded (not the white stand-in).
+    bool Loaded(const std::string& id);
     // RGBA rows from the top.
     static GLuint Upload(const unsigned char* rgba, int width, int height, bool repeat, bool smooth);
 
 private:
     std::unordered_map<std::string, GLuint> cache_;
+    std::unordered_set<std::string> missing_;
 };
 
 } // namespace tumblix::gl

@@ -6,6 +6,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/Joystick.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
@@ -167,14 +168,28 @@ const UiRenderer::TextTexture& UiRenderer::Rendered(const std::string& text, int
                 }
                 SDL_FreeSurface(s);
             }
+        t.pixels = pixels;
         it = texts_.emplace(key, t).first;
     }
     it->second.lastUsed = frame_;
     return it->second;
 }
 
-void UiRenderer::Quad(const Corners& c, const Color& color, GLuint tex, bool round) {
-    if (color.a <= 0) return;
+bool UiRenderer::Quad(const Corners& c, const Color& color, GLuint tex, const Clip& clip, bool round) {
+    if (color.a <= 0) return false;
+    Clip box{c.p[0].x, c.p[0].y, c.p[0].x, c.p[0].y};
+    for (const Vector2& p : c.p) {
+        box.x0 = std::min(box.x0, p.x);
+        box.y0 = std::min(box.y0, p.y);
+        box.x1 = std::max(box.x1, p.x);
+        box.y1 = std::max(box.y1, p.y);
+    }
+    if (box.x1 <= clip.x0 || box.x0 >= clip.x1 || box.y1 <= clip.y0 || box.y0 >= clip.y1) return false;
+    if (clip.x0 != scissor_.x0 || clip.y0 != scissor_.y0 || clip.x1 != scissor_.x1 || clip.y1 != scissor_.y1) {
+        scissor_ = clip;
+        const int x0 = static_cast<int>(std::floor(clip.x0)), y0 = static_cast<int>(std::floor(clip.y0));
+        glScissor(x0, y0, static_cast<int>(std::ceil(clip.x1)) - x0, static_cast<int>(std::ceil(clip.y1)) - y0);
+    }
     // Texture rows run from the top: the upper corners take v = 0.
     const float v[6][4] = {{c.p[0].x, c.p[0].y, 0, 1}, {c.p[1].x, c.p[1].y, 1, 1},
                            {c.p[2].x, c.p[2].y, 1, 0}, {c.p[0].x, c.p[0].y, 0, 1},
@@ -185,6 +200,27 @@ void UiRenderer::Quad(const Corners& c, const Color& color, GLuint tex, bool rou
     glUniform1i(uRound_, round ? 1 : 0);
     glBindTexture(GL_TEXTURE_2D, tex);
     glDrawArrays(GL_TRIANGLES, 0, 6);
+    return true;
+}
+
+void UiRenderer::Note(UiDrawn::Kind kind, const GameObject& go, std::string text, Clip box, const Clip& clip,
+                      const Color& color, int pixels, bool missing) {
+    if (!record_) return;
+    box = {std::max(box.x0, clip.x0), std::max(box.y0, clip.y0), std::min(box.x1, clip.x1),
+           std::min(box.y1, clip.y1)};
+    if (box.Empty()) return;
+    UiDrawn d;
+    d.kind = kind;
+    d.path = go.name();
+    for (const Transform* t = go.transform().parent(); t; t = t->parent())
+        d.path = t->gameObject().name() + "/" + d.path;
+    d.text = std::move(text);
+    d.missing = missing;
+    d.box = {static_cast<int>(std::lround(box.x0)), static_cast<int>(std::lround(height_ - box.y1)),
+             static_cast<int>(std::lround(box.x1 - box.x0)), static_cast<int>(std::lround(box.y1 - box.y0))};
+    d.pixels = pixels;
+    d.color = color;
+    drawn_.push_back(std::move(d));
 }
 
 void UiRenderer::Draw(int width, int height, gl::Textures& textures) {
@@ -201,14 +237,20 @@ void UiRenderer::Draw(int width, int height, gl::Textures& textures) {
     glUniform1i(uTex_, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao_);
+    drawn_.clear();
+    const Clip window{0, 0, static_cast<float>(width), static_cast<float>(height)};
+    scissor_ = window;
+    glScissor(0, 0, width, height);
+    glEnable(GL_SCISSOR_TEST);
     for (Scene* s : SceneManager::LoadedScenes())
         for (GameObject* root : s->GetRootGameObjects()) {
             if (!root->activeInHierarchy() || root->destroyQueued()) continue;
             auto* rt = root->GetComponent<RectTransform>();
             if (!rt) continue;
             const CanvasFit f = Fit(*rt, width, height);
-            Walk(*root, f.scale, f.offset, f.min, textures);
+            Walk(*root, f.scale, f.offset, f.min, window, textures);
         }
+    glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
     // Labels that have not shown for a while give their textures back.
     if (frame_ % 60 != 0) return;
@@ -222,7 +264,7 @@ void UiRenderer::Draw(int width, int height, gl::Textures& textures) {
     }
 }
 
-void UiRenderer::Walk(GameObject& go, float scale, Vector2 offset, Vector2 canvasMin,
+void UiRenderer::Walk(GameObject& go, float scale, Vector2 offset, Vector2 canvasMin, Clip clip,
                       gl::Textures& textures) {
     if (!go.activeInHierarchy() || go.destroyQueued()) return;
     if (auto* rt = go.GetComponent<RectTransform>()) {
@@ -231,6 +273,12 @@ void UiRenderer::Walk(GameObject& go, float scale, Vector2 offset, Vector2 canva
             const Vector3 w = rt->WorldPoint(n);
             return (Vector2(w.x, w.y) - canvasMin) * scale + offset;
         };
+        auto boxOf = [](const Corners& c) {
+            Clip b{c.p[0].x, c.p[0].y, c.p[0].x, c.p[0].y};
+            for (const Vector2& p : c.p)
+                b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
+            return b;
+        };
         if (alpha > 0) {
             for (Graphic* g : go.GetComponents<Graphic>()) {
                 if (!g->isActiveAndEnabled()) continue;
@@ -238,24 +286,32 @@ void UiRenderer::Walk(GameObject& go, float scale, Vector2 offset, Vector2 canva
                 if (auto* img = dynamic_cast<Image*>(g)) {
                     const float fill = img->fillAmount();
                     Corners c{{toScreen({0, 0}), toScreen({fill, 0}), toScreen({fill, 1}), toScreen({0, 1})}};
-                    Quad(c, Times(img->color(), tint, alpha), textures.Get(img->sprite()));
+                    const Color color = Times(img->color(), tint, alpha);
+                    if (Quad(c, color, textures.Get(img->sprite()), clip))
+                        Note(UiDrawn::Kind::Image, go, img->sprite(), boxOf(c), clip, color, 0,
+                             !img->sprite().empty() && !textures.Loaded(img->sprite()));
                 } else if (dynamic_cast<Text*>(g)) {
-                    DrawText(go, *rt, scale, tint, alpha, offset, canvasMin);
+                    DrawText(go, *rt, scale, tint, alpha, offset, canvasMin, clip);
                 }
             }
-            // A field without a label of its own shows what is typed, with a caret while focused.
+            // A field without a label of its own shows what is typed, with a caret while focused: large
+            // enough for its box, light on a dark field and dark on a light one.
             if (auto* field = go.GetComponent<InputField>();
                 field && field->isActiveAndEnabled() && !go.GetComponentInChildren<Text>()) {
                 const std::string shown = field->text() + (field->isFocused() ? "|" : "");
                 if (!shown.empty()) {
-                    const TextTexture& t =
-                        Rendered(shown, static_cast<int>(std::lround(20 * scale)), false, false);
                     const Vector2 lo = toScreen({0, 0}), hi = toScreen({1, 1});
+                    const int px = std::max(8, static_cast<int>(std::lround((hi.y - lo.y) * 0.6f)));
+                    const TextTexture& t = Rendered(shown, px, false, false);
                     const float x = std::round(lo.x + 8 * scale), y = std::round((lo.y + hi.y - t.h) * 0.5f);
                     const float w = static_cast<float>(t.w), h = static_cast<float>(t.h);
-                    if (t.tex)
-                        Quad({{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}}, {0.1f, 0.1f, 0.1f, alpha},
-                             t.tex);
+                    const auto* back = go.GetComponent<Image>();
+                    const Color under = back ? back->color() : Color{1, 1, 1, 1};
+                    const float luma = 0.2126f * under.r + 0.7152f * under.g + 0.0722f * under.b;
+                    const Color ink = luma < 0.5f ? Color{0.95f, 0.96f, 1.0f, alpha} : Color{0.08f, 0.08f, 0.12f, alpha};
+                    Corners c{{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}};
+                    if (t.tex && Quad(c, ink, t.tex, clip))
+                        Note(UiDrawn::Kind::Text, go, shown, boxOf(c), clip, ink, px);
                 }
             }
             if (auto* stick = go.GetComponent<Joystick>(); stick && stick->isActiveAndEnabled()) {
@@ -264,36 +320,70 @@ void UiRenderer::Walk(GameObject& go, float scale, Vector2 offset, Vector2 canva
                 Corners c{
                     {toScreen({0.5f + d.x - r, 0.5f + d.y - r}), toScreen({0.5f + d.x + r, 0.5f + d.y - r}),
                      toScreen({0.5f + d.x + r, 0.5f + d.y + r}), toScreen({0.5f + d.x - r, 0.5f + d.y + r})}};
-                Quad(c, {1, 1, 1, 0.85f * alpha}, textures.Get(""), true);
+                Quad(c, {1, 1, 1, 0.85f * alpha}, textures.Get(""), clip, true);
             }
+        }
+        if (auto* mask = go.GetComponent<RectMask2D>(); mask && mask->enabled()) {
+            const Clip own = boxOf({{toScreen({0, 0}), toScreen({1, 0}), toScreen({1, 1}), toScreen({0, 1})}});
+            clip = {std::max(clip.x0, own.x0), std::max(clip.y0, own.y0), std::min(clip.x1, own.x1),
+                    std::min(clip.y1, own.y1)};
+            if (clip.Empty()) return;
         }
     }
     for (Transform* child : go.transform().children())
-        Walk(child->gameObject(), scale, offset, canvasMin, textures);
+        Walk(child->gameObject(), scale, offset, canvasMin, clip, textures);
 }
 
 void UiRenderer::DrawText(const GameObject& go, const RectTransform& rt, float scale, const Color& tint,
-                          float alpha, Vector2 offset, Vector2 canvasMin) {
+                          float alpha, Vector2 offset, Vector2 canvasMin, const Clip& clip) {
     auto* text = go.GetComponent<Text>();
     if (!text || text->text().empty()) return;
     std::vector<TextRun> runs;
     if (auto* rich = dynamic_cast<const RichText*>(text)) {
         runs = rich->GetRuns();
     } else {
+        // Plain labels wrap at spaces where a line is wider than their rectangle.
+        const Vector3 lo = rt.WorldPoint({0, 0}), hi = rt.WorldPoint({1, 1});
+        const int room = static_cast<int>((hi.x - lo.x) * scale);
+        TTF_Font* font = Font(static_cast<int>(std::lround(text->fontSize() * scale)), false, false);
+        auto fits = [&](const std::string& s) {
+            int w = 0, h = 0;
+            return !font || room <= 0 || TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0 || w <= room;
+        };
         TextRun r;
         r.color = text->color();
-        std::string line;
+        TextRun br;
+        br.newline = true;
+        auto emit = [&](const std::string& line) {
+            if (!line.empty()) {
+                r.text = line;
+                runs.push_back(r);
+            }
+            runs.push_back(br);
+        };
+        std::string paragraph;
         for (char ch : text->text() + "\n") {
             if (ch != '\n') {
-                line += ch;
+                paragraph += ch;
                 continue;
             }
-            r.text = line;
-            if (!line.empty()) runs.push_back(r);
-            TextRun br;
-            br.newline = true;
-            runs.push_back(br);
-            line.clear();
+            std::string line;
+            std::size_t at = 0;
+            while (at <= paragraph.size()) {
+                std::size_t end = paragraph.find(' ', at);
+                if (end == std::string::npos) end = paragraph.size();
+                const std::string word = paragraph.substr(at, end - at);
+                const std::string longer = line.empty() ? word : line + " " + word;
+                if (!line.empty() && !fits(longer)) {
+                    emit(line);
+                    line = word;
+                } else {
+                    line = longer;
+                }
+                at = end + 1;
+            }
+            emit(line);
+            paragraph.clear();
         }
         runs.pop_back();
     }
@@ -326,6 +416,10 @@ void UiRenderer::DrawText(const GameObject& go, const RectTransform& rt, float s
     const Vector2 rmax = (Vector2(hi.x, hi.y) - canvasMin) * scale + offset;
     const Vector2 centre = (rmin + rmax) * 0.5f;
     float top = std::round(centre.y + static_cast<float>(total) * 0.5f);
+    Clip ink{centre.x, centre.y, centre.x, centre.y};
+    bool drew = false;
+    int pixels = 0;
+    Color first = text->color();
     for (std::size_t l = 0; l < lines.size(); ++l) {
         int w = 0;
         for (const Piece& p : lines[l])
@@ -336,10 +430,21 @@ void UiRenderer::DrawText(const GameObject& go, const RectTransform& rt, float s
             const float pw = static_cast<float>(p.tex->w), ph = static_cast<float>(p.tex->h);
             const float y0 = top - h + (h - ph); // bottom-aligned on the line
             Corners c{{{x, y0}, {x + pw, y0}, {x + pw, y0 + ph}, {x, y0 + ph}}};
-            Quad(c, Times(p.color, tint, alpha), p.tex->tex);
+            if (Quad(c, Times(p.color, tint, alpha), p.tex->tex, clip)) {
+                if (!drew) first = Times(p.color, tint, alpha);
+                ink = drew ? Clip{std::min(ink.x0, x), std::min(ink.y0, y0), std::max(ink.x1, x + pw),
+                                  std::max(ink.y1, y0 + ph)}
+                           : Clip{x, y0, x + pw, y0 + ph};
+                drew = true;
+                pixels = std::max(pixels, p.tex->pixels);
+            }
             x += pw;
         }
         top -= h;
+    }
+    if (drew) {
+        auto* rich = dynamic_cast<const RichText*>(text);
+        Note(UiDrawn::Kind::Text, go, rich ? rich->GetParsedText() : text->text(), ink, clip, first, pixels);
     }
 }
 

@@ -167,6 +167,14 @@ void Window::ScreenshotAt(long frame, std::string pngPath) {
     screenshotPath_ = std::move(pngPath);
 }
 
+void Window::RecordUi(bool on) {
+    ui_->Record(on);
+}
+
+const std::vector<UiDrawn>& Window::uiDrawn() const {
+    return ui_->drawn();
+}
+
 void Window::SyncCursor() {
     const CursorLockMode lock = Cursor::lockState();
     if (lock != sdl_->appliedLock) {

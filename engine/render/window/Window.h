@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/CallbackList.h"
+#include "engine/render/window/UiDrawn.h"
 
 #include <memory>
 #include <string>
@@ -39,6 +40,9 @@ public:
     // The current picture, read back from the frame buffer: RGBA rows from the top.
     bool Capture(std::vector<unsigned char>& rgba, int& width, int& height) const;
     bool screenshotFailed() const { return screenshotFailed_; }
+    // Keeps the images and labels each frame's UI drew (after clipping), in drawing order.
+    void RecordUi(bool on);
+    const std::vector<UiDrawn>& uiDrawn() const;
 
     int width() const { return width_; }
     int height() const { return height_; }

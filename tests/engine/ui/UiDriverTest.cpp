@@ -2,6 +2,7 @@
 
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectMask2D.h"
 #include "tests/engine/ui/UiTestKit.h"
 
 namespace tumblix {
@@ -109,6 +110,27 @@ TEST_F(UiDriverTest, ARealPointerPressesTheTopmostGraphicUnderItAndTintsIt) {
     EXPECT_EQ(UiDriver::PointerDown({500, 0}), UiResult::NotFound);
     under.SetInteractable(false);
     EXPECT_EQ(under.CurrentTint(), under.colors.disabledColor);
+}
+
+TEST_F(UiDriverTest, AMaskKeepsThePointerOffTheChildrenItHides) {
+    // A 200-wide frame with a strip four times as wide inside it, offers along the strip.
+    auto& frame = Add<Image>("Frame", {200, 100});
+    frame.gameObject().AddComponent<RectMask2D>();
+    auto& strip = Add<Image>("Strip", {800, 100}, &frame.gameObject());
+    strip.SetRaycastTarget(false);
+    auto& shown = Add<Button>("Shown", {80, 80}, &strip.gameObject());
+    shown.transform().SetLocalPosition({-50, 0, 0});
+    auto& hidden = Add<Button>("Hidden", {80, 80}, &strip.gameObject());
+    hidden.transform().SetLocalPosition({250, 0, 0}); // past the frame's right edge at 100
+    EXPECT_EQ(UiDriver::HitTest({-50, 0}), &shown.gameObject());
+    EXPECT_EQ(UiDriver::HitTest({250, 0}), nullptr);
+    // Scrolled into the frame, it takes presses again.
+    strip.transform().SetLocalPosition({-250, 0, 0});
+    EXPECT_EQ(UiDriver::HitTest({0, 0}), &hidden.gameObject());
+    // A disabled mask clips nothing.
+    strip.transform().SetLocalPosition({0, 0, 0});
+    frame.gameObject().GetComponent<RectMask2D>()->SetEnabled(false);
+    EXPECT_EQ(UiDriver::HitTest({250, 0}), &hidden.gameObject());
 }
 
 } // namespace

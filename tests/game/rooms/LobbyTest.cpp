@@ -140,6 +140,7 @@ TEST_F(LobbyTest, NoFreeRoomCreatesOneWithShowsCostumeAndAnAutoStartThatStartsTh
     EXPECT_EQ(Scenes(other), 1);
     Frames();
     EXPECT_EQ(SceneManager::GetActiveScene()->name(), "PlayScene");
+    EXPECT_TRUE(NetworkService::InRoom()); // the load takes the lobby away, not the room
 }
 
 TEST_F(LobbyTest, JoiningAnExistingRoomShowsTheCountAndTheCancelButtonUpToFourPlayers) {
@@ -320,6 +321,142 @@ TEST_F(LobbyTest, BackInTheMenuWhileConnectedShowsNoLoadingOverlay) {
     EXPECT_TRUE(log.Contains("CONNECTED, WHY?????"));
     EXPECT_FALSE(Shown("PanelLoading"));
     EXPECT_TRUE(Shown("PanelSelect"));
+}
+
+// The menu alone does not connect; the lobby's first showing does, behind its loading overlay.
+TEST_F(LobbyTest, TheFirstOpenWhileNotConnectedShowsTheLoadingOverlayAndConnects) {
+    LogCapture log;
+    SceneManager::LoadScene(game::kMenuScene);
+    Frames(10);
+    EXPECT_FALSE(NetworkService::IsConnected());
+    EXPECT_FALSE(NetworkService::Connection() && NetworkService::Connection()->HasLink());
+    EXPECT_EQ(hub->GetServer().PeerCount(), 0u);
+
+    ASSERT_EQ(UiDriver::Click("OpenLobby"), UiResult::Delivered);
+    EXPECT_TRUE(Shown("PanelLoading"));
+    Frames();
+    EXPECT_TRUE(NetworkService::IsConnected());
+    EXPECT_FALSE(Shown("PanelLoading"));
+    EXPECT_TRUE(Shown("Play"));
+    EXPECT_FALSE(log.Contains("CONNECTED, WHY?????"));
+}
+
+// Back from the lobby's panel leaves the room, master or not, so that the room goes on without this
+// client; opening the lobby again shows the select panel. A room-wide scene load keeps the room.
+TEST_F(LobbyTest, BackFromTheLobbyLeavesTheRoomASceneLoadDoesNot) {
+    for (const bool master : {true, false}) {
+        SCOPED_TRACE(master ? "master" : "joined");
+        TestClient& other = Peer(master ? "joiner" : "host");
+        if (!master) {
+            other.conn.CreateRoom("Room_ID_4242", {true, true, 8});
+            Frames();
+        }
+        OpenMenu();
+        UiDriver::Click("Play");
+        Frames();
+        if (master) {
+            other.conn.JoinRandomRoom();
+            Frames();
+        }
+        ASSERT_TRUE(NetworkService::InRoom());
+        ASSERT_EQ(NetworkService::IsMasterClient(), master);
+        const std::string name = NetworkService::CurrentRoom()->name;
+        const int32_t me = NetworkService::LocalPlayer().actor;
+
+        ASSERT_EQ(UiDriver::Click("BackButton"), UiResult::Delivered);
+        Frames();
+        EXPECT_FALSE(NetworkService::InRoom());
+        EXPECT_TRUE(NetworkService::IsConnected());
+        EXPECT_TRUE(other.events.Heard("left " + std::to_string(me)));
+        Server::RoomSummary room;
+        ASSERT_TRUE(hub->GetServer().Summarize(name, room));
+        EXPECT_THAT(room.actors, ::testing::ElementsAre(master ? 2 : 1));
+        if (master) {
+            EXPECT_EQ(room.master, 2);
+        }
+        Seconds(6); // the countdown of a room this client made ends with nobody listening
+        EXPECT_FALSE(NetworkService::InRoom());
+        EXPECT_EQ(Scenes(other), 0);
+
+        LogCapture log;
+        UiDriver::Click("OpenLobby");
+        Frames();
+        EXPECT_TRUE(log.Contains("CONNECTED, WHY?????"));
+        EXPECT_TRUE(Shown("PanelSelect"));
+        EXPECT_FALSE(Shown("PanelStartGame"));
+        EXPECT_FALSE(Shown("PanelLoading"));
+        other.conn.LeaveRoom();
+        Frames();
+    }
+
+    // A room-wide scene load from the master takes this client to the match, still in its room.
+    TestClient& host = Peer("loader");
+    host.conn.CreateRoom("Room_ID_5151", {true, true, 8});
+    Frames();
+    OpenMenu();
+    UiDriver::Click("Play");
+    Frames();
+    ASSERT_TRUE(NetworkService::InRoom());
+    host.conn.LoadScene("PlayScene");
+    Frames(10);
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "PlayScene");
+    EXPECT_TRUE(NetworkService::InRoom());
+    EXPECT_FALSE(host.events.Heard("left 2"));
+}
+
+// A server that answers no connect: the link gives up after its connect limit, as the transport's does.
+class UnansweredLink final : public ClientLink {
+public:
+    UnansweredLink(const MsClock& clock, int64_t limitMs) : clock_(clock), until_(clock.NowMs() + limitMs) {}
+    void Send(Channel, std::span<const uint8_t>) override {}
+    bool Receive(Packet&) override { return false; }
+    LinkState State() const override {
+        return closed_ || clock_.NowMs() >= until_ ? LinkState::Closed : LinkState::Connecting;
+    }
+    void Close() override { closed_ = true; }
+
+private:
+    const MsClock& clock_;
+    int64_t until_;
+    bool closed_ = false;
+};
+
+// An unreachable server: the overlay says it is connecting, the notice comes when the link gives up, and
+// each retry from the Play button shows the overlay again and then a notice that counts the tries; once
+// the server answers, Play connects and finds a room.
+TEST_F(LobbyTest, AnUnreachableServerIsToldAndEachRetryIsSeen) {
+    bool reachable = false;
+    NetworkService::Configure(
+        {},
+        [&](const NetworkSettings&) -> std::unique_ptr<ClientLink> {
+            if (reachable) return hub->Connect();
+            return std::make_unique<UnansweredLink>(hub->Clock(), 4000);
+        },
+        &hub->Clock());
+    const auto notice = [] { return UiDriver::FindWidget<Text>("Notice")->text(); };
+    const auto caption = [] { return UiDriver::FindWidget<Text>("Canvas/Lobby/PanelLoading/Text")->text(); };
+    OpenMenu();
+    EXPECT_TRUE(Shown("PanelLoading"));
+    EXPECT_EQ(caption(), "Connecting...");
+    Seconds(3.8);
+    EXPECT_TRUE(Shown("PanelLoading"));
+    Seconds(0.4);
+    EXPECT_FALSE(Shown("PanelLoading"));
+    EXPECT_TRUE(Shown("PanelSelect"));
+    EXPECT_EQ(notice(), "Could not reach the server.");
+
+    ASSERT_EQ(UiDriver::Click("Play"), UiResult::Delivered);
+    EXPECT_TRUE(Shown("PanelLoading"));
+    EXPECT_EQ(caption(), "Connecting...");
+    EXPECT_EQ(notice(), "");
+    Seconds(4.2);
+    EXPECT_EQ(notice(), "Could not reach the server (2 tries).");
+
+    reachable = true;
+    ASSERT_EQ(UiDriver::Click("Play"), UiResult::Delivered);
+    Frames(10);
+    EXPECT_TRUE(NetworkService::InRoom());
+    EXPECT_EQ(notice(), "");
 }
 
 class LobbyWrapTest : public LobbyTest {

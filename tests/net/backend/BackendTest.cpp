@@ -6,6 +6,13 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -250,6 +257,156 @@ TEST_F(BackendTest, ServesOverHttp) {
     auto big = client.Post("/v1/auth/anonymous", std::string(64 * 1024, ' '), "application/json");
     ASSERT_TRUE(big);
     EXPECT_EQ(big->status, 413);
+    http.Stop();
+}
+
+// One raw exchange with the front from a loopback address: the request's bytes, the reply's status line and
+// body (empty when the connection closed unanswered). Sends only the first `first` bytes of the request
+// when given.
+struct RawReply {
+    int status = 0;
+    std::string text;
+};
+RawReply Exchange(int port, const std::string& request, const char* from = "127.0.0.1",
+                  std::size_t first = std::string::npos) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    timeval limit{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &a.sin_addr);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    RawReply r;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return r;
+    }
+    send(fd, request.data(), std::min(first, request.size()), MSG_NOSIGNAL);
+    char buf[4096];
+    while (true) {
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        r.text.append(buf, static_cast<std::size_t>(n));
+        const auto head = r.text.find("\r\n\r\n");
+        if (head == std::string::npos) continue;
+        const auto at = r.text.find("Content-Length: ");
+        if (at != std::string::npos && r.text.size() >= head + 4 + std::stoul(r.text.substr(at + 16))) break;
+    }
+    close(fd);
+    if (r.text.rfind("HTTP/1.1 ", 0) == 0) r.status = std::stoi(r.text.substr(9, 3));
+    return r;
+}
+
+std::string RawPost(std::string_view path, std::string_view body, std::string_view headers = "",
+                 bool length = true) {
+    std::string r = "POST " + std::string(path) + " HTTP/1.1\r\nHost: x\r\n" + std::string(headers);
+    if (length) r += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    return r + "\r\n" + std::string(body);
+}
+
+// What the front refuses on its own, before the backend sees the request, and what it lets through.
+TEST_F(BackendTest, FrontRefusesMalformedAndOversizedRequests) {
+    auto b = Open();
+    const BackendCredentials c = SignUp(*b);
+    BackendHttpServer http(*b, {.host = "127.0.0.1"});
+    std::string error;
+    ASSERT_TRUE(http.Start(&error)) << error;
+    const std::string json = "Content-Type: application/json\r\n";
+    const std::string auth = "Authorization: Bearer " + c.token + "\r\n";
+    std::string manyHeaders;
+    for (int i = 0; i < 40; ++i)
+        manyHeaders += "X-" + std::to_string(i) + ": y\r\n";
+    const std::string chunked = "Transfer-Encoding: chunked\r\n";
+    struct Case {
+        const char* what;
+        std::string request;
+        int status;
+        bool headOnly = false;
+    } cases[] = {
+        {"a sign-up", RawPost("/v1/auth/anonymous", "{}", json), 200},
+        {"json with parameters", RawPost("/v1/auth/anonymous", "{}", "Content-Type: Application/JSON; charset=utf-8\r\n"), 200},
+        {"no body, no type", RawPost("/v1/cloud/HasPassedDay", "", auth), 200},
+        {"lower-case scheme", RawPost("/v1/cloud/HasPassedDay", "{}", json + "Authorization: bearer " + c.token + "\r\n"), 200},
+        {"upper-case scheme", RawPost("/v1/cloud/HasPassedDay", "{}", json + "Authorization: BEARER " + c.token + "\r\n"), 200},
+        {"another scheme", RawPost("/v1/cloud/HasPassedDay", "{}", json + "Authorization: Basic " + c.token + "\r\n"), 401},
+        {"a chunked body", RawPost("/v1/auth/anonymous", "2\r\n{}\r\n0\r\n\r\n", json + chunked, false), 200},
+        {"text body", RawPost("/v1/auth/anonymous", "{}", "Content-Type: text/plain\r\n"), 415},
+        {"body without a type", RawPost("/v1/auth/anonymous", "{}"), 415},
+        {"two lengths", RawPost("/v1/auth/anonymous", "{}", json + "Content-Length: 2\r\n"), 400},
+        {"length and chunked", RawPost("/v1/auth/anonymous", "2\r\n{}\r\n0\r\n\r\n", json + chunked), 400},
+        {"two authorizations", RawPost("/v1/cloud/HasPassedDay", "{}", json + auth + auth), 400},
+        {"no length", RawPost("/v1/auth/anonymous", "", json, false), 411},
+        // Answered from the headers alone: the body is never sent.
+        {"declared too long", RawPost("/v1/auth/anonymous", std::string(64 * 1024, ' '), json), 413, true},
+        {"chunked too long",
+         RawPost("/v1/auth/anonymous", "1000\r\n" + std::string(4096, ' ') + "\r\n10\r\n" + std::string(16, ' ') +
+                                        "\r\n0\r\n\r\n", json + chunked, false), 413},
+        {"too many headers", RawPost("/v1/auth/anonymous", "{}", json + manyHeaders), 431},
+        {"headers too long", RawPost("/v1/auth/anonymous", "{}", json + "X-Pad: " + std::string(9000, 'p') + "\r\n"), 431},
+        {"not HTTP", "\x16\x03\x01 hello\r\n\r\n", 400},
+        {"a GET", "GET /v1/auth/anonymous HTTP/1.1\r\nHost: x\r\n\r\n", 405},
+    };
+    for (const Case& k : cases) {
+        const RawReply r = Exchange(http.Port(), k.request, "127.0.0.1",
+                                    k.headOnly ? k.request.find("\r\n\r\n") + 4 : std::string::npos);
+        EXPECT_EQ(r.status, k.status) << k.what << "\n" << r.text;
+        if (k.status >= 400) {
+            EXPECT_NE(r.text.find("{\"error\":"), std::string::npos) << k.what;
+        }
+        if (k.status == 431 || k.status == 413 || k.status == 411 || k.status == 415) {
+            EXPECT_NE(r.text.find("Connection: close"), std::string::npos) << k.what;
+        }
+    }
+    http.Stop();
+}
+
+// New players are budgeted per address; a kept sign-in and the calls of a signed-in player are not.
+TEST_F(BackendTest, FrontBudgetsSignUpsPerAddress) {
+    auto b = Open();
+    BackendHttpServer http(*b, {.host = "127.0.0.1", .signupsPerMinute = 0.001, .signupBurst = 3});
+    std::string error;
+    ASSERT_TRUE(http.Start(&error)) << error;
+    const std::string type = "Content-Type: application/json\r\n";
+    std::string token, id;
+    for (int i = 0; i < 3; ++i) {
+        const RawReply r = Exchange(http.Port(), RawPost("/v1/auth/anonymous", i == 1 ? "" : "{}", type));
+        ASSERT_EQ(r.status, 200) << r.text;
+        const json j = json::parse(r.text.substr(r.text.find("\r\n\r\n") + 4));
+        token = j["token"], id = j["playerId"];
+    }
+    const RawReply refused = Exchange(http.Port(), RawPost("/v1/auth/anonymous", "{ }", type));
+    EXPECT_EQ(refused.status, 429) << refused.text;
+    EXPECT_NE(refused.text.find("too many new players from this address"), std::string::npos);
+    EXPECT_NE(refused.text.find("Retry-After: "), std::string::npos);
+    EXPECT_EQ(b->PlayerCount(), 3);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(Exchange(http.Port(), RawPost("/v1/cloud/HasPassedDay", "{}", type + "Authorization: Bearer " + token + "\r\n")).status, 200);
+        EXPECT_EQ(Exchange(http.Port(), RawPost("/v1/auth/anonymous", json::object({{"playerId", id}, {"token", token}}).dump(), type)).status, 200);
+    }
+    // Another address has a budget of its own.
+    EXPECT_EQ(Exchange(http.Port(), RawPost("/v1/auth/anonymous", "{}", type), "127.0.0.2").status, 200);
+    EXPECT_EQ(Exchange(http.Port(), RawPost("/v1/auth/anonymous", "{}", type), "127.0.0.1").status, 429);
+    http.Stop();
+}
+
+// A database fault is the server's to log: the peer learns only that the request failed.
+TEST_F(BackendTest, FrontKeepsDatabaseErrorsFromPeers) {
+    auto b = Open();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "db" / "backend.sqlite3").string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "DROP TABLE players", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    ASSERT_EQ(Post(*b, "/v1/auth/anonymous", "{}").status, 500); // the backend's own reply names the cause
+    BackendHttpServer http(*b, {.host = "127.0.0.1"});
+    std::string error;
+    ASSERT_TRUE(http.Start(&error)) << error;
+    const RawReply r = Exchange(http.Port(), RawPost("/v1/auth/anonymous", "{}", "Content-Type: application/json\r\n"));
+    EXPECT_EQ(r.status, 500);
+    EXPECT_NE(r.text.find("{\"error\":\"internal error\"}"), std::string::npos) << r.text;
+    EXPECT_EQ(r.text.find("SQLite"), std::string::npos) << r.text;
+    EXPECT_EQ(r.text.find("players"), std::string::npos) << r.text;
     http.Stop();
 }
 
