@@ -255,6 +255,10 @@ def main():
             return 1
         cpu0, _ = proc_usage(server.pid)
         print("room server on UDP port %d; %d clients, data in %s" % (port, args.clients, root), flush=True)
+        if args.play and has_display():
+            print("you are P1, in the window. In the match the controls begin in touch mode (drag the stick in "
+                  "the lower left, look over the right half, press Jump); Tab switches to keyboard and mouse "
+                  "(WASD or arrows, Space, the mouse looks once a click locks the cursor) and back.", flush=True)
         if relay_socket is not None:
             relay_log = open(os.path.join(root, "relay.log"), "w")
             relay = subprocess.Popen(

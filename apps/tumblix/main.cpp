@@ -3,7 +3,9 @@
 #include "Telemetry.h"
 #include "UiScript.h"
 #include "apps/tumblix/RenderCheckScene.h"
+#include "apps/tumblix/ViewCheckScenes.h"
 #include "engine/core/DataFolder.h"
+#include "engine/core/FolderLock.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
@@ -127,7 +129,13 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
 
     if (!dataDir.empty()) DataFolder::Override(dataDir);
-    DataFolder::Path();
+    // Two clients on one folder would save over each other's profile: the second one touches nothing.
+    std::string lockError;
+    std::optional<FolderLock> folderLock = FolderLock::Acquire(DataFolder::Path(), &lockError);
+    if (!folderLock) {
+        std::fprintf(stderr, "tumblix: %s; not starting\n", lockError.c_str());
+        return 3;
+    }
     if (!events.empty() && !EventLog::Open(events)) return 1;
     Engine::SetClock(std::make_shared<RealClock>());
     std::unique_ptr<Window> window;
@@ -173,6 +181,7 @@ int main(int argc, char** argv) {
     GameSettings::Use(settingsName);
     game::RegisterGameScenes();
     apps::RegisterRenderCheckScene();
+    apps::RegisterViewCheckScenes();
     if (!startScene.empty() && !SceneManager::IsRegistered(startScene)) {
         std::cerr << "tumblix: no scene named '" << startScene << "'\n";
         return 2;

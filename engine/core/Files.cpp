@@ -145,13 +145,50 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, std::stri
     return content;
 }
 
-std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& path, std::string* error) {
+namespace {
+
+std::string AsideBase(const std::filesystem::path& path) {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string base = path.filename().string() + ".corrupt-" + stamp;
+    return path.filename().string() + ".corrupt-" + stamp;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> CopyAside(const std::filesystem::path& path, std::string* error) {
+    std::optional<std::string> bytes = ReadFile(path, error);
+    if (!bytes) return std::nullopt;
+    const std::string base = AsideBase(path);
+    for (int n = 1; n < 1000; ++n) {
+        std::filesystem::path aside = path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+        int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            Fail(error, "cannot copy " + path.string() + " aside", errno);
+            return std::nullopt;
+        }
+        bool ok = WriteAll(fd, *bytes) && ::fsync(fd) == 0;
+        int err = errno;
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            err = errno;
+        }
+        if (!ok) {
+            ::unlink(aside.c_str());
+            Fail(error, "cannot copy " + path.string() + " aside", err);
+            return std::nullopt;
+        }
+        return aside;
+    }
+    Fail(error, "cannot copy " + path.string() + " aside", EEXIST);
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& path, std::string* error) {
+    const std::string base = AsideBase(path);
     for (int n = 1; n < 1000; ++n) {
         std::filesystem::path aside = path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
         if (RenameNoReplace(path, aside) == 0) return aside;

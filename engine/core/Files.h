@@ -26,4 +26,7 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, std::stri
 std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& path,
                                                std::string* error = nullptr);
 
+// Copies path, byte for byte, to the name KeepAside would give it, and leaves path where it is.
+std::optional<std::filesystem::path> CopyAside(const std::filesystem::path& path, std::string* error = nullptr);
+
 } // namespace tumblix

@@ -121,9 +121,28 @@ void Character::UnpinPuppet() {
     if (PuppetBehaviour* p = puppet.get()) p->Unpin();
 }
 
+void Character::RestoreBalance() {
+    const bool held = motorHeld_;
+    motorHeld_ = true;
+    if (PuppetBehaviour* p = puppet.get()) p->SetState(PuppetState::Puppet);
+    motorHeld_ = held;
+    if (RagdollController* rig = puppetRig.get())
+        for (Muscle& m : rig->muscles())
+            m.pinWeightMultiplier = m.muscleWeightMultiplier = 1;
+    if (auto* sync = GetComponent<TransformSync>()) sync->SetQuiet(false);
+}
+
+bool Character::IsBalanced() const {
+    const PuppetBehaviour* p = puppet.get();
+    return !p || p->state() == PuppetState::Puppet;
+}
+
 void Character::ResetPuppetJoints(const RpcInfo& info) {
     if (!character::FromAvatarOwner(*this, info, "ResetPuppetJoints")) return;
     if (RagdollController* rig = puppetRig.get()) rig->Rebuild();
+    // The owner respawned standing; a copy still down from its fall would otherwise wait for a get-up that
+    // never comes.
+    if (!IsLocal()) RestoreBalance();
 }
 
 void Character::OnLoseBalance() {
@@ -142,7 +161,7 @@ void Character::OnGetUp() {
 
 void Character::OnRegainBalance() {
     CharacterMotor* motor = Motor.get();
-    if (!motor) return;
+    if (!motor || motorHeld_) return;
     character::ReseatMotor(*motor);
     if (CharacterController* controller = Controller.get()) controller->RestoreVelocity();
 }

@@ -43,6 +43,14 @@ public:
 
     // Knocks the ragdoll off balance.
     void UnpinPuppet();
+    // Balanced again at once, every muscle fully pinned: the avatar was placed standing (a respawn). The
+    // motor is the caller's.
+    void RestoreBalance();
+    // While held, regaining balance leaves the motor off: the rig keeps it off while it hides or respawns
+    // the avatar.
+    void HoldMotor(bool hold) { motorHeld_ = hold; }
+    bool motorHeld() const { return motorHeld_; }
+    bool IsBalanced() const;
     // Remote-call handlers. "ResetPuppetJoints" rebuilds the ragdoll.
     void ResetPuppetJoints(const tumblix::RpcInfo& info);
     void RpcLoseBalance(const tumblix::RpcInfo& info);
@@ -88,4 +96,5 @@ private:
     tumblix::CallbackToken loseToken_, regainToken_, proneToken_, supineToken_;
     bool positionsReceived_ = false;
     bool setUp_ = false;
+    bool motorHeld_ = false;
 };

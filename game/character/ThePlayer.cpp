@@ -160,6 +160,11 @@ void ThePlayer::DisablePlayer() {
         if (auto* sync = motor->GetComponent<TransformSync>()) sync->Teleported();
         motor->SetEnabled(false);
     }
+    // Placed standing: a fall off balance ends here, not in a collapse and a get-up after the body returns.
+    if (Character* avatar = Charact.get()) {
+        avatar->HoldMotor(true);
+        avatar->RestoreBalance();
+    }
     if (GameObject* mesh = controller ? controller->MeshRoot.get() : nullptr)
         mesh->transform().SetLocalScale(Vector3Zero);
 }
@@ -185,10 +190,14 @@ Routine ThePlayer::EnablePlayer() {
     co_await WaitForSeconds(0.5);
     PlayPreset("ZoomRotation");
     controller = Controller.get();
+    Character* avatar = Charact.get();
+    if (avatar) avatar->HoldMotor(false);
     if (controller) {
         controller->RestoreVelocity();
-        if (CharacterMotor* motor = controller->Motor.get()) motor->SetEnabled(true);
+        // Knocked over again meanwhile: the motor comes back with the balance.
+        if (CharacterMotor* motor = controller->Motor.get(); motor && (!avatar || avatar->IsBalanced()))
+            motor->SetEnabled(true);
     }
-    if (Character* avatar = Charact.get())
+    if (avatar)
         if (NetworkView* view = avatar->networkView()) view->RPC("ResetPuppetJoints", RpcTarget::Others);
 }

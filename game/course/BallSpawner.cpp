@@ -102,6 +102,13 @@ void BallSpawner::Shoot() {
 void BallSpawner::OnMasterClientSwitched(const NetPlayer& newMaster) {
     if (newMaster.actor != NetworkService::LocalPlayer().actor) return;
     Debug::LogError("Im the new MasterClient " + NetworkService::NickName());
+    // The ball the old master was growing or holding here would never be launched, and would sit in the new
+    // one's way.
+    if (GameObject* launchPoint = arrowsParent.get())
+        for (CourseBall* ball : FindObjectsOfType<CourseBall>())
+            if (!ball->madeHere() && Distance(ball->transform().position(),
+                                              launchPoint->transform().position()) < kLaunchPointReach)
+                ball->Remove();
     CreateArrow();
 }
 
@@ -118,12 +125,31 @@ void BallSpawner::RegisterMapFields() {
 
 void CourseBall::Start() {
     bornAt_ = Time::time();
-    // Copies follow the controller's stream, which moves kinematic bodies only.
-    auto* view = GetComponent<NetworkView>();
-    if (auto* body = GetComponent<Rigidbody>(); body && view && !view->IsMine()) body->SetKinematic(true);
+    const auto* view = GetComponent<NetworkView>();
+    madeHere_ = view && view->IsMine();
+    FollowControl();
+}
+
+void CourseBall::FollowControl() {
+    const auto* view = GetComponent<NetworkView>();
+    auto* body = GetComponent<Rigidbody>();
+    if (!view || !body) return;
+    const bool mine = view->IsMine();
+    if (!mine && !following_) {
+        // The stream moves kinematic bodies only.
+        body->SetKinematic(true);
+        following_ = true;
+    } else if (mine && following_) {
+        // Control came here with a master switch: the ball flies on as the stream last showed it.
+        following_ = false;
+        const auto* sync = GetComponent<TransformSync>();
+        body->SetKinematic(false);
+        body->SetVelocity(sync ? sync->shownVelocity() : Vector3(0));
+    }
 }
 
 void CourseBall::FixedUpdate() {
+    FollowControl();
     if (transform().position().y < fallLimit || Time::time() - bornAt_ > lifetime) Remove();
 }
 

@@ -14,6 +14,8 @@ namespace tumblix::game {
 class BallSpawner : public Component, public NetworkCallbacks {
 public:
     static constexpr const char* kProjectileParent = "[Projectile Parent]";
+    // Distance from the launch point within which a ball counts as not launched yet.
+    static constexpr float kLaunchPointReach = 0.5f;
 
     std::string prefabName = "SceneProp/Ball";
     std::string particlePrefab; // read by nothing
@@ -44,21 +46,27 @@ private:
 };
 
 // On every ball: the master removes it from the room once it has fallen below the course, entered a kill
-// zone or outlived its time, so a long match holds a bounded number of balls.
+// zone or outlived its time, so a long match holds a bounded number of balls. Copies follow the
+// controller's stream; a client that comes to control a copy (the new master) takes it over in flight.
 class CourseBall : public Component {
 public:
     static constexpr const char* kTemplate = "SceneProp/Ball";
     float fallLimit = -30; // world y below which a ball has left the course
     float lifetime = 12;   // seconds
+    // This client made the ball (it was the master then).
+    bool madeHere() const { return madeHere_; }
+    void Remove();
     void Start() override;
     void FixedUpdate() override;
     void OnTriggerEnter(Collider* other) override;
     std::string TypeName() const override { return "CourseBall"; }
 
 private:
-    void Remove();
+    void FollowControl();
     float bornAt_ = 0;
     bool removed_ = false;
+    bool madeHere_ = false;
+    bool following_ = false; // a kinematic copy moved by the stream
 };
 
 // The ball's networked template: a sphere of diameter 1 on a dynamic body, with its network view; the

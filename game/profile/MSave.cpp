@@ -80,4 +80,31 @@ std::optional<nlohmann::json> MSave::ReadObject(const std::string& key) {
     return json;
 }
 
+void MSave::Dropped(const nlohmann::json& stored, const nlohmann::json& record, const std::string& path,
+                    std::vector<std::string>& out) {
+    if (!stored.is_object() || !record.is_object()) return;
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        const std::string at = path.empty() ? it.key() : path + "." + it.key();
+        auto kept = record.find(it.key());
+        if (kept == record.end()) {
+            out.push_back(at);
+        } else {
+            Dropped(*it, *kept, at, out);
+        }
+    }
+}
+
+void MSave::KeepCopy(const std::string& key, const std::vector<std::string>& fields) {
+    std::string names;
+    for (const std::string& f : fields)
+        names += (names.empty() ? "\"" : ", \"") + f + "\"";
+    const std::filesystem::path path = PathOf(key);
+    std::string error;
+    if (auto copy = tumblix::CopyAside(path, &error))
+        tumblix::Debug::LogError("Profile " + path.string() + ": " + names +
+                                 " could not be kept; the file as it was is kept as " + copy->string());
+    else
+        tumblix::Debug::LogError("Profile " + path.string() + ": " + names + " could not be kept, and " + error);
+}
+
 } // namespace SaveUtility

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace SaveUtility {
 
@@ -35,7 +36,10 @@ public:
         std::optional<nlohmann::json> json = ReadObject(key);
         if (!json) return std::nullopt;
         T record;
-        FromJson(*json, record, key);
+        std::vector<std::string> replaced;
+        FromJson(*json, record, key, &replaced);
+        Dropped(*json, nlohmann::json(ToJson(record)), "", replaced);
+        if (!replaced.empty()) KeepCopy(key, replaced);
         return record;
     }
 
@@ -51,6 +55,11 @@ private:
     static constexpr const char* dyrectory = "playerData";
 
     static bool FileExists(const std::string& key);
+    // The keys of stored objects that the record's form has no place for, added to out.
+    static void Dropped(const nlohmann::json& stored, const nlohmann::json& record, const std::string& path,
+                        std::vector<std::string>& out);
+    // Before a save writes over what the load could not keep: a copy of the file, and a line naming both.
+    static void KeepCopy(const std::string& key, const std::vector<std::string>& fields);
     static bool WriteText(const std::string& key, const std::string& text);
     static std::optional<nlohmann::json> ReadObject(const std::string& key);
 };

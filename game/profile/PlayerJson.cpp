@@ -29,9 +29,16 @@ template <class Range> OrderedJson Array(const Range& values) {
 
 class Reader {
 public:
-    explicit Reader(const std::string& source) : source_(source) {}
+    Reader(const std::string& source, std::vector<std::string>* replaced)
+        : source_(source), replaced_(replaced) {}
 
+    // A stored value the record could not take: the next save writes something else over it.
     void Error(const std::string& path, const std::string& what) const {
+        Note(path, what);
+        if (replaced_) replaced_->push_back(path);
+    }
+    // A line only: what the record holds is what the file holds.
+    void Note(const std::string& path, const std::string& what) const {
         tumblix::Debug::LogError("Profile \"" + source_ + "\": \"" + path + "\" " + what);
     }
 
@@ -88,11 +95,12 @@ public:
             else
                 field[i] = v;
         }
-        if (it->size() != field.size())
-            Error(path, "has " + std::to_string(it->size()) + " entries, not " +
-                            std::to_string(field.size()) +
-                            (it->size() < field.size() ? "; the missing ones keep their defaults"
-                                                       : "; the extra ones are dropped"));
+        if (it->size() < field.size())
+            Note(path, "has " + std::to_string(it->size()) + " entries, not " + std::to_string(field.size()) +
+                           "; the missing ones keep their defaults");
+        else if (it->size() > field.size())
+            Error(path, "has " + std::to_string(it->size()) + " entries, not " + std::to_string(field.size()) +
+                            "; the extra ones are dropped");
     }
 
     // A growable list: replaced whole; bad entries are dropped.
@@ -117,6 +125,15 @@ public:
 
 private:
     static const char* Read(const Json& v, std::int32_t& out) {
+        if (v.is_number_float()) {
+            // A whole number written as a float (12345.0) is that number.
+            const double d = v.get<double>();
+            if (!std::isfinite(d) || d != std::trunc(d)) return "is not an integer";
+            if (d < std::numeric_limits<std::int32_t>::min() || d > std::numeric_limits<std::int32_t>::max())
+                return "is outside the 32-bit range";
+            out = static_cast<std::int32_t>(d);
+            return nullptr;
+        }
         if (!v.is_number_integer()) return "is not an integer";
         if (v.is_number_unsigned()) {
             auto u = v.get<std::uint64_t>();
@@ -143,6 +160,7 @@ private:
     }
 
     const std::string& source_;
+    std::vector<std::string>* replaced_;
 };
 
 } // namespace
@@ -173,12 +191,19 @@ OrderedJson ToJson(const Player& p) {
     return j;
 }
 
-void FromJson(const Json& j, Player& p, const std::string& source) {
-    Reader in(source);
+void FromJson(const Json& j, Player& p, const std::string& source, std::vector<std::string>* replaced) {
+    Reader in(source, replaced);
     in.Value(j, "name", p.name, "name");
     if (const Json* w = in.Object(j, "walletData", "walletData")) {
         in.Value(*w, "goldAmount", p.walletData.goldAmount, "walletData.goldAmount");
         in.Value(*w, "gemAmount", p.walletData.gemAmount, "walletData.gemAmount");
+        if (p.walletData.goldAmount < 0)
+            in.Note("walletData.goldAmount", "is negative (" + std::to_string(p.walletData.goldAmount) + ")");
+        if (p.walletData.gemAmount < 0)
+            in.Note("walletData.gemAmount", "is negative (" + std::to_string(p.walletData.gemAmount) + ")");
+    } else if (!j.contains("walletData")) {
+        in.Note("walletData", "is missing; the wallet starts at " + std::to_string(p.walletData.goldAmount) +
+                                  " gold and " + std::to_string(p.walletData.gemAmount) + " gems");
     }
     in.Fixed(j, "custumiseData", p.custumiseData, "custumiseData");
     in.List(j, "ownedCharacters", p.ownedCharacters, "ownedCharacters");

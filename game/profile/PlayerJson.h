@@ -6,10 +6,12 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 nlohmann::ordered_json ToJson(const Player& player);
 
 // Absent and unknown keys are no error; a value of the wrong type or out of range keeps the record's value
 // and logs an error line naming the key; fixed-length arrays keep their length whatever the text holds.
-// source names the file in those lines.
-void FromJson(const nlohmann::json& json, Player& player, const std::string& source);
+// source names the file in those lines; replaced, when given, receives the key of each value not kept.
+void FromJson(const nlohmann::json& json, Player& player, const std::string& source,
+              std::vector<std::string>* replaced = nullptr);

@@ -55,6 +55,9 @@ public:
 
     // A copy's buffered snapshots (tests, overlays).
     int bufferedSnapshots() const { return static_cast<int>(snapshots_.size()); }
+    // A copy's motion between the two snapshots it shows (units per second); zero before it has two. A
+    // client that comes to control the object carries it on from there.
+    Vector3 shownVelocity() const { return hasVelocity_ ? lastVelocity_ : Vector3{0, 0, 0}; }
 
     void Awake() override;
     void LateUpdate() override;

@@ -134,6 +134,15 @@ TEST_F(CharacterNetTest, ARemoteCopyMirrorsTheOwnersBalanceAndTakesItsVelocities
     peer.conn.Call(theirs, "RpcGetUp", CallTarget::Others, 0, {});
     Frames(150);
     EXPECT_EQ(remote->puppet->state(), PuppetState::Puppet);
+    // Down again, then respawned by its owner without a get-up: the copy stands with the rebuilt ragdoll.
+    peer.conn.Call(theirs, "RpcLoseBalance", CallTarget::Others, 0, {});
+    Frames(20);
+    ASSERT_EQ(remote->puppet->state(), PuppetState::Unpinned);
+    peer.conn.Call(theirs, "ResetPuppetJoints", CallTarget::Others, 0, {});
+    Frames(2);
+    EXPECT_EQ(remote->puppet->state(), PuppetState::Puppet);
+    for (const Muscle& m : remote->puppetRig->muscles())
+        EXPECT_EQ(m.pinWeightMultiplier, 1.0f) << m.name;
 }
 
 TEST_F(CharacterNetTest, ACopyRefusesForgedMalformedAndEarlyCalls) {

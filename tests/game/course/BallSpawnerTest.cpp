@@ -5,6 +5,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/match/CourseTriggers.h"
+#include "net/service/NetworkView.h"
+#include "net/service/TransformSync.h"
 #include "tests/net/service/ServiceFixture.h"
 
 using namespace tumblix;
@@ -128,6 +130,63 @@ TEST_F(BallSpawnerTest, AWaitingBallThatIsGoneIsReplacedAndFallenBallsLeaveEvery
     s.currentArrow->transform().SetPosition(Vector3(20, 0, 0));
     Steps(3);
     EXPECT_EQ(NetworkService::FindView(next), nullptr);
+}
+
+// The master's balls are kinematic copies here, moved by its stream. When it leaves, this client controls
+// them: a ball in flight flies on with the velocity its stream last showed (falling, not hanging in the air),
+// the ball it held at the launch point goes, and the other clients follow this client's stream.
+TEST_F(BallSpawnerTest, ANewMasterTakesOverTheBallsInFlightWithTheirLastVelocity) {
+    auto& host = PeerMastersRoom();
+    auto& other = Peer("other");
+    Steps(3);
+    other.conn.JoinRoom("R");
+    Steps(3);
+    ASSERT_TRUE(other.conn.InRoom());
+    BallSpawner& s = Launcher();
+    Steps(2);
+    const Vector3 launchPoint = s.arrowsParent->transform().position();
+    const int32_t flying = host.conn.CreateObject(CourseBall::kTemplate, Vector3(0, 10, 0), kIdentity, true);
+    const int32_t waiting = host.conn.CreateObject(CourseBall::kTemplate, launchPoint, kIdentity, true);
+    Steps(3);
+    GameObject* ball =
+        NetworkService::FindView(flying) ? &NetworkService::FindView(flying)->gameObject() : nullptr;
+    ASSERT_NE(ball, nullptr);
+    Rigidbody* body = ball->GetComponent<Rigidbody>();
+    EXPECT_TRUE(body->isKinematic()) << "a copy follows the stream";
+    // The host's stream: the ball flies at (3, 4, 0) units per second, ten snapshots a second.
+    const Vector3 velocity(3, 4, 0);
+    Vector3 at(0, 10, 0);
+    for (int i = 0; i < 10; ++i) {
+        host.conn.Call(flying, TransformSync::kCall, CallTarget::Others, 0,
+                       {host.conn.ServerTimestamp(), std::vector<float>{at.x, at.y, at.z, 0, 0, 0}},
+                       Channel::Unreliable);
+        Steps(5);
+        at += velocity * 0.1f;
+    }
+    ASSERT_GT(ball->transform().position().x, 1.5f) << "the copy follows the stream";
+    const std::size_t heardBefore = other.events.calls.size();
+
+    LogCapture log;
+    host.conn.LeaveRoom();
+    Steps(2);
+    ASSERT_TRUE(NetworkService::IsMasterClient());
+    EXPECT_TRUE(log.Contains("Im the new MasterClient"));
+    const Vector3 takenAt = ball->transform().position();
+    EXPECT_FALSE(body->isKinematic());
+    EXPECT_NEAR(body->velocity().x, velocity.x, 0.3f);
+    EXPECT_NEAR(body->velocity().y, velocity.y, 0.5f);
+    EXPECT_EQ(NetworkService::FindView(waiting), nullptr) << "the held ball is not left at the launch point";
+    EXPECT_NE(s.currentArrow.get(), nullptr) << "a fresh one grows there";
+    Steps(25); // half a second on: on along x, and falling
+    const Vector3 later = ball->transform().position();
+    EXPECT_NEAR(later.x - takenAt.x, velocity.x * 0.5f, 0.3f);
+    EXPECT_LT(body->velocity().y, velocity.y - 4);
+    int streamed = 0;
+    for (std::size_t i = heardBefore; i < other.events.calls.size(); ++i)
+        streamed +=
+            other.events.calls[i].name == TransformSync::kCall && other.events.calls[i].view == flying;
+    EXPECT_GT(streamed, 0) << "the other clients now follow this client's stream";
+    EXPECT_TRUE(other.events.Heard("removed " + std::to_string(waiting)));
 }
 
 } // namespace

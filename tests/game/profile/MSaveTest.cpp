@@ -130,7 +130,10 @@ TEST_F(MSaveTest, LoadLaysStoredValuesOverANewRecord) {
         std::string text;
         std::function<void(const Player&)> check;
         std::vector<std::string> errors; // fragments, one error line each
+        // The keys the load could not keep, which the copy line names: the file is copied aside.
+        std::string notKept = "";
     };
+    const std::string noWallet = "\"walletData\" is missing; the wallet starts at 50 gold and 0 gems";
     const Player defaults;
     const std::vector<Case> cases = {
         {"empty object",
@@ -140,7 +143,7 @@ TEST_F(MSaveTest, LoadLaysStoredValuesOverANewRecord) {
              expected.name = p.name;
              EXPECT_EQ(p, expected);
          },
-         {}},
+         {noWallet}},
         {"missing keys",
          R"({"newChest":3,"allChest":[1,2,3]})",
          [](const Player& p) {
@@ -149,14 +152,15 @@ TEST_F(MSaveTest, LoadLaysStoredValuesOverANewRecord) {
              EXPECT_EQ(p.ownedBodyElement.cells(), std::vector<bool>(200, false));
              EXPECT_EQ(p.ownedBodyElement.columns(), 20);
          },
-         {}},
+         {noWallet}},
         {"extra keys",
          R"({"future":{"a":[1,2]},"newChest":4,"rewards":{"bonus":true,"isOpened":true}})",
          [](const Player& p) {
              EXPECT_EQ(p.newChest, 4);
              EXPECT_TRUE(p.rewards.isOpened);
          },
-         {}},
+         {noWallet},
+         R"("future", "rewards.bonus")"},
         {"shuffled keys",
          R"({"experience":{"isPremium":true,"lvl":2,"battleExperience":5},"spinPoint":6,)"
          R"("setting":{"vibration":true,"UISound":0.25,"MusicSound":0.5},"name":"Shuffled",)"
@@ -182,14 +186,15 @@ TEST_F(MSaveTest, LoadLaysStoredValuesOverANewRecord) {
              EXPECT_FALSE(p.ownedBodyElement(9, 19));
          },
          {"\"custumiseData\" has 2 entries, not 7", "\"allChest\" has 1 entries, not 3",
-          "\"ownedBodyElement.array\" has 3 entries, not 200"}},
+          "\"ownedBodyElement.array\" has 3 entries, not 200", noWallet}},
         {"long arrays",
          R"({"custumiseData":[1,2,3,4,5,6,7,8,9],"allChest":[1,2,3,4]})",
          [](const Player& p) {
              EXPECT_EQ(p.custumiseData, (std::array<std::int32_t, 7>{1, 2, 3, 4, 5, 6, 7}));
              EXPECT_EQ(p.allChest, (std::array<std::int32_t, 3>{1, 2, 3}));
          },
-         {"\"custumiseData\" has 9 entries, not 7", "\"allChest\" has 4 entries, not 3"}},
+         {"\"custumiseData\" has 9 entries, not 7", "\"allChest\" has 4 entries, not 3", noWallet},
+         R"("custumiseData", "allChest")"},
         {"wrong types",
          R"({"name":5,"walletData":[1],"allChest":[1,"two",3],"newChest":1.5,"ownedCharacters":[4,null,6],)"
          R"("rewards":null,"setting":{"MusicSound":"loud","vibration":1},"experience":{"isPremium":"yes"}})",
@@ -206,7 +211,9 @@ TEST_F(MSaveTest, LoadLaysStoredValuesOverANewRecord) {
          {"\"name\" is not a string", "\"walletData\" is not an object", "\"allChest[1]\" is not an integer",
           "\"newChest\" is not an integer", "\"ownedCharacters[1]\" is not an integer",
           "\"rewards\" is not an object", "\"setting.MusicSound\" is not a number",
-          "\"setting.vibration\" is not a boolean", "\"experience.isPremium\" is not a boolean"}},
+          "\"setting.vibration\" is not a boolean", "\"experience.isPremium\" is not a boolean"},
+         R"("name", "walletData", "ownedCharacters[1]", "allChest[1]", "newChest", "rewards", )"
+         R"("setting.MusicSound", "setting.vibration", "experience.isPremium")"},
         {"out of range",
          R"({"newChest":2147483648,"spinPoint":-2147483649,"setting":{"UISound":1.5,"MusicSound":-0.1}})",
          [&](const Player& p) {
@@ -215,7 +222,9 @@ TEST_F(MSaveTest, LoadLaysStoredValuesOverANewRecord) {
              EXPECT_EQ(p.setting, defaults.setting);
          },
          {"\"newChest\" is outside the 32-bit range", "\"spinPoint\" is outside the 32-bit range",
-          "\"setting.MusicSound\" is outside 0 to 1; keeping 0.8", "\"setting.UISound\" is outside 0 to 1"}},
+          "\"setting.MusicSound\" is outside 0 to 1; keeping 0.8", "\"setting.UISound\" is outside 0 to 1",
+          noWallet},
+         R"("newChest", "setting.MusicSound", "setting.UISound", "spinPoint")"},
         {"partial nested records",
          R"({"walletData":{"gemAmount":9},"rewards":{"dailyChestPoint":12},"experience":{"lvl":3},)"
          R"("setting":{"vibration":true},"ownedBodyElement":{}})",
@@ -228,18 +237,51 @@ TEST_F(MSaveTest, LoadLaysStoredValuesOverANewRecord) {
              EXPECT_EQ(p.ownedBodyElement.cells().size(), 200u);
          },
          {}},
+        {"whole numbers written as floats",
+         R"({"walletData":{"goldAmount":50.0,"gemAmount":12345.0},"spinPoint":-3.0,"newChest":1e2})",
+         [](const Player& p) {
+             EXPECT_EQ(p.walletData, (Assets::Scripts::Wallet::WalletCurrensy{50, 12345}));
+             EXPECT_EQ(p.spinPoint, -3);
+             EXPECT_EQ(p.newChest, 100);
+         },
+         {}},
+        {"numbers that are no integers",
+         R"({"walletData":{"goldAmount":7,"gemAmount":12345.5},"spinPoint":3e10,"newChest":-0.5})",
+         [](const Player& p) {
+             EXPECT_EQ(p.walletData, (Assets::Scripts::Wallet::WalletCurrensy{7, 0}));
+             EXPECT_EQ(p.spinPoint, 0);
+         },
+         {"\"walletData.gemAmount\" is not an integer; keeping 0", "\"spinPoint\" is outside the 32-bit range",
+          "\"newChest\" is not an integer"},
+         R"("walletData.gemAmount", "newChest", "spinPoint")"},
+        {"negative amounts",
+         R"({"walletData":{"goldAmount":-5,"gemAmount":-1}})",
+         [](const Player& p) { EXPECT_EQ(p.walletData, (Assets::Scripts::Wallet::WalletCurrensy{-5, -1})); },
+         {"\"walletData.goldAmount\" is negative (-5)", "\"walletData.gemAmount\" is negative (-1)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dataDir);
+        std::filesystem::create_directories(dataDir);
         WriteBytes(c.text);
         LogCapture log;
         std::optional<Player> p = MSave::LoadData(Player(), "playerData");
         ASSERT_TRUE(p);
         c.check(*p);
-        EXPECT_EQ(log.Count(LogLevel::Error), static_cast<int>(c.errors.size()));
+        const bool copied = !c.notKept.empty();
+        EXPECT_EQ(log.Count(LogLevel::Error), static_cast<int>(c.errors.size()) + (copied ? 1 : 0));
         for (const std::string& e : c.errors)
             EXPECT_EQ(log.Count(e), 1) << e;
         EXPECT_EQ(Bytes(), c.text) << "loading never rewrites the file";
+        const std::vector<std::string> files = Files();
+        ASSERT_EQ(files.size(), copied ? 2u : 1u) << "a copy only of a file whose values were not all kept";
+        if (!copied) continue;
+        const std::filesystem::path copy = dataDir / files[1];
+        EXPECT_EQ(files[1].rfind("playerData.data.corrupt-", 0), 0u) << files[1];
+        EXPECT_EQ(tumblix::ReadFile(copy), c.text) << "the file as it was";
+        EXPECT_EQ(log.Count("Profile " + File().string() + ": " + c.notKept +
+                            " could not be kept; the file as it was is kept as " + copy.string()),
+                  1);
     }
 }
 

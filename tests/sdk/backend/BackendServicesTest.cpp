@@ -203,5 +203,23 @@ TEST_F(BackendServicesTest, SpeaksHttpToAServerAndFailsWhenNoneAnswers) {
     EXPECT_TRUE(init.isFaulted());
 }
 
+// A kept sign-in that does not parse is said so, kept aside, and a new player signs in in its place.
+TEST_F(BackendServicesTest, AKeptSignInThatDoesNotParseIsLoggedAndKeptAside) {
+    const std::filesystem::path file = DataFolder::Path() / "backend-signin.json";
+    std::ofstream(file) << R"({"playerId":"ab)";
+    LogCapture log;
+    const std::string id = SignIn();
+    EXPECT_EQ(id.size(), 32u);
+    ASSERT_EQ(log.Count("The kept sign-in " + file.string() + " does not parse; kept aside as " + file.string() +
+                        ".corrupt-"),
+              1);
+    int asides = 0;
+    for (const auto& e : std::filesystem::directory_iterator(DataFolder::Path()))
+        asides += e.path().filename().string().rfind("backend-signin.json.corrupt-", 0) == 0;
+    EXPECT_EQ(asides, 1);
+    Restart();
+    EXPECT_EQ(SignIn(), id) << "the new sign-in is kept";
+}
+
 } // namespace
 } // namespace tumblix
