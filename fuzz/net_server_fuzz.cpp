@@ -1,5 +1,6 @@
 // Feeds random packets from a few peers to the room server's decoding and dispatch. The server must not
-// crash, and everything it sends must decode.
+// crash, and everything it sends must decode. Each packet is also read as a client reads what the server
+// sends (batches, compact streams), which must not crash either.
 #include "net/Server.h"
 
 #include "net/Log.h"
@@ -21,6 +22,14 @@ struct CheckedOutput final : ServerOutput {
     }
     void Disconnect(PeerId) override {}
 };
+
+void ReadAsClient(std::span<const uint8_t> packet) {
+    static std::vector<std::span<const uint8_t>> parts;
+    std::string error;
+    if (!SplitPacket(packet, parts, error)) return;
+    for (const auto& part : parts)
+        (void)DecodeServerMessage(part);
+}
 
 void Say(Server& s, PeerId peer, const ClientMessage& m) {
     Bytes b = Encode(m);
@@ -65,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Say(server, 3, msg::JoinRandom{});
     Say(server, 1, msg::CreateObject{100001, "SceneProp/Ball", {}, Quaternion(1, 0, 0, 0), true});
     Say(server, 2, msg::CreateObject{200001, "Character", {}, Quaternion(1, 0, 0, 0), false});
+    Say(server, 2, msg::DeclareCall{"Pose"}); // stream call id 1
 
     // Records: op, peer slot, two length bytes, payload. A dropped peer's slot goes to the stranger who
     // comes next, so packets also reach peers that have not said hello.
@@ -78,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t len = std::min<size_t>(data[at + 2] | (data[at + 3] << 8), size - at - 4);
         const std::span<const uint8_t> payload(data + at + 4, len);
         at += 4 + len;
+        ReadAsClient(payload);
         switch (op) {
         case 0:
         case 1:

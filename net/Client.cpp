@@ -185,6 +185,9 @@ void ClientConnection::ClearRoom() {
     players_.clear();
     objects_.clear();
     actor_ = 0;
+    callNames_.clear();
+    callIds_.clear();
+    callsAsked_.clear();
 }
 
 // ------------------------------------------------------------------ requests
@@ -281,6 +284,11 @@ bool ClientConnection::Call(int32_t view, const std::string& name, CallTarget ta
         netlog::Error("net: call '" + name + "' not sent: its name or argument count is out of bounds");
         return false;
     }
+    if (channel == Channel::Unreliable) {
+        if (auto id = callIds_.find(name); id != callIds_.end())
+            return Send(msg::StreamCall{view, id->second, target, actor, args}, channel);
+        if (callsAsked_.insert(name).second) Send(msg::DeclareCall{name});
+    }
     return Send(msg::Call{view, name, target, actor, args}, channel);
 }
 
@@ -337,13 +345,25 @@ bool ClientConnection::DestroyObject(int32_t view) {
 // ------------------------------------------------------------------ events
 
 void ClientConnection::Handle(const Packet& p) {
-    traffic_.Received(p.bytes.size());
-    auto d = DecodeServerMessage(p.bytes);
-    if (!d.message) {
-        netlog::Error("net: a message from the server did not decode: " + d.error);
+    std::string error;
+    if (!SplitPacket(p.bytes, parts_, error)) {
+        traffic_.Received(p.bytes.size());
+        netlog::Error("net: a packet from the server did not decode: " + error);
         return;
     }
-    std::visit([&](auto&& m) { Handle(std::move(m), p.channel); }, std::move(*d.message));
+    // A handler may drop the link; the packet's bytes stay valid, being the caller's.
+    const auto parts = std::move(parts_);
+    for (const auto& part : parts) {
+        traffic_.Received(part.size());
+        auto d = DecodeServerMessage(part);
+        if (!d.message) {
+            netlog::Error("net: a message from the server did not decode: " + d.error);
+            continue;
+        }
+        std::visit([&](auto&& m) { Handle(std::move(m), p.channel); }, std::move(*d.message));
+        if (!link_) break;
+    }
+    parts_ = std::move(parts);
 }
 
 void ClientConnection::Handle(msg::Welcome&& m, Channel) {
@@ -389,6 +409,8 @@ void ClientConnection::Handle(msg::Joined&& m, Channel) {
     info.scene = std::move(m.room.scene);
     info.props = std::move(m.room.props);
     room_ = std::move(info);
+    for (auto& name : m.callNames)
+        Handle(msg::CallNamed{static_cast<int32_t>(callNames_.size() + 1), std::move(name)}, Channel::Reliable);
     actor_ = m.localActor;
     nextView_ = 1;
     for (auto& p : m.players)
@@ -471,6 +493,21 @@ void ClientConnection::Handle(msg::CallReceived&& m, Channel channel) {
         return;
     }
     if (events_) events_->OnCall(NetCall{m.sender, m.view, std::move(m.name), std::move(m.args), channel});
+}
+
+void ClientConnection::Handle(msg::CallNamed&& m, Channel) {
+    if (!InRoom() || m.id < 1 || static_cast<size_t>(m.id) > wire::kMaxCallIds) return;
+    if (callNames_.size() < static_cast<size_t>(m.id)) callNames_.resize(m.id);
+    if (!callNames_[m.id - 1].empty()) return; // ids are never reassigned in a room
+    callIds_.emplace(m.name, m.id);
+    callNames_[m.id - 1] = std::move(m.name);
+}
+
+void ClientConnection::Handle(msg::StreamReceived&& m, Channel channel) {
+    if (!InRoom()) return;
+    // The id's name travels reliably and a stream may overtake it: only the newest matters anyway.
+    if (m.id < 1 || static_cast<size_t>(m.id) > callNames_.size() || callNames_[m.id - 1].empty()) return;
+    Handle(msg::CallReceived{m.sender, m.view, callNames_[m.id - 1], std::move(m.args)}, channel);
 }
 
 void ClientConnection::Handle(msg::ObjectCreated&& m, Channel) {

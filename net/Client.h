@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,8 @@ public:
     bool SetRoomOpen(bool open);
     bool SetRoomVisible(bool visible);
     bool SetMaster(int32_t actor);
+    // On the unreliable channel a call goes by the id its room agreed for the name once there is one, its
+    // floats to wire::kStreamFloatStep; until then by name, while the id is asked for.
     bool Call(int32_t view, const std::string& name, CallTarget target, int32_t actor,
               const std::vector<PropertyValue>& args, Channel channel = Channel::Reliable);
     // The new object's view id (0 when refused). Its local copy is the caller's to make.
@@ -167,6 +171,8 @@ private:
     void Handle(msg::LeftRoom&& m, Channel);
     void Handle(msg::Pong&& m, Channel);
     void Handle(msg::ObjectDestroyed&& m, Channel);
+    void Handle(msg::CallNamed&& m, Channel);
+    void Handle(msg::StreamReceived&& m, Channel);
 
     bool Send(const ClientMessage& m, Channel channel = Channel::Reliable);
     bool Ready(const char* what) const;
@@ -195,6 +201,10 @@ private:
     std::map<int32_t, NetPlayer> players_;
     std::map<int32_t, NetObjectInfo> objects_;
     int32_t nextView_ = 1;
+    std::vector<std::string> callNames_;                  // the room's streamed call names by id - 1
+    std::map<std::string, int32_t, std::less<>> callIds_; // and back
+    std::set<std::string, std::less<>> callsAsked_;       // names whose id this client asked for
+    std::vector<std::span<const uint8_t>> parts_;         // of the packet being handled
 
     struct ClockSampleRec {
         int64_t offset, rtt;

@@ -47,6 +47,10 @@ TUMBLIX_TAG(SceneLoaded, SceneLoaded)
 TUMBLIX_TAG(LeftRoom, LeftRoom)
 TUMBLIX_TAG(Pong, Pong)
 TUMBLIX_TAG(ObjectDestroyed, ObjectDestroyed)
+TUMBLIX_TAG(DeclareCall, DeclareCall)
+TUMBLIX_TAG(StreamCall, StreamCall)
+TUMBLIX_TAG(CallNamed, CallNamed)
+TUMBLIX_TAG(StreamReceived, StreamReceived)
 #undef TUMBLIX_TAG
 
 // ---------------------------------------------------------------- MessagePack out
@@ -485,6 +489,304 @@ bool ReadValue(In& in, PropertyValue& out, std::string& why) {
     return false;
 }
 
+// ---------------------------------------------------------------- compact streamed calls
+
+// Positional fields: varints (LEB128, signed ones zigzagged), a byte per value type, then its payload.
+class CompactOut {
+public:
+    explicit CompactOut(Bytes& b) : b_(b) {}
+    void Byte(uint8_t v) { b_.push_back(v); }
+    void Var(uint64_t v) {
+        for (; v >= 0x80; v >>= 7)
+            b_.push_back(static_cast<uint8_t>(v | 0x80));
+        b_.push_back(static_cast<uint8_t>(v));
+    }
+    void Signed(int64_t v) { Var((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63)); }
+    void Raw(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        for (int k = 0; k < 4; ++k)
+            Byte(static_cast<uint8_t>(u >> (8 * k)));
+    }
+    // Fixed point when every value fits (a non-finite one never does), else raw singles the reader refuses
+    // when not finite.
+    void Floats(const float* f, size_t n) {
+        constexpr float kScale = 1 << wire::kStreamFractionBits;
+        constexpr float kLimit = static_cast<float>(1 << 20); // |v| * kScale stays below 2^30
+        if (!std::all_of(f, f + n, [](float v) { return std::fabs(v) < kLimit; })) {
+            Byte(0);
+            for (size_t i = 0; i < n; ++i)
+                Raw(f[i]);
+            return;
+        }
+        Byte(wire::kStreamFractionBits);
+        for (size_t i = 0; i < n; ++i)
+            Signed(static_cast<int64_t>(std::trunc(f[i] * kScale)));
+    }
+    void Str(std::string_view s) {
+        Var(s.size());
+        b_.insert(b_.end(), s.begin(), s.end());
+    }
+    void Value(const PropertyValue& v) {
+        Byte(static_cast<uint8_t>(v.index()));
+        std::visit(
+            [&](const auto& x) {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, int32_t>) {
+                    Signed(x);
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    Byte(x ? 1 : 0);
+                } else if constexpr (std::is_same_v<T, float>) {
+                    Raw(x);
+                } else if constexpr (std::is_same_v<T, std::string>) {
+                    Str(x);
+                } else if constexpr (std::is_same_v<T, std::vector<float>>) {
+                    Var(x.size()), Floats(x.data(), x.size());
+                } else if constexpr (std::is_same_v<T, std::vector<Vector3>>) {
+                    Var(x.size()), Floats(reinterpret_cast<const float*>(x.data()), 3 * x.size());
+                } else if constexpr (std::is_same_v<T, std::vector<bool>>) {
+                    Var(x.size());
+                    for (size_t i = 0; i < x.size(); i += 8) {
+                        uint8_t bits = 0;
+                        for (size_t k = 0; k < 8 && i + k < x.size(); ++k)
+                            bits |= static_cast<uint8_t>(x[i + k] ? 1 << k : 0);
+                        Byte(bits);
+                    }
+                } else {
+                    Var(x.size());
+                    for (const auto& e : x) {
+                        if constexpr (std::is_same_v<T, std::vector<int32_t>>)
+                            Signed(e);
+                        else
+                            Str(e);
+                    }
+                }
+            },
+            v);
+    }
+
+private:
+    Bytes& b_;
+};
+
+class CompactIn {
+public:
+    explicit CompactIn(std::span<const uint8_t> b) : p_(b.data()), end_(b.data() + b.size()) {}
+    bool AtEnd() const { return p_ == end_; }
+    const uint8_t* Pos() const { return p_; }
+    size_t Left() const { return static_cast<size_t>(end_ - p_); }
+    void Skip(size_t n) { p_ += n; }
+    bool Byte(uint8_t& out) { return p_ < end_ && (out = *p_++, true); }
+    // At most five bytes: 35 bits, more than any field holds.
+    bool Var(uint64_t& out) {
+        out = 0;
+        for (int i = 0; i < 5; ++i) {
+            uint8_t c;
+            if (!Byte(c)) return false;
+            out |= static_cast<uint64_t>(c & 0x7f) << (7 * i);
+            if (!(c & 0x80)) return true;
+        }
+        return false;
+    }
+    bool Int(int32_t& out) {
+        uint64_t u;
+        if (!Var(u) || u > 0xFFFFFFFFu) return false;
+        out = static_cast<int32_t>(static_cast<int64_t>(u >> 1) ^ -static_cast<int64_t>(u & 1));
+        return true;
+    }
+    bool Count(size_t max, size_t& n) {
+        uint64_t u;
+        if (!Var(u) || u > max) return false;
+        n = static_cast<size_t>(u);
+        return true;
+    }
+    bool Raw(float& out) {
+        if (Left() < 4) return false;
+        uint32_t u = 0;
+        for (int k = 0; k < 4; ++k)
+            u |= static_cast<uint32_t>(p_[k]) << (8 * k);
+        p_ += 4;
+        std::memcpy(&out, &u, 4);
+        return std::isfinite(out);
+    }
+    bool Floats(float* out, size_t n) {
+        uint8_t bits;
+        if (!Byte(bits) || bits > 24) return false;
+        for (size_t i = 0; i < n; ++i) {
+            if (bits == 0) {
+                if (!Raw(out[i])) return false;
+                continue;
+            }
+            int32_t k;
+            if (!Int(k)) return false;
+            out[i] = std::ldexp(static_cast<float>(k), -bits);
+        }
+        return true;
+    }
+    bool Text(std::string& out) {
+        size_t n;
+        if (!Count(wire::kMaxStringBytes, n) || Left() < n) return false;
+        std::string_view s(reinterpret_cast<const char*>(p_), n);
+        if (!ValidUtf8(s)) return false;
+        out.assign(s);
+        p_ += n;
+        return true;
+    }
+    bool Value(PropertyValue& out, std::string& why) {
+        auto fail = [&](const char* text) { return why = text, false; };
+        uint8_t tag;
+        if (!Byte(tag)) return fail("a value is cut short");
+        size_t n = 0;
+        switch (static_cast<ValueType>(tag)) {
+        case ValueType::Int: {
+            int32_t v;
+            if (!Int(v)) return fail("int payload is not a 32-bit integer");
+            return out = v, true;
+        }
+        case ValueType::Bool: {
+            uint8_t b;
+            if (!Byte(b) || b > 1) return fail("bool payload is not a bool");
+            return out = b == 1, true;
+        }
+        case ValueType::Float: {
+            float v;
+            if (!Raw(v)) return fail("float payload is not a finite float");
+            return out = v, true;
+        }
+        case ValueType::String: {
+            std::string v;
+            if (!Text(v)) return fail("string payload is not text of at most 512 bytes");
+            return out = std::move(v), true;
+        }
+        case ValueType::IntArray: {
+            std::vector<int32_t> v;
+            if (!Count(wire::kMaxArrayLength, n)) return fail("int[] holds more than 256 integers");
+            v.resize(n);
+            for (auto& e : v)
+                if (!Int(e)) return fail("int[] payload is not 32-bit integers");
+            return out = std::move(v), true;
+        }
+        case ValueType::BoolArray: {
+            if (!Count(wire::kMaxArrayLength, n) || Left() < (n + 7) / 8)
+                return fail("bool[] payload is not at most 256 bools");
+            std::vector<bool> v(n);
+            for (size_t i = 0; i < n; ++i)
+                v[i] = (p_[i / 8] >> (i % 8)) & 1;
+            p_ += (n + 7) / 8;
+            return out = std::move(v), true;
+        }
+        case ValueType::FloatArray: {
+            if (!Count(wire::kMaxArrayLength, n)) return fail("float[] holds more than 256 floats");
+            std::vector<float> v(n);
+            if (!Floats(v.data(), n)) return fail("float[] payload is not finite floats");
+            return out = std::move(v), true;
+        }
+        case ValueType::StringArray: {
+            if (!Count(wire::kMaxArrayLength, n)) return fail("string[] holds more than 256 texts");
+            std::vector<std::string> v(n);
+            for (auto& e : v)
+                if (!Text(e)) return fail("string[] payload is not texts of at most 512 bytes");
+            return out = std::move(v), true;
+        }
+        case ValueType::Vector3Array: {
+            if (!Count(wire::kMaxArrayLength, n)) return fail("vector3[] holds more than 256 vectors");
+            std::vector<Vector3> v(n);
+            if (!Floats(reinterpret_cast<float*>(v.data()), 3 * n))
+                return fail("vector3[] payload is not finite floats");
+            return out = std::move(v), true;
+        }
+        }
+        why = "unknown value type " + std::to_string(tag);
+        return false;
+    }
+    bool Args(std::vector<PropertyValue>& out, std::string& why) {
+        size_t n;
+        if (!Count(wire::kMaxCallArgs, n))
+            return why = "a call has more than " + std::to_string(wire::kMaxCallArgs) + " arguments", false;
+        out.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            std::string what;
+            if (!Value(out[i], what)) return why = "argument " + std::to_string(i) + ": " + what, false;
+        }
+        return true;
+    }
+
+private:
+    const uint8_t* p_;
+    const uint8_t* end_;
+};
+
+void WriteCompact(Bytes& b, const msg::StreamCall& m) {
+    CompactOut o(b);
+    o.Byte(static_cast<uint8_t>(MsgType::StreamCall));
+    o.Signed(m.view);
+    o.Byte(static_cast<uint8_t>(m.id));
+    o.Byte(static_cast<uint8_t>(m.target));
+    if (m.target == CallTarget::One) o.Signed(m.actor);
+    o.Var(m.args.size());
+    for (const auto& a : m.args)
+        o.Value(a);
+}
+
+void WriteCompact(Bytes& b, const msg::StreamReceived& m) {
+    CompactOut o(b);
+    o.Byte(static_cast<uint8_t>(MsgType::StreamReceived));
+    o.Signed(m.sender);
+    o.Signed(m.view);
+    o.Byte(static_cast<uint8_t>(m.id));
+    o.Var(m.args.size());
+    for (const auto& a : m.args)
+        o.Value(a);
+}
+
+bool CallId(CompactIn& in, int32_t& id) {
+    uint8_t b;
+    if (!in.Byte(b) || b < 1 || b > wire::kMaxCallIds) return false;
+    id = b;
+    return true;
+}
+
+bool ReadCompact(CompactIn& in, msg::StreamCall& m, std::string& why) {
+    uint8_t target;
+    if (!in.Int(m.view)) return why = "field 'view' must be a 32-bit integer", false;
+    if (!CallId(in, m.id)) return why = "call id out of range", false;
+    if (!in.Byte(target) || target > static_cast<uint8_t>(CallTarget::One))
+        return why = "unknown call target", false;
+    m.target = static_cast<CallTarget>(target);
+    if (m.target == CallTarget::One && !in.Int(m.actor)) return why = "field 'actor' must be a 32-bit integer", false;
+    return in.Args(m.args, why);
+}
+
+bool ReadCompact(CompactIn& in, msg::StreamReceived& m, std::string& why) {
+    if (!in.Int(m.sender) || !in.Int(m.view)) return why = "sender and view must be 32-bit integers", false;
+    if (!CallId(in, m.id)) return why = "call id out of range", false;
+    return in.Args(m.args, why);
+}
+
+// The compact message of this direction: a stream call to the server, a received stream to a client.
+template <typename Variant> struct CompactOf;
+template <> struct CompactOf<ClientMessage> { using type = msg::StreamCall; };
+template <> struct CompactOf<ServerMessage> { using type = msg::StreamReceived; };
+
+template <typename Variant> Decoded<Variant> DecodeCompact(std::span<const uint8_t> bytes) {
+    using M = typename CompactOf<Variant>::type;
+    Decoded<Variant> d;
+    if (bytes[0] != static_cast<uint8_t>(Tag<M>::value)) {
+        d.error = "message type " + std::to_string(bytes[0]) + " has no compact form";
+        return d;
+    }
+    d.type = Tag<M>::value;
+    CompactIn in(bytes.subspan(1));
+    M m;
+    if (!ReadCompact(in, m, d.error)) return d;
+    if (!in.AtEnd()) {
+        d.error = "bytes after the message";
+        return d;
+    }
+    d.message = std::move(m);
+    return d;
+}
+
 // ---------------------------------------------------------------- the fields of each message
 
 // Tables the server sends are whole rooms or players, not single writes.
@@ -548,6 +850,14 @@ template <class V> void Describe(V& v, msg::Ping& m) {
 template <class V> void Describe(V& v, msg::DestroyObject& m) {
     v.Int("v", m.view);
 }
+template <class V> void Describe(V& v, msg::DeclareCall& m) {
+    v.Str("n", m.name, wire::kMaxNameBytes, false);
+}
+template <class V> void Describe(V& v, msg::CallNamed& m) {
+    v.Int("id", m.id);
+    v.Str("n", m.name, wire::kMaxNameBytes, false);
+    v.Check(m.id >= 1 && m.id <= static_cast<int32_t>(wire::kMaxCallIds), "call id out of range");
+}
 
 template <class V> void Describe(V& v, msg::Welcome& m) {
     v.Int("st", m.serverTime);
@@ -580,6 +890,7 @@ template <class V> void Describe(V& v, msg::Joined& m) {
     v.Int("a", m.localActor);
     v.Bool("c", m.created);
     v.Players("pl", m.players);
+    v.Names("cn", m.callNames, wire::kMaxCallIds);
 }
 template <class V> void Describe(V& v, msg::PlayerEntered& m) {
     v.Player("pl", m.player);
@@ -652,6 +963,7 @@ struct Counter {
     template <class... A> void Enum(A&&...) { ++n; }
     template <class... A> void Players(A&&...) { ++n; }
     template <class... A> void Player(A&&...) { ++n; }
+    template <class... A> void Names(A&&...) { ++n; }
     void OptBool(const char*, const std::optional<bool>& b) { n += b.has_value(); }
     void Check(bool, const char*) {}
 };
@@ -689,6 +1001,11 @@ struct Writer {
             WriteValue(o, a);
     }
     void Player(const char* k, const msg::PlayerState& p) { Key(k), WriteMap(o, p); }
+    void Names(const char* k, const std::vector<std::string>& names, size_t) {
+        Key(k), o.Array(names.size());
+        for (const auto& n : names)
+            o.Str(n);
+    }
     void Players(const char* k, const std::vector<msg::PlayerState>& players) {
         Key(k), o.Array(players.size());
         for (const auto& p : players)
@@ -705,19 +1022,27 @@ template <class M> void WriteMap(Out& o, const M& m, size_t extra) {
     Describe(w, Mutable(m));
 }
 
+template <class M>
+constexpr bool kCompact = std::is_same_v<M, msg::StreamCall> || std::is_same_v<M, msg::StreamReceived>;
+
 template <typename Variant> Bytes EncodeAny(const Variant& m) {
     Bytes bytes;
     bytes.reserve(256);
     Out o(bytes);
     std::visit(
         [&](const auto& body) {
-            Counter c;
-            Describe(c, Mutable(body));
-            o.Map(c.n + 1);
-            o.Str("t");
-            o.Int(static_cast<int>(Tag<std::decay_t<decltype(body)>>::value));
-            Writer w{o};
-            Describe(w, Mutable(body));
+            using M = std::decay_t<decltype(body)>;
+            if constexpr (kCompact<M>) {
+                WriteCompact(bytes, body);
+            } else {
+                Counter c;
+                Describe(c, Mutable(body));
+                o.Map(c.n + 1);
+                o.Str("t");
+                o.Int(static_cast<int>(Tag<M>::value));
+                Writer w{o};
+                Describe(w, Mutable(body));
+            }
         },
         m);
     return bytes;
@@ -879,6 +1204,20 @@ public:
             out.push_back(std::move(p));
         }
     }
+    // Optional: a server that agrees no ids sends none.
+    void Names(const char* key, std::vector<std::string>& out, size_t maxCount) {
+        In in;
+        size_t n;
+        if (!ok() || !e_.Find(key, in)) return;
+        if (!in.Array(n) || n > maxCount) return Fail(Field(key) + " must be a list of at most " +
+                                                      std::to_string(maxCount) + " names");
+        for (size_t i = 0; i < n; ++i) {
+            std::string_view s;
+            if (!in.Str(s) || s.empty() || s.size() > wire::kMaxNameBytes || !PlainName(s))
+                return Fail(Field(key) + " holds a name that is empty, too long or not plain text");
+            out.emplace_back(s);
+        }
+    }
     void Check(bool fine, const char* why) {
         if (ok() && !fine) Fail(why);
     }
@@ -924,11 +1263,16 @@ bool ReadAlternative(MsgType type, Reader& r, std::optional<Variant>& out) {
     } else {
         using M = std::variant_alternative_t<I, Variant>;
         if (Tag<M>::value != type) return ReadAlternative<Variant, I + 1>(type, r, out);
-        M m;
-        Describe(r, m);
-        if (!r.ok()) return false;
-        out = std::move(m);
-        return true;
+        if constexpr (kCompact<M>) {
+            r.Fail(std::string(ToString(type)) + " travels in its compact form only");
+            return false;
+        } else {
+            M m;
+            Describe(r, m);
+            if (!r.ok()) return false;
+            out = std::move(m);
+            return true;
+        }
     }
 }
 
@@ -944,6 +1288,7 @@ Decoded<Variant> DecodeAny(std::span<const uint8_t> bytes, size_t maxBytes, int 
             "packet of " + std::to_string(bytes.size()) + " bytes, more than " + std::to_string(maxBytes);
         return d;
     }
+    if (bytes[0] < 0x80) return DecodeCompact<Variant>(bytes);
     In in(bytes.data(), bytes.data() + bytes.size());
     Entries entries;
     if (!entries.Parse(in, maxDepth, d.error)) return d;
@@ -986,6 +1331,7 @@ const char* ToString(MsgType type) {
             N(Ping) N(DestroyObject) N(Welcome) N(Failure) N(Joined) N(PlayerEntered) N(PlayerLeft)
                 N(RoomPropsChanged) N(PlayerPropsChanged) N(RoomFlagsChanged) N(MasterSwitched)
                     N(CallReceived) N(ObjectCreated) N(SceneLoaded) N(LeftRoom) N(Pong) N(ObjectDestroyed)
+                        N(DeclareCall) N(StreamCall) N(CallNamed) N(StreamReceived)
 #undef N
     }
     return "Unknown";
@@ -1028,6 +1374,34 @@ Decoded<ClientMessage> DecodeClientMessage(std::span<const uint8_t> bytes) {
 }
 Decoded<ServerMessage> DecodeServerMessage(std::span<const uint8_t> bytes) {
     return DecodeAny<ServerMessage>(bytes, wire::kMaxServerMessageBytes, wire::kMaxServerDepth);
+}
+
+void BatchAppend(Bytes& batch, std::span<const uint8_t> message) {
+    if (batch.empty()) batch.push_back(wire::kBatchMark);
+    CompactOut(batch).Var(message.size());
+    batch.insert(batch.end(), message.begin(), message.end());
+}
+
+bool SplitPacket(std::span<const uint8_t> packet, std::vector<std::span<const uint8_t>>& parts,
+                 std::string& error) {
+    parts.clear();
+    if (packet.empty() || packet[0] != wire::kBatchMark) {
+        parts.push_back(packet);
+        return true;
+    }
+    CompactIn in(packet.subspan(1));
+    while (!in.AtEnd()) {
+        if (parts.size() == wire::kMaxBatchMessages)
+            return error = "a batch of more than " + std::to_string(wire::kMaxBatchMessages) + " messages",
+                   false;
+        uint64_t n;
+        if (!in.Var(n) || n == 0 || n > in.Left())
+            return error = "a batch's message length is empty or runs past its end", false;
+        parts.emplace_back(in.Pos(), static_cast<size_t>(n));
+        in.Skip(static_cast<size_t>(n));
+    }
+    if (parts.empty()) return error = "an empty batch", false;
+    return true;
 }
 
 std::string SafeText(std::string_view text, size_t maxBytes) {

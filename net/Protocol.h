@@ -1,5 +1,7 @@
-// The wire: one MessagePack message per packet, each a map whose key "t" names its type.
-// Decoding checks every type, size and count, so a bad packet is refused before anything acts on it.
+// The wire: MessagePack maps whose key "t" names the type, and, for streamed calls, a compact positional
+// form whose first byte is its type (below 0x80, where no map begins). The server may pack several messages
+// into one packet behind kBatchMark. Decoding checks every type, size and count, so a bad packet is refused
+// before anything acts on it.
 #pragma once
 
 #include "net/Value.h"
@@ -33,6 +35,15 @@ constexpr size_t kMaxCallArgs = 16;
 constexpr size_t kMaxPlayersInMessage = 256;
 constexpr int kMaxClientDepth = 4; // message > table > value > payload
 constexpr int kMaxServerDepth = 6; // message > players > player > table > value > payload
+constexpr size_t kMaxCallIds = 64;  // streamed call names a room agrees ids for
+// Floats of streamed calls travel in fixed point, truncated toward zero: at most this far off, and never
+// larger in magnitude than they were sent (a unit quaternion stays one).
+constexpr int kStreamFractionBits = 10;
+constexpr float kStreamFloatStep = 1.0f / (1 << kStreamFractionBits);
+// A batch: kBatchMark, then each message as a varint length and its bytes.
+constexpr uint8_t kBatchMark = 0xc1; // a byte MessagePack never uses
+constexpr size_t kMaxBatchMessages = 256;
+constexpr size_t kBatchBytes = 1200; // a batch the server fills stays within one datagram
 } // namespace wire
 
 // View ids: actor * kViewsPerActor + n, n in [1, kViewsPerActor). Actor 0's range holds the views placed
@@ -57,6 +68,8 @@ enum class MsgType : uint8_t {
     LoadScene,
     Ping,
     DestroyObject,
+    DeclareCall, // asks the room for an id for a streamed call's name
+    StreamCall,  // compact form
     // server to client
     Welcome = 64,
     Failure,
@@ -73,6 +86,8 @@ enum class MsgType : uint8_t {
     LeftRoom,
     Pong,
     ObjectDestroyed,
+    CallNamed,      // the room's id for a streamed call's name
+    StreamReceived, // compact form
 };
 const char* ToString(MsgType type);
 
@@ -174,6 +189,19 @@ struct DestroyObject {
     int32_t view = 0;
     bool operator==(const DestroyObject&) const = default;
 };
+struct DeclareCall {
+    std::string name;
+    bool operator==(const DeclareCall&) const = default;
+};
+// A call by the id its room agreed for the name; floats to kStreamFloatStep.
+struct StreamCall {
+    int32_t view = 0;
+    int32_t id = 0;
+    CallTarget target = CallTarget::All;
+    int32_t actor = 0; // target One only
+    std::vector<PropertyValue> args;
+    bool operator==(const StreamCall&) const = default;
+};
 
 // ---- server to client
 struct Welcome {
@@ -207,6 +235,7 @@ struct Joined {
     int32_t localActor = 0;
     bool created = false;             // this client made the room
     std::vector<PlayerState> players; // by actor number
+    std::vector<std::string> callNames; // the room's streamed call names; id = index + 1
     bool operator==(const Joined&) const = default;
 };
 struct PlayerEntered {
@@ -270,18 +299,31 @@ struct ObjectDestroyed {
     int32_t view = 0;
     bool operator==(const ObjectDestroyed&) const = default;
 };
+struct CallNamed {
+    int32_t id = 0;
+    std::string name;
+    bool operator==(const CallNamed&) const = default;
+};
+struct StreamReceived {
+    int32_t sender = 0;
+    int32_t view = 0;
+    int32_t id = 0;
+    std::vector<PropertyValue> args;
+    bool operator==(const StreamReceived&) const = default;
+};
 
 } // namespace msg
 
 using ClientMessage =
     std::variant<msg::Hello, msg::JoinRandom, msg::CreateRoom, msg::JoinRoom, msg::LeaveRoom,
                  msg::SetRoomProps, msg::SetPlayerProps, msg::SetRoomFlags, msg::SetMaster, msg::Call,
-                 msg::CreateObject, msg::LoadScene, msg::Ping, msg::DestroyObject>;
+                 msg::CreateObject, msg::LoadScene, msg::Ping, msg::DestroyObject, msg::DeclareCall,
+                 msg::StreamCall>;
 using ServerMessage =
     std::variant<msg::Welcome, msg::Failure, msg::Joined, msg::PlayerEntered, msg::PlayerLeft,
                  msg::RoomPropsChanged, msg::PlayerPropsChanged, msg::RoomFlagsChanged, msg::MasterSwitched,
                  msg::CallReceived, msg::ObjectCreated, msg::SceneLoaded, msg::LeftRoom, msg::Pong,
-                 msg::ObjectDestroyed>;
+                 msg::ObjectDestroyed, msg::CallNamed, msg::StreamReceived>;
 
 MsgType TypeOf(const ClientMessage& m);
 MsgType TypeOf(const ServerMessage& m);
@@ -305,6 +347,13 @@ template <typename M> struct Decoded {
 };
 Decoded<ClientMessage> DecodeClientMessage(std::span<const uint8_t> bytes);
 Decoded<ServerMessage> DecodeServerMessage(std::span<const uint8_t> bytes);
+
+// Adds one encoded message to a batch (empty: a new one).
+void BatchAppend(Bytes& batch, std::span<const uint8_t> message);
+// The messages of one packet: itself, or the parts of a batch. False, with why, when a batch's framing is
+// bad (no message, too many, a length past the end); the parts are not decoded yet.
+bool SplitPacket(std::span<const uint8_t> packet, std::vector<std::span<const uint8_t>>& parts,
+                 std::string& error);
 
 // Printable ASCII only, at most maxBytes: for echoing anything a peer sent into a log line or a reply.
 std::string SafeText(std::string_view text, size_t maxBytes = 200);

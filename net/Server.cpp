@@ -29,6 +29,7 @@ struct Server::Room {
     int32_t nextActor = 1;
     std::vector<Object> objects; // in creation order, the order late joiners see them in
     std::string scene;
+    std::vector<std::string> callNames; // streamed calls' names by id - 1
 
     const Object* FindObject(int32_t view) const {
         for (const auto& o : objects)
@@ -248,7 +249,7 @@ void Server::Join(Peer& p, Room& r, bool created) {
     p.room = &r;
     p.actor = actor;
 
-    msg::Joined joined{r.State(), actor, created, {}};
+    msg::Joined joined{r.State(), actor, created, {}, r.callNames};
     for (const auto& [a, mem] : r.members)
         joined.players.push_back({a, mem.nick, mem.props});
     Send(p.id, Channel::Reliable, joined);
@@ -346,20 +347,21 @@ void Server::Handle(Peer& p, Channel, msg::SetMaster&& m) {
     Broadcast(r, Channel::Reliable, msg::MasterSwitched{r.master});
 }
 
+int32_t Server::CallController(Peer& p, Channel ch, MsgType request, int32_t view) {
+    Room& r = *p.room;
+    if (const Room::Object* o = r.FindObject(view)) return o->owner != 0 ? o->owner : r.master;
+    if (view > 0 && view < kViewsPerActor) return r.master; // a view placed in the scene
+    // A stream may overtake the creation of its object; only a reliable call is an error.
+    if (ch == Channel::Reliable)
+        Refuse(p, request, ErrorCode::UnknownView, "no view " + std::to_string(view) + " in the room");
+    return 0;
+}
+
 void Server::Handle(Peer& p, Channel ch, msg::Call&& m) {
     if (!p.room) return Refuse(p, MsgType::Call, ErrorCode::NotInRoom, "not in a room");
     Room& r = *p.room;
-    int32_t controller = 0;
-    if (const Room::Object* o = r.FindObject(m.view)) {
-        controller = o->owner != 0 ? o->owner : r.master;
-    } else if (m.view > 0 && m.view < kViewsPerActor) {
-        controller = r.master; // a view placed in the scene
-    } else {
-        // A stream may overtake the creation of its object; only a reliable call is an error.
-        if (ch == Channel::Unreliable) return;
-        return Refuse(p, MsgType::Call, ErrorCode::UnknownView,
-                      "no view " + std::to_string(m.view) + " in the room");
-    }
+    const int32_t controller = CallController(p, ch, MsgType::Call, m.view);
+    if (controller == 0) return;
     if (controller != p.actor)
         return Refuse(p, MsgType::Call, ErrorCode::NotAllowed,
                       "call '" + m.name + "' on view " + std::to_string(m.view) + " comes from actor " +
@@ -374,6 +376,51 @@ void Server::Handle(Peer& p, Channel ch, msg::Call&& m) {
     }
     ++stats_.relayedCalls;
     msg::CallReceived out{p.actor, m.view, std::move(m.name), std::move(m.args)};
+    if (m.target == CallTarget::One)
+        Send(target->second.peer, ch, out);
+    else
+        Broadcast(r, ch, out, m.target == CallTarget::Others ? p.actor : 0);
+}
+
+void Server::Handle(Peer& p, Channel, msg::DeclareCall&& m) {
+    if (!p.room) return Refuse(p, MsgType::DeclareCall, ErrorCode::NotInRoom, "not in a room");
+    Room& r = *p.room;
+    auto known = std::find(r.callNames.begin(), r.callNames.end(), m.name);
+    if (known != r.callNames.end()) {
+        // Someone else asked first; the room heard it then.
+        const auto id = static_cast<int32_t>(known - r.callNames.begin() + 1);
+        return Send(p.id, Channel::Reliable, msg::CallNamed{id, std::move(m.name)});
+    }
+    if (r.callNames.size() >= wire::kMaxCallIds)
+        return Refuse(p, MsgType::DeclareCall, ErrorCode::LimitReached,
+                      "a room agrees ids for at most " + std::to_string(wire::kMaxCallIds) + " call names");
+    r.callNames.push_back(m.name);
+    Broadcast(r, Channel::Reliable,
+              msg::CallNamed{static_cast<int32_t>(r.callNames.size()), std::move(m.name)});
+}
+
+void Server::Handle(Peer& p, Channel ch, msg::StreamCall&& m) {
+    if (!p.room) return Refuse(p, MsgType::StreamCall, ErrorCode::NotInRoom, "not in a room");
+    Room& r = *p.room;
+    if (m.id < 1 || m.id > static_cast<int32_t>(r.callNames.size()))
+        return Refuse(p, MsgType::StreamCall, ErrorCode::UnknownName,
+                      "no call id " + std::to_string(m.id) + " agreed in the room");
+    const int32_t controller = CallController(p, ch, MsgType::StreamCall, m.view);
+    if (controller == 0) return;
+    if (controller != p.actor)
+        return Refuse(p, MsgType::StreamCall, ErrorCode::NotAllowed,
+                      "call '" + r.callNames[m.id - 1] + "' on view " + std::to_string(m.view) +
+                          " comes from actor " + std::to_string(p.actor) + ", not from its controller " +
+                          std::to_string(controller));
+    auto target = r.members.end();
+    if (m.target == CallTarget::One) {
+        target = r.members.find(m.actor);
+        if (target == r.members.end())
+            return Refuse(p, MsgType::StreamCall, ErrorCode::UnknownPlayer,
+                          "no player " + std::to_string(m.actor) + " in the room");
+    }
+    ++stats_.relayedCalls;
+    msg::StreamReceived out{p.actor, m.view, m.id, std::move(m.args)};
     if (m.target == CallTarget::One)
         Send(target->second.peer, ch, out);
     else

@@ -112,6 +112,11 @@ private:
     void Handle(Peer& p, Channel ch, msg::LoadScene&& m);
     void Handle(Peer& p, Channel ch, msg::Ping&& m);
     void Handle(Peer& p, Channel ch, msg::DestroyObject&& m);
+    void Handle(Peer& p, Channel ch, msg::DeclareCall&& m);
+    void Handle(Peer& p, Channel ch, msg::StreamCall&& m);
+    // The actor who may call on `view`, 0 when there is no such view (a refusal has been sent for a reliable
+    // call).
+    int32_t CallController(Peer& p, Channel ch, MsgType request, int32_t view);
 
     void Join(Peer& p, Room& room, bool created);
     void Leave(Peer& p);

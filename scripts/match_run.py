@@ -8,7 +8,8 @@ with --play it is also played by a person at the keyboard and mouse (no autopilo
 autopilots. Without a display both run every client headless.
 
 With --check it also fails (exit status 1) unless every client that was not killed quit with status 0 back
-in the menu after its verdicts, all in one room."""
+in the menu after its verdicts, all in one room, none receiving more than DOWN_LIMIT bytes per second in a
+show."""
 import argparse
 import json
 import os
@@ -22,6 +23,7 @@ import tempfile
 import time
 
 VERDICTS = ("PassedShow", "EliminatePlayer", "GameWon")
+DOWN_LIMIT = 5120  # UDP bytes per second a client may receive in a show
 
 
 def read_events(path):
@@ -255,6 +257,10 @@ def main():
             return 1
         cpu0, _ = proc_usage(server.pid)
         print("room server on UDP port %d; %d clients, data in %s" % (port, args.clients, root), flush=True)
+        if args.play and has_display():
+            print("you are P1, in the window. In the match the controls begin in touch mode (drag the stick in "
+                  "the lower left, look over the right half, press Jump); Tab switches to keyboard and mouse "
+                  "(WASD or arrows, Space, the mouse looks once a click locks the cursor) and back.", flush=True)
         if relay_socket is not None:
             relay_log = open(os.path.join(root, "relay.log"), "w")
             relay = subprocess.Popen(
@@ -360,8 +366,8 @@ def main():
                 exit_text))
         downs = [r["down"] for r in rows if r["down"] is not None]
         if downs:
-            print("\nUDP bytes per second received per client in a show (most of any show): max %d, mean %d (goal: at most 8192)" %
-                  (max(downs), sum(downs) / len(downs)))
+            print("\nUDP bytes per second received per client in a show (most of any show): max %d, mean %d (goal: at most %d)" %
+                  (max(downs), sum(downs) / len(downs), DOWN_LIMIT))
         if cpu0 is not None and cpu1 is not None:
             print("\nroom server: %.2f s of CPU over %.0f s of match (%.1f%%), peak memory %.1f MiB" %
                   (cpu1 - cpu0, elapsed, 100 * (cpu1 - cpu0) / max(elapsed, 1e-3), peak))
@@ -388,6 +394,10 @@ def main():
                                     (c.nick, r["credit"].get("battlePoints") if r["credit"] else "none", r["earned"]))
             if args.kill_master_in_show and victim is None:
                 problems.append("the master client was never killed in show %d" % args.kill_master_in_show)
+            for r in rows:
+                if r["down"] is not None and r["down"] > DOWN_LIMIT:
+                    problems.append("%s received %d bytes per second in a show, more than %d" %
+                                    (r["nick"], r["down"], DOWN_LIMIT))
             if not any(r["final"] in ("EliminatePlayer", "GameWon") for r in rows):
                 problems.append("no client reached a final verdict")
             for p in problems:

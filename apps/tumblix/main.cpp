@@ -3,6 +3,7 @@
 #include "Telemetry.h"
 #include "UiScript.h"
 #include "apps/tumblix/RenderCheckScene.h"
+#include "apps/tumblix/ViewCheckScenes.h"
 #include "engine/core/DataFolder.h"
 #include "engine/core/FolderLock.h"
 #include "engine/core/Engine.h"
@@ -180,6 +181,7 @@ int main(int argc, char** argv) {
     GameSettings::Use(settingsName);
     game::RegisterGameScenes();
     apps::RegisterRenderCheckScene();
+    apps::RegisterViewCheckScenes();
     if (!startScene.empty() && !SceneManager::IsRegistered(startScene)) {
         std::cerr << "tumblix: no scene named '" << startScene << "'\n";
         return 2;

@@ -81,17 +81,23 @@ int main(int argc, char** argv) {
                 if (ev.type == ENET_EVENT_TYPE_CONNECT) {
                     SendTo(ev.peer, msg::Hello{"tumblix", "1", "idle"});
                 } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                    auto d = DecodeServerMessage({ev.packet->data, ev.packet->dataLength});
+                    std::vector<std::span<const uint8_t>> parts;
+                    std::string error;
+                    const Bytes packet(ev.packet->data, ev.packet->data + ev.packet->dataLength);
                     enet_packet_destroy(ev.packet);
-                    if (!d.message) continue;
-                    if (std::holds_alternative<msg::Welcome>(*d.message)) c->welcomed = true;
-                    if (std::holds_alternative<msg::Joined>(*d.message) && !c->inRoom) {
-                        c->inRoom = true;
-                        ++seated;
-                    }
-                    if (auto* f = std::get_if<msg::Failure>(&*d.message)) {
-                        if (f->code == ErrorCode::RoomNotFound || f->code == ErrorCode::RoomFull)
-                            c->asked = false;
+                    if (!SplitPacket(packet, parts, error)) continue;
+                    for (const auto& part : parts) {
+                        auto d = DecodeServerMessage(part);
+                        if (!d.message) continue;
+                        if (std::holds_alternative<msg::Welcome>(*d.message)) c->welcomed = true;
+                        if (std::holds_alternative<msg::Joined>(*d.message) && !c->inRoom) {
+                            c->inRoom = true;
+                            ++seated;
+                        }
+                        if (auto* f = std::get_if<msg::Failure>(&*d.message)) {
+                            if (f->code == ErrorCode::RoomNotFound || f->code == ErrorCode::RoomFull)
+                                c->asked = false;
+                        }
                     }
                 } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
                     std::fprintf(stderr, "a client was disconnected\n");

@@ -1,6 +1,7 @@
 // Relayed remote calls per second in 8-player rooms over loopback ENet, against a raw ENet relay with the
-// same fan-out on the same machine; prints the ratio. Also the server's own relay cost in-process, without
-// sockets.
+// same fan-out and the same 4,095 peer slots on the same machine; prints the ratio. The clients run on
+// threads of their own, enough that the server's thread is the busy one. Also the server's own relay cost
+// in-process, without sockets.
 #include "net/Client.h"
 #include "net/Log.h"
 #include "net/Server.h"
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <thread>
 #include <unistd.h>
@@ -32,8 +34,44 @@ ServerConfig Unlimited() {
 }
 
 struct Counter : ClientEvents {
-    uint64_t calls = 0;
-    void OnCall(const NetCall&) override { ++calls; }
+    std::atomic<uint64_t> calls{0}; // read by the benchmark's thread
+    void OnCall(const NetCall&) override { calls.fetch_add(1, std::memory_order_relaxed); }
+};
+
+constexpr int kClientThreads = 8;
+
+// Clients on threads of their own: each thread services its share of them in a loop and, at each Burst(),
+// has each of them send once. Clients are touched only by their thread while it runs.
+class ClientThreads {
+public:
+    ClientThreads(int clients, std::function<void(int)> service, std::function<void(int)> send)
+        : service_(std::move(service)), send_(std::move(send)) {
+        const int threads = std::min(clients, kClientThreads);
+        for (int t = 0; t < threads; ++t)
+            threads_.emplace_back([this, t, threads, clients] {
+                uint64_t done = 0;
+                while (!stop_) {
+                    const uint64_t wanted = bursts_.load(std::memory_order_acquire);
+                    for (int i = t; i < clients; i += threads) {
+                        if (done != wanted) send_(i);
+                        service_(i);
+                    }
+                    done = wanted;
+                }
+            });
+    }
+    ~ClientThreads() {
+        stop_ = true;
+        for (auto& t : threads_)
+            t.join();
+    }
+    void Burst() { bursts_.fetch_add(1, std::memory_order_release); }
+
+private:
+    std::function<void(int)> service_, send_;
+    std::atomic<uint64_t> bursts_{0};
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
 };
 
 // The server in a thread of its own, as in production; clients in the benchmark's thread.
@@ -121,21 +159,26 @@ void BM_RelayedCalls8PlayerRooms(benchmark::State& state) {
     });
 
     const std::vector<PropertyValue> args{std::vector<Vector3>(12, Vector3(1, 2, 3)), 0.5f};
+    auto received = [&] {
+        uint64_t got = 0;
+        for (auto& p : players)
+            got += p.events.calls.load(std::memory_order_relaxed);
+        return got;
+    };
     uint64_t relayed = 0;
-    for (auto _ : state) {
-        uint64_t expected = 0;
-        for (auto& p : players)
-            expected += p.events.calls;
-        for (auto& p : players)
+    ClientThreads threads(
+        static_cast<int>(players.size()), [&](int i) { players[i].conn->Service(); },
+        [&](int i) {
             for (int k = 0; k < kBurst; ++k)
-                p.conn->Call(p.view, "Sync", CallTarget::Others, 0, args);
-        expected += players.size() * kBurst * (kPlayers - 1);
-        if (!until([&] {
-                uint64_t got = 0;
-                for (auto& p : players)
-                    got += p.events.calls;
-                return got >= expected;
-            })) {
+                players[i].conn->Call(players[i].view, "Sync", CallTarget::Others, 0, args);
+        });
+    for (auto _ : state) {
+        const uint64_t expected = received() + players.size() * kBurst * (kPlayers - 1);
+        threads.Burst();
+        const int64_t deadline = clock.NowMs() + 10000;
+        while (received() < expected && clock.NowMs() < deadline)
+            std::this_thread::yield();
+        if (received() < expected) {
             state.SkipWithError("calls were lost");
             return;
         }
@@ -154,7 +197,7 @@ void BM_RawEnetRelay(benchmark::State& state) {
     ENetAddress address{};
     enet_address_set_host_ip(&address, "127.0.0.1");
     address.port = 0;
-    ENetHost* host = enet_host_create(&address, 256, kChannelCount, 0, 0);
+    ENetHost* host = enet_host_create(&address, EnetServer::kSlots, kChannelCount, 0, 0);
     if (!host) {
         state.SkipWithError("cannot bind");
         return;
@@ -189,18 +232,21 @@ void BM_RawEnetRelay(benchmark::State& state) {
 
     std::vector<ENetHost*> hosts(clients);
     std::vector<ENetPeer*> peers(clients);
-    std::vector<uint64_t> got(clients, 0);
+    std::vector<std::atomic<uint64_t>> got(clients);
     int made = 0;
-    auto pump = [&] {
+    auto pumpOne = [&](int i) {
         ENetEvent ev;
-        for (int i = 0; i < made; ++i) {
-            while (enet_host_service(hosts[i], &ev, 0) > 0)
-                if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                    if (DecodeServerMessage({ev.packet->data, ev.packet->dataLength}).message) ++got[i];
-                    enet_packet_destroy(ev.packet);
-                }
-            enet_host_flush(hosts[i]);
-        }
+        while (enet_host_service(hosts[i], &ev, 0) > 0)
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                if (DecodeServerMessage({ev.packet->data, ev.packet->dataLength}).message)
+                    got[i].fetch_add(1, std::memory_order_relaxed);
+                enet_packet_destroy(ev.packet);
+            }
+        enet_host_flush(hosts[i]);
+    };
+    auto pump = [&] {
+        for (int i = 0; i < made; ++i)
+            pumpOne(i);
     };
     SteadyMsClock clock;
     // One at a time, so the relay's rooms are the clients' groups of eight.
@@ -218,29 +264,31 @@ void BM_RawEnetRelay(benchmark::State& state) {
     // What the clients send: an encoded call the size of the relay benchmark's.
     const Bytes payload = Encode(ServerMessage{
         msg::CallReceived{1, 100001, "Sync", {std::vector<Vector3>(12, Vector3(1, 2, 3)), 0.5f}}});
+    auto received = [&] {
+        uint64_t sum = 0;
+        for (auto& g : got)
+            sum += g.load(std::memory_order_relaxed);
+        return sum;
+    };
     uint64_t relayed = 0;
-    for (auto _ : state) {
-        uint64_t expected = 0;
-        for (auto g : got)
-            expected += g;
-        for (int i = 0; i < clients; ++i)
+    {
+        ClientThreads threads(clients, pumpOne, [&](int i) {
             for (int k = 0; k < kBurst; ++k)
                 enet_peer_send(peers[i], 0,
                                enet_packet_create(payload.data(), payload.size(), ENET_PACKET_FLAG_RELIABLE));
-        expected += static_cast<uint64_t>(clients) * kBurst * (kPlayers - 1);
-        const int64_t until = clock.NowMs() + 10000;
-        for (;;) {
-            pump();
-            uint64_t sum = 0;
-            for (auto g : got)
-                sum += g;
-            if (sum >= expected) break;
-            if (clock.NowMs() > until) {
+        });
+        for (auto _ : state) {
+            const uint64_t expected = received() + static_cast<uint64_t>(clients) * kBurst * (kPlayers - 1);
+            threads.Burst();
+            const int64_t until = clock.NowMs() + 10000;
+            while (received() < expected && clock.NowMs() < until)
+                std::this_thread::yield();
+            if (received() < expected) {
                 state.SkipWithError("packets were lost");
                 break;
             }
+            relayed += static_cast<uint64_t>(clients) * kBurst * (kPlayers - 1);
         }
-        relayed += static_cast<uint64_t>(clients) * kBurst * (kPlayers - 1);
     }
     state.SetItemsProcessed(static_cast<int64_t>(relayed));
     for (auto* h : hosts)

@@ -1,5 +1,6 @@
 #include "engine/render/Camera.h"
 
+#include "engine/av/CameraEffects.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/math/Math.h"
@@ -16,7 +17,27 @@ std::vector<Camera*>& Cameras() {
     static std::vector<Camera*> list;
     return list;
 }
+CameraShake ShakeOf(const Camera& c) {
+    return &c == Camera::main() ? CameraEffects::Current() : CameraShake{};
+}
 } // namespace
+
+Vector3 Camera::drawnPosition() const {
+    const CameraShake s = ShakeOf(*this);
+    const Vector3 p = transform().position();
+    return s.offset == Vector3Zero ? p : p + Rotate(transform().rotation(), s.offset);
+}
+
+Quaternion Camera::drawnRotation() const {
+    const CameraShake s = ShakeOf(*this);
+    const Quaternion q = transform().rotation();
+    return s.roll == 0 ? q : q * AngleAxis(s.roll, Vector3Forward);
+}
+
+float Camera::drawnFieldOfView() const {
+    const CameraShake s = ShakeOf(*this);
+    return s.fieldOfView == 0 ? fieldOfView_ : std::clamp(fieldOfView_ + s.fieldOfView, 1.0f, 179.0f);
+}
 
 void Camera::SetFieldOfView(float degrees) {
     if (!std::isfinite(degrees)) {
@@ -48,20 +69,20 @@ float Camera::aspect() const {
 }
 
 Ray Camera::ScreenPointToRay(const Vector3& screenPoint) const {
-    const float tanHalf = std::tan(fieldOfView_ * Mathf::Deg2Rad * 0.5f);
+    const float tanHalf = std::tan(drawnFieldOfView() * Mathf::Deg2Rad * 0.5f);
     const float nx = 2 * screenPoint.x / static_cast<float>(pixelWidth()) - 1;
     const float ny = 2 * screenPoint.y / static_cast<float>(pixelHeight()) - 1;
     const Vector3 local(nx * tanHalf * aspect(), ny * tanHalf, 1);
-    const Quaternion rot = transform().rotation();
+    const Quaternion rot = drawnRotation();
     Ray ray;
-    ray.origin = transform().position() + Rotate(rot, local * near_);
+    ray.origin = drawnPosition() + Rotate(rot, local * near_);
     ray.direction = Normalized(Rotate(rot, local));
     return ray;
 }
 
 Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
-    const Vector3 local = Rotate(Inverse(transform().rotation()), world - transform().position());
-    const float tanHalf = std::tan(fieldOfView_ * Mathf::Deg2Rad * 0.5f);
+    const Vector3 local = Rotate(Inverse(drawnRotation()), world - drawnPosition());
+    const float tanHalf = std::tan(drawnFieldOfView() * Mathf::Deg2Rad * 0.5f);
     if (std::abs(local.z) < 1e-6f) return {0, 0, local.z};
     const float nx = local.x / (local.z * tanHalf * aspect());
     const float ny = local.y / (local.z * tanHalf);
@@ -71,13 +92,12 @@ Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
 
 glm::mat4 Camera::ViewMatrix() const {
     // The engine's camera space looks down +z; OpenGL's looks down -z, hence the flip.
-    const glm::mat4 world =
-        glm::translate(glm::mat4(1), transform().position()) * glm::mat4_cast(transform().rotation());
+    const glm::mat4 world = glm::translate(glm::mat4(1), drawnPosition()) * glm::mat4_cast(drawnRotation());
     return glm::scale(glm::mat4(1), Vector3(1, 1, -1)) * glm::inverse(world);
 }
 
 glm::mat4 Camera::ProjectionMatrix() const {
-    return glm::perspective(fieldOfView_ * Mathf::Deg2Rad, aspect(), near_, far_);
+    return glm::perspective(drawnFieldOfView() * Mathf::Deg2Rad, aspect(), near_, far_);
 }
 
 Camera* Camera::main() {

@@ -1,7 +1,8 @@
-// A perspective camera: field of view, clip planes and background; the main camera is the first enabled
-// camera on an active object tagged "MainCamera". Rays and projections follow the engine's left-handed
-// convention (the camera looks along its transform's forward, +z) and screen points are pixels from the
-// bottom left of the viewport, as Input::mousePosition reports them.
+// A perspective camera: field of view, clip planes and background; the main camera is the enabled camera
+// of highest depth on an active object tagged "MainCamera". Rays and projections follow the engine's
+// left-handed convention (the camera looks along its transform's forward, +z) and screen points are pixels
+// from the bottom left of the viewport, as Input::mousePosition reports them. They are those of the drawn
+// view: the main camera's is moved by the camera effects playing (engine/av/CameraEffects.h).
 #pragma once
 
 #include "engine/core/Component.h"
@@ -33,6 +34,12 @@ public:
     // Among several main cameras, the highest depth wins.
     float depth() const { return depth_; }
     void SetDepth(float depth) { depth_ = depth; }
+
+    // The view as the window draws it: the transform's pose and the field of view, with the camera effects
+    // that play while this is the main camera; exactly the transform's and fieldOfView() otherwise.
+    Vector3 drawnPosition() const;
+    Quaternion drawnRotation() const;
+    float drawnFieldOfView() const;
 
     // The viewport is the whole screen (Screen's size).
     int pixelWidth() const;

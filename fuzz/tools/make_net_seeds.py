@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes seeds for fuzz_net_server: records (op, peer slot, 16-bit length, payload) of client messages,
 one seed per theme: every value type, a wrong-version hello, a second hello, big tables and arrays, every
-request. Usage: make_net_seeds.py OUT_DIR"""
+request, streams by call id in their compact form, server batches. Usage: make_net_seeds.py OUT_DIR"""
 import struct, sys, os
 
 def pack(v):
@@ -25,7 +25,23 @@ def floats(*f): return b''.join(struct.pack('<f', x) for x in f)
 VALUES = {'i': [0, -7], 'b': [1, True], 'f': [2, 1.5], 's': [3, 'text'], 'ia': [4, [1, 2, 3]], 'ba': [5, [True, False]],
           'fa': [6, floats(0.25, -3.0)], 'sa': [7, ['a', '']], 'va': [8, floats(1, 2, 3, -0.5, 0, 9)]}
 T = {'Hello': 1, 'JoinRandom': 2, 'CreateRoom': 3, 'JoinRoom': 4, 'LeaveRoom': 5, 'SetRoomProps': 6, 'SetPlayerProps': 7,
-     'SetRoomFlags': 8, 'SetMaster': 9, 'Call': 10, 'CreateObject': 11, 'LoadScene': 12, 'Ping': 13, 'DestroyObject': 14}
+     'SetRoomFlags': 8, 'SetMaster': 9, 'Call': 10, 'CreateObject': 11, 'LoadScene': 12, 'Ping': 13, 'DestroyObject': 14,
+     'DeclareCall': 15, 'StreamCall': 16, 'PlayerLeft': 68, 'StreamReceived': 80}
+
+# The compact form: varints, signed ones zigzagged; a value is its type byte and payload; floats in fixed point.
+def var(n):
+    out = b''
+    while n >= 0x80:
+        out += bytes([(n & 0x7f) | 0x80]); n >>= 7
+    return out + bytes([n])
+def zz(n): return var((n << 1) ^ (n >> 63) if n < 0 else n << 1)
+def fixed(*f): return bytes([10]) + b''.join(zz(int(x * 1024)) for x in f)
+COMPACT = [bytes([0]) + zz(-7), bytes([1, 1]), bytes([2]) + floats(1.5), bytes([3]) + var(4) + b'text',
+           bytes([4]) + var(2) + zz(1) + zz(-2), bytes([5]) + var(3) + bytes([5]), bytes([6]) + var(2) + fixed(0.25, -3.0),
+           bytes([7]) + var(1) + var(1) + b'a', bytes([8]) + var(1) + fixed(1, 2, 3), bytes([6]) + var(1) + bytes([0]) + floats(7.0)]
+def stream(view, cid, to, args, actor=None):
+    return bytes([T['StreamCall']]) + zz(view) + bytes([cid, to]) + (zz(actor) if actor is not None else b'') + var(len(args)) + b''.join(args)
+def batch(*msgs): return b'\xc1' + b''.join(var(len(m)) + m for m in msgs)
 
 def msg(t, **f): return pack({'t': T[t], **f})
 def rec(payload, slot=0, op=0): return bytes([op, slot]) + struct.pack('<H', len(payload)) + payload
@@ -51,6 +67,10 @@ seeds = {
                for k in range(6)]
             + [rec(msg('CreateObject', v=100002, n='Character', pos=[0.0, 0.0, 0.0], rot=[0.0, 0.0, 0.0, 1.0], room=False)),
                rec(msg('Call', v=100002, n='X', to=2, a=9, args=[])), rec(msg('Call', v=100002, n='X', to=2, a=1, args=[]))],
+  'streams': [rec(stream(200001, 1, 1, COMPACT), 1, 1), rec(stream(200001, 1, 2, [COMPACT[0]], actor=1), 1, 1),
+              rec(msg('DeclareCall', n='RpcSyncRigidbodyVelocities'), 0), rec(stream(100001, 2, 0, COMPACT[6:9]), 0, 1),
+              rec(stream(100001, 9, 0, []), 0, 1), rec(stream(200001, 1, 1, COMPACT), 1, 0),
+              rec(batch(pack({'t': T['PlayerLeft'], 'a': 5}), bytes([T['StreamReceived']]) + zz(2) + zz(200001) + bytes([1]) + var(2) + COMPACT[0] + COMPACT[6]), 2, 1)],
   'flood': [rec(msg('Call', v=200001, n='Spam', to=1, args=[]), 1)] * 150 + [tick(1000)],
 }
 out = sys.argv[1]

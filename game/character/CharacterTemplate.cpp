@@ -40,7 +40,19 @@ Humanoid BuildAvatar(GameObject& root) {
     // The costume's pieces, dressed from the owner's costume keys (the profile's costume offline).
     GameObject& mesh = humanoid.body->CreateChild("MeshRoot");
     root.AddComponent<CharacterCreator>().BuildPieces(mesh.transform());
-    mesh.AddComponent<RagdollMesh>().ragdoll = humanoid.ragdoll;
+    auto& drawn = mesh.AddComponent<RagdollMesh>();
+    drawn.ragdoll = humanoid.ragdoll;
+    drawn.puppet = humanoid.puppet;
+    drawn.capsuleFoot = &root;
+    for (int layer = 0; layer < 32; ++layer)
+        Physics::IgnoreLayerCollision(kAvatarViewLayer, layer);
+    GameObject& outline = mesh.CreateChild("ViewOutline");
+    outline.SetLayer(kAvatarViewLayer);
+    outline.transform().SetLocalPosition(Vector3(0, 1, 0));
+    auto& outlineBody = outline.AddComponent<Rigidbody>();
+    outlineBody.SetKinematic(true);
+    outlineBody.SetUseGravity(false);
+    outline.AddComponent<CapsuleCollider>(0.5f, 2.0f, 1);
     GameObject& follow = root.CreateChild("CameraFollowPoint");
     follow.transform().SetLocalPosition(Vector3(0, 1.6f, 0));
 

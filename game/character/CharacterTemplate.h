@@ -12,6 +12,11 @@ constexpr const char* kPlayerRigTemplate = "PlayerRig";
 // never ground for a motor.
 constexpr int kCharacterLayer = 8;
 constexpr int kRagdollLayer = 9;
+// The drawn body's outline, a kinematic capsule on the mesh root: it meets nothing, but stands in the way
+// of queries over every layer (the orbit camera's), which the ragdoll's slim bodies alone let pass where
+// the drawn body is. A remote copy's motor capsule is off, so without it the camera would end up inside
+// other players' bodies.
+constexpr int kAvatarViewLayer = 10;
 
 // Everything of the avatar but its network view and pose stream: a character this client controls (tests,
 // benchmarks). The root must be inactive or be a template's root while it is built.

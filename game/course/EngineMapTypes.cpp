@@ -2,6 +2,7 @@
 #include "game/course/EngineMapTypes.h"
 
 #include "engine/av/DollyCart.h"
+#include "engine/av/LookAt.h"
 #include "engine/av/ParticleSystem.h"
 #include "engine/motor/PlatformMover.h"
 #include "engine/nav/NavMesh.h"
@@ -52,7 +53,11 @@ void RegisterEngineMapTypes() {
         f.Value<float>(
             "fieldOfView", [](const ResourceReader& r) { return r.AsFloat(1, 179); },
             [](Camera& c, float v) { c.SetFieldOfView(v); });
+        f.Value<float>(
+            "depth", [](const ResourceReader& r) { return r.AsFloat(-100, 100); },
+            [](Camera& c, float v) { c.SetDepth(v); });
     });
+    MapComponents::Register<LookAt>("LookAt", [](MapFields<LookAt>& f) { f.Object("target", &LookAt::target); });
     MapComponents::Register<ParticleSystem>("ParticleSystem", [](MapFields<ParticleSystem>& f) {
         f.Value<float>(
             "duration", [](const ResourceReader& r) { return r.AsFloat(0); },

@@ -29,9 +29,13 @@ using Assets::Scripts::Gameplay::TumblixGameManager;
 // The match scene's designer values.
 struct PlaySceneSettings {
     float Countdown = 10; // seconds before each show opens
+    // The look pad's scale from pointer movement (canvas units) to look input, per second of frame time:
+    // at 60 frames a second a drag across the whole pad (960 units) turns the camera about half round.
+    float LookPadSensitivity = 12;
     static PlaySceneSettings FromJson(const ResourceReader& in) {
         PlaySceneSettings s;
         s.Countdown = in.FloatOr("Countdown", s.Countdown, 0, 60);
+        s.LookPadSensitivity = in.FloatOr("LookPadSensitivity", s.LookPadSensitivity, 0, 1000);
         return s;
     }
 };
@@ -52,6 +56,7 @@ GameObject& Panel(GameObject& parent, const std::string& name, const std::string
 }
 
 void BuildGameplayScreen(GameObject& canvas) {
+    const std::shared_ptr<const PlaySceneSettings> settings = Resources::Load<PlaySceneSettings>("match/PlayScene");
     GameObject& screen = Widget(canvas, "Gameplay", kScreen);
     screen.AddComponent<CanvasGroup>();
     auto& gameplay = screen.AddComponent<UiGameplay>();
@@ -59,6 +64,7 @@ void BuildGameplayScreen(GameObject& canvas) {
     GameObject& look = Widget(screen, "LookPad", {960, 1080}, {480, 0});
     look.AddComponent<Image>().SetColor(kClear);
     gameplay.LockJoistick = &look.AddComponent<LoockController>();
+    gameplay.LockJoistick->cameraSensitivity = settings ? settings->LookPadSensitivity : PlaySceneSettings{}.LookPadSensitivity;
     GameObject& stick = Widget(screen, "MoveJoystick", {300, 300}, {-700, -300});
     stick.AddComponent<Image>().SetColor(kControl);
     gameplay.MoveJoystick = &stick.AddComponent<Joystick>();
@@ -75,8 +81,7 @@ void BuildGameplayScreen(GameObject& canvas) {
 
     GameObject& countdown = Widget(screen, "Countdown", {260, 160}, {0, 200});
     auto& timer = countdown.AddComponent<UiCountdownTimer>();
-    if (auto settings = Resources::Load<PlaySceneSettings>("match/PlayScene"))
-        timer.Countdown = settings->Countdown;
+    if (settings) timer.Countdown = settings->Countdown;
     GameObject& bg = Widget(countdown, "Bg", {260, 160});
     Image& bgImage = bg.AddComponent<Image>();
     bgImage.SetColor(kOverlay);

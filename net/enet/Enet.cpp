@@ -110,9 +110,10 @@ bool EnetServer::Start(std::string* error) {
     return true;
 }
 
-void EnetServer::HandleEvents(int timeoutMs) {
+bool EnetServer::HandleEvents(int timeoutMs) {
     ENetEvent ev;
     int got = enet_host_service(host_, &ev, static_cast<enet_uint32>(timeoutMs));
+    if (got < 0) return false;
     while (got > 0) {
         switch (ev.type) {
         case ENET_EVENT_TYPE_CONNECT:
@@ -143,6 +144,7 @@ void EnetServer::HandleEvents(int timeoutMs) {
         }
         got = enet_host_check_events(host_, &ev);
     }
+    return true;
 }
 
 void EnetServer::Admit(ENetPeer* peer) {
@@ -160,7 +162,11 @@ void EnetServer::Admit(ENetPeer* peer) {
     }
     const PeerId id = nextPeer_++;
     peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
-    peers_[id] = peer;
+    peers_[id].peer = peer;
+    // ENet drops unreliable packets while a peer's round trip rises above its mean; a busy server's own delay
+    // does that, and each packet is a whole tick of streams. They are small: keep them all.
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION,
+                                 0);
     server_.OnConnect(id);
 }
 
@@ -243,21 +249,74 @@ void EnetServer::SweepStuck() {
 
 void EnetServer::Service(int timeoutMs) {
     if (!host_) return;
+    // The tick runs on the real clock, whatever the server's timestamps run on: it is a socket wait.
+    SteadyMsClock steady;
+    const int64_t until = steady.NowMs() + std::max(timeoutMs, 0);
     servicing = this;
-    HandleEvents(timeoutMs);
+    int64_t left = std::max(timeoutMs, 0);
+    do {
+        if (!HandleEvents(static_cast<int>(left))) break;
+        left = until - steady.NowMs();
+    } while (left > 0);
     servicing = nullptr;
     for (size_t i = 0; i < host_->peerCount; ++i)
         if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) CapRetransmits(host_->peers[i]);
     SweepStuck();
     server_.Tick();
+    PassAll();
     enet_host_flush(host_);
+}
+
+void EnetServer::Queue(PeerId id, Link& link, Channel channel, std::span<const uint8_t> bytes) {
+    Outbox& box = link.out[static_cast<int>(channel)];
+    // A batch stays within one datagram (an unreliable one larger than that would go reliably in ENet's
+    // fragments); a larger message goes alone.
+    if (box.count > 0 && (box.batch.size() + bytes.size() + 5 > wire::kBatchBytes ||
+                          box.count == wire::kMaxBatchMessages))
+        Pass(link, channel);
+    BatchAppend(box.batch, bytes);
+    ++box.count;
+    if (!link.queued) {
+        link.queued = true;
+        pending_.push_back(id);
+    }
+}
+
+void EnetServer::Pass(Link& link, Channel channel) {
+    Outbox& box = link.out[static_cast<int>(channel)];
+    if (box.count == 0) return;
+    std::span<const uint8_t> bytes(box.batch);
+    if (box.count == 1) {
+        // One message goes as it is: past the mark and its length.
+        size_t at = 1;
+        while (bytes[at] & 0x80)
+            ++at;
+        bytes = bytes.subspan(at + 1);
+    }
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), Flags(channel));
+    if (packet && enet_peer_send(link.peer, static_cast<enet_uint8>(channel), packet) != 0)
+        enet_packet_destroy(packet);
+    box.batch.clear();
+    box.count = 0;
+}
+
+void EnetServer::PassAll() {
+    for (PeerId id : pending_) {
+        auto it = peers_.find(id);
+        if (it == peers_.end()) continue;
+        it->second.queued = false;
+        for (int ch = 0; ch < kChannelCount; ++ch)
+            Pass(it->second, static_cast<Channel>(ch));
+    }
+    pending_.clear();
 }
 
 void EnetServer::Shutdown(int timeoutMs) {
     if (!host_) return;
-    for (auto& [id, peer] : peers_) {
-        peer->data = nullptr;
-        enet_peer_disconnect_later(peer, kClosedByServer);
+    PassAll();
+    for (auto& [id, link] : peers_) {
+        link.peer->data = nullptr;
+        enet_peer_disconnect_later(link.peer, kClosedByServer);
     }
     const bool any = !peers_.empty();
     peers_.clear();
@@ -277,27 +336,21 @@ void EnetServer::Shutdown(int timeoutMs) {
 
 void EnetServer::Send(PeerId peer, Channel channel, std::span<const uint8_t> bytes) {
     auto it = peers_.find(peer);
-    if (it == peers_.end()) return;
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), Flags(channel));
-    if (packet && enet_peer_send(it->second, static_cast<enet_uint8>(channel), packet) != 0)
-        enet_packet_destroy(packet);
+    if (it != peers_.end()) Queue(peer, it->second, channel, bytes);
 }
 
 void EnetServer::SendToMany(std::span<const PeerId> peers, Channel channel, std::span<const uint8_t> bytes) {
-    // ENet counts the peers holding a packet and frees it after the last one has sent it.
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), Flags(channel));
-    if (!packet) return;
     for (PeerId id : peers)
-        if (auto it = peers_.find(id); it != peers_.end())
-            enet_peer_send(it->second, static_cast<enet_uint8>(channel), packet);
-    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+        if (auto it = peers_.find(id); it != peers_.end()) Queue(id, it->second, channel, bytes);
 }
 
 void EnetServer::Disconnect(PeerId peer) {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;
-    it->second->data = nullptr;
-    enet_peer_disconnect_later(it->second, kClosedByServer);
+    for (int ch = 0; ch < kChannelCount; ++ch)
+        Pass(it->second, static_cast<Channel>(ch));
+    it->second.peer->data = nullptr;
+    enet_peer_disconnect_later(it->second.peer, kClosedByServer);
     peers_.erase(it);
 }
 

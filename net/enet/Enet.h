@@ -1,5 +1,6 @@
 // The ENet transport: the room server behind a UDP port, and a client link to it.
-// Channel 0 is reliable and ordered, channel 1 unreliable and sequenced; one message per packet.
+// Channel 0 is reliable and ordered, channel 1 unreliable and sequenced. The server sends what one service
+// tick collected for a peer as one packet per channel (a batch when there are several messages).
 #pragma once
 
 #include "net/Clock.h"
@@ -45,7 +46,8 @@ public:
     // Binds the port; false with a reason when it cannot.
     bool Start(std::string* error = nullptr);
     uint16_t Port() const { return port_; }
-    // Waits up to timeoutMs for traffic, handles everything that came and sends what the server answered.
+    // One service tick of timeoutMs: handles everything that comes in it, then sends what the server
+    // answered, each peer's messages of the tick together.
     void Service(int timeoutMs);
     // Says goodbye to every peer and gives the goodbyes up to timeoutMs to leave.
     void Shutdown(int timeoutMs);
@@ -57,7 +59,20 @@ private:
     void Send(PeerId peer, Channel channel, std::span<const uint8_t> bytes) override;
     void SendToMany(std::span<const PeerId> peers, Channel channel, std::span<const uint8_t> bytes) override;
     void Disconnect(PeerId peer) override;
-    void HandleEvents(int timeoutMs);
+    // False when the wait failed (a signal came).
+    bool HandleEvents(int timeoutMs);
+    struct Outbox {
+        Bytes batch; // the tick's messages so far, as a batch
+        size_t count = 0;
+    };
+    struct Link {
+        ENetPeer* peer = nullptr;
+        Outbox out[kChannelCount];
+        bool queued = false; // in pending_
+    };
+    void Queue(PeerId id, Link& link, Channel channel, std::span<const uint8_t> bytes);
+    void Pass(Link& link, Channel channel); // hands one outbox to ENet
+    void PassAll();
     void Admit(ENetPeer* peer);
     // Frees the slots of connections stuck half-open or half-closed; runs every 100 ms.
     void SweepStuck();
@@ -69,7 +84,8 @@ private:
     ENetHost* host_ = nullptr;
     uint16_t port_ = 0;
     PeerId nextPeer_ = 1;
-    std::unordered_map<PeerId, ENetPeer*> peers_;
+    std::unordered_map<PeerId, Link> peers_;
+    std::vector<PeerId> pending_; // peers with something in their outboxes
     std::vector<int64_t> stuckSince_; // per slot: when it was first seen outside the connected state
     int64_t nextSweepAt_ = 0;
     netlog::Throttle throttle_;

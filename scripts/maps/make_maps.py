@@ -294,7 +294,8 @@ def kill_zones(m, length, floor=-12):
 
 def intro(m, length, height=0.0, seconds=6.0):
     """The fly-over: the look-at cart runs the course from the finish back to the start, the camera cart
-    follows above and behind; both end exactly at 1."""
+    follows above and behind; both end exactly at 1. The intro's camera is the main one while it plays (it
+    outranks the match's orbit camera) and keeps the look-at cart in view."""
     m.add("Intro", active=False, components=[{"type": "CinematicIntro", "dollyTarget": "IntroTargetCart",
                                               "dollyCamera": "IntroCameraCart"}])
     m.add("IntroTargetTrack", parent="Intro", components=[{"type": "DollyPath", "waypoints": [
@@ -305,7 +306,9 @@ def intro(m, length, height=0.0, seconds=6.0):
           components=[{"type": "DollyCart", "path": "IntroTargetTrack", "speed": 1 / seconds}])
     cam = m.add("IntroCameraCart", parent="Intro",
                 components=[{"type": "DollyCart", "path": "IntroCameraTrack", "speed": 1 / seconds}])
-    m.add("IntroCamera", parent=cam, components=[{"type": "Camera", "fieldOfView": 55}])
+    m.add("IntroCamera", parent=cam, tag="MainCamera",
+          components=[{"type": "Camera", "fieldOfView": 55, "depth": 1},
+                      {"type": "LookAt", "target": "IntroTargetCart"}])
 
 
 def race(name, order, belt_speed=3.0, mover_speed=0.35):

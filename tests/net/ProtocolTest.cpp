@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 using namespace tumblix;
@@ -53,6 +57,10 @@ TEST(Protocol, EveryClientMessageRoundTrips) {
         msg::LoadScene{"PlayScene"},
         msg::Ping{123456789012LL},
         msg::DestroyObject{100002},
+        msg::DeclareCall{"RpcSyncRigidbodyVelocities"},
+        // Every value type in the compact form; these floats are whole steps, so they come back exact.
+        msg::StreamCall{100001, 3, CallTarget::One, 4, args},
+        msg::StreamCall{-5, wire::kMaxCallIds, CallTarget::Others, 0, {}},
     };
     for (const auto& m : all) {
         SCOPED_TRACE(ToString(TypeOf(m)));
@@ -61,8 +69,14 @@ TEST(Protocol, EveryClientMessageRoundTrips) {
 }
 
 TEST(Protocol, EveryServerMessageRoundTrips) {
-    msg::Joined joined{
-        {"R", false, false, 8, 1, "PlayScene", EveryType()}, 2, true, {{1, "a", {}}, {2, "b", EveryType()}}};
+    msg::Joined joined{{"R", false, false, 8, 1, "PlayScene", EveryType()},
+                       2,
+                       true,
+                       {{1, "a", {}}, {2, "b", EveryType()}},
+                       {"Pose", "RpcSyncRigidbodyVelocities"}};
+    std::vector<PropertyValue> args;
+    for (const auto& kv : EveryType())
+        args.push_back(kv.second);
     const ServerMessage all[] = {
         msg::Welcome{INT32_MIN, 19},
         msg::Failure{ErrorCode::RoomFull, MsgType::JoinRoom, "room R is full"},
@@ -79,6 +93,9 @@ TEST(Protocol, EveryServerMessageRoundTrips) {
         msg::LeftRoom{},
         msg::Pong{-1, INT32_MAX, 3},
         msg::ObjectDestroyed{1, 100002},
+        msg::CallNamed{wire::kMaxCallIds, "Pose"},
+        msg::StreamReceived{2, 200001, 1, args},
+        msg::StreamReceived{INT32_MAX, INT32_MIN, 2, {}},
     };
     for (const auto& m : all) {
         SCOPED_TRACE(ToString(TypeOf(m)));
@@ -111,6 +128,132 @@ TEST(Protocol, FloatArraysTravelAsPackedSingles) {
     auto d = DecodeClientMessage(b);
     ASSERT_TRUE(d.message) << d.error;
     EXPECT_EQ(std::get<std::vector<Vector3>>(std::get<msg::Call>(*d.message).args[0]), velocities);
+}
+
+// The two streams of an avatar as the game sends them: a pose snapshot and the ragdoll's velocities.
+TEST(Protocol, StreamedCallsAreCompactAndTheirFloatsWithinAStep) {
+    std::vector<Vector3> velocities, angular;
+    for (int i = 0; i < 11; ++i) {
+        velocities.emplace_back(0.37f * i - 2, -9.81f + 0.1f * i, 3.3f);
+        angular.emplace_back(-0.013f * i, 4.7f, -6.5f + 0.5f * i);
+    }
+    const std::vector<PropertyValue> stream{velocities, angular, 0.8f};
+    const Bytes named = Encode(ServerMessage{msg::CallReceived{3, 300001, "RpcSyncRigidbodyVelocities", stream}});
+    const Bytes compact = Encode(ServerMessage{msg::StreamReceived{3, 300001, 2, stream}});
+    EXPECT_LE(compact.size(), named.size() / 2) << named.size() << " bytes by name";
+    const std::vector<float> pose{-153.25f, 12.004f, 88.1f, 0.0f, -0.7071068f, 0.7071068f, 0.5f, 1, 0};
+    const Bytes snapshot =
+        Encode(ServerMessage{msg::StreamReceived{3, 300001, 1, {int32_t(123456789), pose}}});
+    EXPECT_LE(snapshot.size(), 40u);
+
+    auto d = DecodeServerMessage(compact);
+    ASSERT_TRUE(d.message) << d.error;
+    const auto& got = std::get<msg::StreamReceived>(*d.message).args;
+    auto within = [](const float* sent, const float* came, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_LE(std::fabs(came[i] - sent[i]), wire::kStreamFloatStep);
+            EXPECT_LE(std::fabs(came[i]), std::fabs(sent[i])) << "toward zero, so a unit rotation stays one";
+        }
+    };
+    within(&velocities[0].x, &std::get<std::vector<Vector3>>(got[0])[0].x, 33);
+    within(&angular[0].x, &std::get<std::vector<Vector3>>(got[1])[0].x, 33);
+    EXPECT_EQ(std::get<float>(got[2]), 0.8f) << "a single float travels whole";
+    // Decoding and encoding again changes nothing: the server relays what it was sent.
+    EXPECT_EQ(Encode(ServerMessage{*d.message}), compact);
+
+    // Values too large for the fixed point travel whole; values that are not finite are refused.
+    const std::vector<float> huge{3e9f, -1e20f, 0.5f};
+    auto big = DecodeServerMessage(Encode(ServerMessage{msg::StreamReceived{1, 1, 1, {huge}}}));
+    ASSERT_TRUE(big.message) << big.error;
+    EXPECT_EQ(std::get<std::vector<float>>(std::get<msg::StreamReceived>(*big.message).args[0]), huge);
+    const std::vector<float> nan{1, std::numeric_limits<float>::quiet_NaN()};
+    EXPECT_FALSE(DecodeServerMessage(Encode(ServerMessage{msg::StreamReceived{1, 1, 1, {nan}}})).message);
+    EXPECT_FALSE(DecodeClientMessage(Encode(ClientMessage{
+                                         msg::StreamCall{1, 1, CallTarget::All, 0, {std::vector<float>{INFINITY}}}}))
+                     .message);
+}
+
+TEST(Protocol, CompactFormsRefuseWhatBreaksABound) {
+    const Bytes good =
+        Encode(ClientMessage{msg::StreamCall{200001, 2, CallTarget::Others, 0, {int32_t(7), std::vector<float>{1, 2}}}});
+    ASSERT_TRUE(DecodeClientMessage(good).message);
+    // Every cut of a good message fails cleanly, naming its type once that has read.
+    for (size_t n = 1; n < good.size(); ++n) {
+        auto d = DecodeClientMessage(std::span(good).first(n));
+        EXPECT_FALSE(d.message) << n;
+        EXPECT_EQ(d.type, MsgType::StreamCall) << n;
+    }
+    const uint8_t type = static_cast<uint8_t>(MsgType::StreamCall);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"call id 0", {type, 2, 0, 1, 0}, "call id out of range"},
+        {"call id past the table's bound", {type, 2, wire::kMaxCallIds + 1, 1, 0}, "call id out of range"},
+        {"unknown target", {type, 2, 1, 3, 0}, "unknown call target"},
+        {"view past 32 bits", {type, 0xff, 0xff, 0xff, 0xff, 0x7f, 1, 1, 0}, "field 'view' must be a 32-bit integer"},
+        {"varint of six bytes", {type, 0x80, 0x80, 0x80, 0x80, 0x80, 0, 1, 1, 0}, "field 'view' must be a 32-bit integer"},
+        {"too many arguments", {type, 2, 1, 1, 17}, "a call has more than 16 arguments"},
+        {"unknown value type", {type, 2, 1, 1, 1, 9}, "argument 0: unknown value type 9"},
+        {"bool that is not", {type, 2, 1, 1, 1, 1, 2}, "argument 0: bool payload is not a bool"},
+        {"array past 256", {type, 2, 1, 1, 1, 6, 0x81, 0x02, 10}, "argument 0: float[] holds more than 256 floats"},
+        {"fixed point finer than 24 bits", {type, 2, 1, 1, 1, 6, 1, 25, 0}, "argument 0: float[] payload is not finite floats"},
+        {"raw float not finite", {type, 2, 1, 1, 1, 2, 0, 0, 0xc0, 0x7f}, "argument 0: float payload is not a finite float"},
+        {"string not UTF-8", {type, 2, 1, 1, 1, 3, 2, 0xc0, 0xaf}, "argument 0: string payload is not text of at most 512 bytes"},
+        {"bytes after it", {type, 2, 1, 1, 0, 0}, "bytes after the message"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = DecodeClientMessage(c.bytes);
+        EXPECT_FALSE(d.message);
+        EXPECT_EQ(d.error, c.error);
+    }
+    // Each direction has its own compact message; the other's does not read, nor a map form of either.
+    EXPECT_FALSE(DecodeServerMessage(good).message);
+    EXPECT_FALSE(DecodeClientMessage(nlohmann::json::to_msgpack({{"t", int(MsgType::StreamCall)}})).message);
+}
+
+TEST(Protocol, BatchesSplitIntoTheirMessagesAndBadFramingIsRefused) {
+    const Bytes a = Encode(ServerMessage{msg::PlayerLeft{5}});
+    const Bytes b = Encode(ServerMessage{msg::StreamReceived{2, 200001, 1, {std::vector<float>(300 / 4, 1.0f)}}});
+    Bytes batch;
+    BatchAppend(batch, a);
+    BatchAppend(batch, b);
+    BatchAppend(batch, a);
+    std::vector<std::span<const uint8_t>> parts;
+    std::string error;
+    ASSERT_TRUE(SplitPacket(batch, parts, error)) << error;
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_TRUE(std::ranges::equal(parts[0], a));
+    EXPECT_TRUE(std::ranges::equal(parts[1], b));
+    EXPECT_TRUE(std::ranges::equal(parts[2], a));
+    ASSERT_TRUE(SplitPacket(a, parts, error));
+    ASSERT_EQ(parts.size(), 1u) << "a lone message is its own packet";
+
+    Bytes tooMany;
+    for (size_t i = 0; i <= wire::kMaxBatchMessages; ++i)
+        BatchAppend(tooMany, a);
+    Bytes cut = batch;
+    cut.pop_back();
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"empty", {wire::kBatchMark}},
+        {"a length past the end", cut},
+        {"a message of no bytes", {wire::kBatchMark, 0}},
+        {"a length that does not end", {wire::kBatchMark, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}},
+        {"more messages than a batch holds", tooMany},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(SplitPacket(c.bytes, parts, error));
+        EXPECT_FALSE(error.empty());
+    }
 }
 
 TEST(Protocol, RefusalsNameTheTypeWhenItReads) {

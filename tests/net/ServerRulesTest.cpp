@@ -28,7 +28,8 @@ Bytes Pack(const nlohmann::json& j) {
 }
 
 // Actor 1 is the master with an avatar (view 100001) and a ball (100002); actor 2 owns an avatar (200001),
-// its one object allowed, and three of its four properties.
+// its one object allowed, and three of its four properties. The room agreed call id 1 ("Pose"); another room
+// agreed ids 1 to 3.
 struct Forgery {
     const char* name;
     int offender; // actor number
@@ -230,6 +231,56 @@ const std::vector<Forgery>& Forgeries() {
                        {"p", {{"V", {int(ValueType::Vector3Array), nlohmann::json::binary(Bytes(16))}}}}}));
          },
          ErrorCode::BadMessage},
+        {"StreamByAnIdTheRoomNeverAgreed", 2,
+         [](auto& c) {
+             c.SendRaw(msg::StreamCall{200001, 2, CallTarget::Others, 0, {}}, Channel::Unreliable);
+         },
+         ErrorCode::UnknownName},
+        {"StreamByAnIdAgreedInAnotherRoom", 2,
+         [](auto& c) {
+             c.SendRaw(msg::StreamCall{200001, 3, CallTarget::Others, 0, {int32_t(1)}}, Channel::Unreliable);
+         },
+         ErrorCode::UnknownName},
+        {"StreamCallIdPastTheTable", 2,
+         [](auto& c) {
+             c.SendBytes(Bytes{static_cast<uint8_t>(MsgType::StreamCall), 0x82, 0xb5, 0x18, 200, 1, 0},
+                         Channel::Unreliable);
+         },
+         ErrorCode::BadMessage},
+        {"StreamByIdOnSomeoneElsesAvatar", 2,
+         [](auto& c) {
+             c.SendRaw(msg::StreamCall{100001, 1, CallTarget::Others, 0, {std::vector<float>(9, 1.0f)}},
+                       Channel::Unreliable);
+         },
+         ErrorCode::NotAllowed},
+        {"StreamByIdOnTheMastersBall", 3,
+         [](auto& c) {
+             c.SendRaw(msg::StreamCall{100002, 1, CallTarget::All, 0, {}}, Channel::Unreliable);
+         },
+         ErrorCode::NotAllowed},
+        {"StreamByIdToUnknownPlayer", 2,
+         [](auto& c) {
+             c.SendRaw(msg::StreamCall{200001, 1, CallTarget::One, 9, {}}, Channel::Unreliable);
+         },
+         ErrorCode::UnknownPlayer},
+        {"StreamByIdReliablyOnUnknownView", 2,
+         [](auto& c) {
+             c.SendRaw(msg::StreamCall{999999, 1, CallTarget::All, 0, {}});
+         },
+         ErrorCode::UnknownView},
+        {"StreamArrayPast256", 2,
+         [](auto& c) {
+             // view 200001, id 1, to others, one argument: a float[] of 257
+             c.SendBytes(Bytes{static_cast<uint8_t>(MsgType::StreamCall), 0x82, 0xb5, 0x18, 1, 1, 1, 6, 0x81, 0x02,
+                               10},
+                         Channel::Unreliable);
+         },
+         ErrorCode::BadMessage},
+        {"StreamCallNameTooLong", 2,
+         [](auto& c) {
+             c.SendRaw(msg::DeclareCall{std::string(65, 'n')});
+         },
+         ErrorCode::BadMessage},
         {"RoomObjectDestroyedByNonMaster", 2, [](auto& c) { c.SendRaw(msg::DestroyObject{100002}); },
          ErrorCode::NotAllowed},
         {"SomeoneElsesObjectDestroyed", 1, [](auto& c) { c.SendRaw(msg::DestroyObject{200001}); },
@@ -258,6 +309,11 @@ TEST_P(ServerRulesTest, ForgedMessageIsRefusedAndChangesNothing) {
     ASSERT_EQ(b.conn.CreateObject("Character", {}, kIdentity, false), 200001);
     a.conn.SetRoomProperties({{"SHOW1", int32_t(1)}});
     b.conn.SetPlayerProperties(2, {{"C1", int32_t(1)}, {"C2", int32_t(2)}, {"C3", int32_t(3)}});
+    a.conn.Call(100001, "Pose", CallTarget::Others, 0, {}, Channel::Unreliable);
+    TestClient& d = InRoom("d", "S");
+    ASSERT_EQ(d.conn.CreateObject("Character", {}, kIdentity, false), 100001);
+    for (const char* name : {"A", "B", "C"})
+        d.conn.Call(100001, name, CallTarget::Others, 0, {}, Channel::Unreliable);
     Run();
     const Server::RoomSummary before = Room();
     TestClient* by[] = {nullptr, &a, &b, &c};

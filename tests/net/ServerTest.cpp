@@ -140,6 +140,61 @@ TEST_F(ServerTest, CallsReachAllOthersOrOneWithTheTrueSender) {
     EXPECT_EQ(std::get<bool>(a.events.calls[0].args[0]), false);
 }
 
+// A stream goes by name until its room agreed an id, by the id after; every client hears the name.
+TEST_F(ServerTest, StreamsGoByTheIdTheirRoomAgreedForTheName) {
+    TestClient& a = InRoom("a");
+    TestClient& b = InRoom("b");
+    const int32_t view = a.conn.CreateObject("Character", {}, kIdentity, false);
+    const int32_t other = b.conn.CreateObject("Character", {}, kIdentity, false);
+    Run();
+    const std::vector<PropertyValue> pose{int32_t(77), std::vector<float>{1.5f, -2, 0.25f}};
+    auto sent = [&] { return a.conn.GetTraffic().bytesSent; };
+    uint64_t before = sent();
+    a.conn.Call(view, "Pose", CallTarget::Others, 0, pose, Channel::Unreliable);
+    const uint64_t byName = sent() - before;
+    Run();
+    before = sent();
+    a.conn.Call(view, "Pose", CallTarget::Others, 0, pose, Channel::Unreliable);
+    const uint64_t byId = sent() - before;
+    // b asks for the same name and gets a's id; its own stream is heard by name too.
+    b.conn.Call(other, "Pose", CallTarget::All, 0, pose, Channel::Unreliable);
+    Run();
+    b.conn.Call(other, "Pose", CallTarget::All, 0, pose, Channel::Unreliable);
+    Run();
+    EXPECT_LT(byId, byName / 2) << "the name and the asking travel only once";
+    ASSERT_EQ(b.events.calls.size(), 4u);
+    for (const NetCall& c : b.events.calls) {
+        EXPECT_EQ(c.name, "Pose");
+        EXPECT_EQ(c.channel, Channel::Unreliable);
+        EXPECT_EQ(c.args, pose);
+    }
+    EXPECT_EQ(b.events.calls[1].sender, 1);
+    EXPECT_EQ(b.events.calls[3].sender, 2);
+    ASSERT_EQ(a.events.calls.size(), 2u);
+
+    // A late joiner learns the room's ids with the room; reliable calls keep their names.
+    TestClient& c = InRoom("c");
+    a.conn.Call(view, "Pose", CallTarget::Others, 0, pose, Channel::Unreliable);
+    a.conn.Call(view, "RpcGetUp", CallTarget::Others, 0, {});
+    Run();
+    ASSERT_EQ(c.events.calls.size(), 2u);
+    EXPECT_EQ(c.events.calls[0].name, "Pose");
+    EXPECT_EQ(c.events.calls[1].name, "RpcGetUp");
+
+    // A room agrees a bounded number of names; past it, streams go on by name.
+    for (size_t i = 2; i <= wire::kMaxCallIds; ++i)
+        a.conn.Call(view, "S" + std::to_string(i), CallTarget::Others, 0, {}, Channel::Unreliable);
+    Run();
+    LogCapture log;
+    a.conn.Call(view, "OneTooMany", CallTarget::Others, 0, {}, Channel::Unreliable);
+    Run();
+    EXPECT_TRUE(a.events.Heard("refused DeclareCall LimitReached"));
+    a.conn.Call(view, "OneTooMany", CallTarget::Others, 0, {}, Channel::Unreliable);
+    Run();
+    EXPECT_EQ(b.events.calls.back().name, "OneTooMany");
+    EXPECT_EQ(c.events.calls.back().name, "OneTooMany");
+}
+
 TEST_F(ServerTest, LateJoinerSeesCachedObjectsAndTheScene) {
     TestClient& a = InRoom("a");
     TestClient& b = InRoom("b");

@@ -46,6 +46,7 @@ uniform vec3 uAmbient;
 uniform vec3 uCamPos;
 uniform vec4 uFogColor;
 uniform vec3 uFog; // start, end, on
+uniform vec2 uNearFade; // distances from the eye: none at the first, whole from the second; off at 0, 0
 out vec4 fragColor;
 void main() {
     vec4 base = texture(uTex, vUv) * uColor;
@@ -57,7 +58,10 @@ void main() {
         float f = clamp((uFog.y - d) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
         lit = mix(uFogColor.rgb, lit, f);
     }
-    fragColor = vec4(lit, base.a);
+    float a = base.a;
+    if (uNearFade.y > 0.0)
+        a *= clamp((distance(vWorld, uCamPos) - uNearFade.x) / (uNearFade.y - uNearFade.x), 0.0, 1.0);
+    fragColor = vec4(lit, a);
 }
 )";
 
@@ -65,6 +69,9 @@ glm::mat4 ModelMatrix(const Transform& t) {
     return glm::translate(glm::mat4(1), t.position()) * glm::mat4_cast(t.rotation()) *
            glm::scale(glm::mat4(1), t.lossyScale());
 }
+
+// World units from the eye over which a see-through surface fades in.
+constexpr float kNearFadeFrom = 0.5f, kNearFadeTo = 3.0f;
 
 Camera* ViewCamera() {
     if (Camera* c = Camera::main()) return c;
@@ -77,7 +84,7 @@ SceneRenderer::SceneRenderer() {
     auto at = [&](const char* name) { return glGetUniformLocation(program_, name); };
     u_ = {at("uMvp"),       at("uModel"),    at("uNormal"),   at("uColor"),      at("uTex"),
           at("uTexOffset"), at("uTexScale"), at("uLightDir"), at("uLightColor"), at("uAmbient"),
-          at("uCamPos"),    at("uFogColor"), at("uFog")};
+          at("uCamPos"),    at("uFogColor"), at("uFog"),        at("uNearFade")};
 }
 
 SceneRenderer::~SceneRenderer() {
@@ -175,14 +182,16 @@ void SceneRenderer::Draw(int width, int height, gl::Textures& textures) {
     glUniform3f(u_.lightDir, lightDir.x, lightDir.y, lightDir.z);
     glUniform3f(u_.lightColor, lightColor.r * intensity, lightColor.g * intensity, lightColor.b * intensity);
     glUniform3f(u_.ambient, rs.ambientLight.r, rs.ambientLight.g, rs.ambientLight.b);
-    const Vector3 camPos = cam->transform().position();
+    const Vector3 camPos = cam->drawnPosition();
     glUniform3f(u_.camPos, camPos.x, camPos.y, camPos.z);
     glUniform4f(u_.fogColor, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b, 1);
     glUniform3f(u_.fog, rs.fogStartDistance, rs.fogEndDistance, rs.fog ? 1.0f : 0.0f);
     glUniform1i(u_.tex, 0);
     glActiveTexture(GL_TEXTURE0);
 
-    // Opaque first, then the see-through ones far to near.
+    // Opaque first, then the see-through ones far to near. A see-through surface fades out as the eye
+    // comes near it: a camera at a translucent volume's face, or a step into it, still sees the course
+    // (its back faces are culled like every other).
     std::vector<MeshRenderer*> opaque, clear;
     for (MeshRenderer* r : MeshRenderer::visible())
         (r->sharedMaterial()->color.a < 1 ? clear : opaque).push_back(r);
@@ -191,6 +200,10 @@ void SceneRenderer::Draw(int width, int height, gl::Textures& textures) {
     });
     for (auto* list : {&opaque, &clear}) {
         glDepthMask(list == &opaque ? GL_TRUE : GL_FALSE);
+        if (list == &opaque)
+            glUniform2f(u_.nearFade, 0, 0);
+        else
+            glUniform2f(u_.nearFade, kNearFadeFrom, kNearFadeTo);
         for (MeshRenderer* r : *list) {
             if (!r->mesh() || r->mesh()->triangles.empty()) continue;
             const GpuMesh& g = Upload(r->mesh());

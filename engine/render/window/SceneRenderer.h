@@ -1,5 +1,6 @@
-// Draws the scene from the main camera (else the first enabled camera): every visible mesh renderer with
-// its first material, lit by the main directional light and the ambient light, faded into the fog.
+// Draws the scene from the main camera (else the first enabled camera), as its drawn view: every visible
+// mesh renderer with its first material, lit by the main directional light and the ambient light, faded
+// into the fog; see-through ones after the rest, fading out close to the eye.
 #pragma once
 
 #include "engine/render/window/Gl.h"
@@ -34,7 +35,7 @@ private:
     GLuint program_ = 0;
     struct Uniforms {
         GLint mvp, model, normal, color, tex, texOffset, texScale, lightDir, lightColor, ambient, camPos,
-            fogColor, fog;
+            fogColor, fog, nearFade;
     } u_{};
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     int drawn_ = 0;

@@ -1,8 +1,10 @@
 // The real client in a window under Xvfb: screenshots of the render-check scene, read back pixel by pixel.
 #include "apps/tumblix/RenderCheckScene.h"
+#include "apps/tumblix/ViewCheckScenes.h"
 
 #include <array>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,14 +66,16 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // The render-check scene's third frame, as the window shows it.
-    Picture Shot() {
-        const fs::path png = dir / "shot.png";
-        const ClientRun r = Client(std::string(TUMBLIX_XVFB_RUN) + " -a -s '-screen 0 1280x720x24'",
-                                   std::string("--scene ") + kRenderCheckScene +
-                                       " --frames 3 --screenshot '" + png.string() + "'",
-                                   dir);
+    // A scene's frame, as the window shows it (the render-check scene's third by default); `output` gets
+    // the client's log.
+    Picture Shot(const std::string& scene = kRenderCheckScene, int frames = 3, std::string* output = nullptr) {
+        const fs::path png = dir / (scene + ".png");
+        const ClientRun r =
+            Client(std::string(TUMBLIX_XVFB_RUN) + " -a -s '-screen 0 1280x720x24'",
+                   "--scene " + scene + " --frames " + std::to_string(frames) + " --screenshot '" + png.string() + "'",
+                   dir);
         EXPECT_EQ(r.exitCode, 0) << r.output;
+        if (output) *output = r.output;
         Picture p;
         int n = 0;
         unsigned char* px = stbi_load(png.c_str(), &p.width, &p.height, &n, 4);
@@ -132,6 +136,69 @@ TEST_F(RenderTest, AHiddenRendererDrawsNothing) {
     auto green = [](auto c) { return c[1] > 100 && c[0] < 100; };
     EXPECT_EQ(p.Count(kHiddenRect, green), 0);       // its renderer disabled
     EXPECT_EQ(p.Count(kHiddenParentRect, green), 0); // its parent inactive
+}
+
+// The show map's views, each frozen at its moment (see ViewCheckScenes.h).
+constexpr std::array<int, 3> kSky{48, 76, 120}; // the camera's background
+bool Sky(std::array<int, 3> c) {
+    return Near(c, kSky, 8);
+}
+bool Yellow(std::array<int, 3> c) {
+    return c[0] > 200 && c[1] > 200 && c[2] < 100; // the course's moving platforms
+}
+constexpr PixelRect kWhole{0, 0, 1280, 720};
+constexpr PixelRect kLowerHalf{0, 360, 1280, 360};
+
+TEST_F(RenderTest, MidwayThroughTheIntroTheWindowShowsTheCourseFromTheIntrosPath) {
+    std::string gameplayLog, introLog;
+    const Picture gameplay = Shot(kGameplayCheckScene, 90, &gameplayLog);
+    const Picture intro = Shot(kIntroCheckScene, 300, &introLog);
+    ASSERT_FALSE(gameplay.rgba.empty());
+    ASSERT_FALSE(intro.rgba.empty());
+    EXPECT_NE(gameplayLog.find("view check: ready; camera 'OrbitCamera'"), std::string::npos) << gameplayLog;
+    EXPECT_NE(introLog.find("view check: ready; camera 'IntroCamera'"), std::string::npos) << introLog;
+
+    int differ = 0;
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 1280; ++x)
+            differ += Near(gameplay.At(x, y), intro.At(x, y), 30) ? 0 : 1;
+    EXPECT_GT(differ, 1280 * 720 / 4) << "not the gameplay view";
+    // From above: the course's sections lie across the picture with the sky between them, its yellow
+    // platforms large; from behind the grid the ground fills the lower half and the course is a strip.
+    EXPECT_GT(intro.Count(kWhole, Yellow), 1280 * 720 / 30);
+    EXPECT_LT(gameplay.Count(kWhole, Yellow), 1280 * 720 / 100);
+    EXPECT_GT(intro.Count(kLowerHalf, Sky), 1280 * 360 / 4);
+    EXPECT_LT(gameplay.Count(kLowerHalf, Sky), 1280 * 360 / 5);
+}
+
+TEST_F(RenderTest, TheCheckpointZoomNarrowsTheDrawnView) {
+    std::string log;
+    const Picture gameplay = Shot(kGameplayCheckScene, 90);
+    const Picture zoom = Shot(kZoomCheckScene, 90, &log);
+    ASSERT_FALSE(gameplay.rgba.empty());
+    ASSERT_FALSE(zoom.rgba.empty());
+    const std::string key = "field of view ";
+    const auto at = log.find(key);
+    ASSERT_NE(at, std::string::npos) << log;
+    const float fov = std::stof(log.substr(at + key.size()));
+    EXPECT_LT(fov, 57) << "the zoom's narrowest";
+    // The far end of the course, straight ahead: as wide as the narrower view makes it.
+    const PixelRect row{0, 350, 1280, 1};
+    const int before = row.width - gameplay.Count(row, Sky);
+    const int after = row.width - zoom.Count(row, Sky);
+    ASSERT_GT(before, 100);
+    const float expected = std::tan(30 * 3.14159265f / 180) / std::tan(fov / 2 * 3.14159265f / 180);
+    EXPECT_NEAR(static_cast<float>(after) / static_cast<float>(before), expected, 0.03f);
+}
+
+TEST_F(RenderTest, ACameraAtATranslucentGatesFaceStillSeesTheCourseAndTheSkyUntinted) {
+    std::string log;
+    const Picture p = Shot(kGateCheckScene, 90, &log);
+    ASSERT_FALSE(p.rgba.empty());
+    EXPECT_NE(log.find("view check: ready"), std::string::npos) << log;
+    const PixelRect sky{200, 40, 880, 200};
+    EXPECT_GT(p.Count(sky, [](auto c) { return Near(c, kSky, 10); }), sky.width * sky.height * 95 / 100);
+    EXPECT_GT(p.Count(kWhole, Yellow), 1280 * 720 / 50) << "the course ahead, in its colours";
 }
 
 TEST_F(RenderTest, WithoutADisplayTheClientSaysToRunHeadless) {

@@ -1,5 +1,6 @@
 #include "engine/render/Camera.h"
 
+#include "engine/av/CameraEffects.h"
 #include "engine/core/GameObject.h"
 #include "engine/math/Math.h"
 #include "engine/render/Screen.h"
@@ -95,6 +96,99 @@ TEST_F(CameraTest, SettingsStayUsable) {
     Screen::SetSize(0, -3);
     EXPECT_EQ(cam.pixelWidth(), 1);
     EXPECT_EQ(cam.pixelHeight(), 1);
+}
+
+} // namespace
+} // namespace tumblix::testing
+
+namespace tumblix::testing {
+namespace {
+
+// The drawn view over one play of each preset kind, on the manual clock: it moves while the preset plays,
+// only on the main camera, and comes back exactly.
+TEST_F(CameraTest, EffectsMoveTheMainCamerasDrawnViewOverTheirDurationThenLetGo) {
+    Camera& cam = Make("Cam");
+    Camera& other = Make("Other", false);
+    cam.transform().SetPosition({1, 2, 3});
+    cam.transform().SetRotation(Euler(10, 30, 0));
+    const Vector3 pose = cam.transform().position();
+    const Quaternion turn = cam.transform().rotation();
+    const glm::mat4 view = cam.ViewMatrix();
+
+    struct Case {
+        CameraEffect effect;
+        bool zooms, moves, rolls;
+    };
+    const Case cases[] = {
+        {{"CameraImpulse", CameraEffectKind::Impulse, 0.25f, 0.4f}, false, true, false},
+        {{"ViewShake", CameraEffectKind::Shake, 0.4f, 0.2f}, false, true, false},
+        {{"ZoomShake", CameraEffectKind::Zoom, 0.35f, 4}, true, true, false},
+        {{"ZoomRotation", CameraEffectKind::ZoomRotation, 0.5f, 6}, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect.name);
+        c.effect.Play();
+        float narrowest = 60, farthest = 0, roll = 0;
+        const int frames = static_cast<int>(c.effect.duration * 60) - 1;
+        for (int i = 0; i < frames; ++i) {
+            Engine::Step();
+            narrowest = std::min(narrowest, cam.drawnFieldOfView());
+            farthest = std::max(farthest, Distance(cam.drawnPosition(), pose));
+            roll = std::max(roll, Angle(cam.drawnRotation(), turn));
+            EXPECT_EQ(other.drawnFieldOfView(), 60) << "not the main camera";
+            EXPECT_EQ(other.drawnPosition(), other.transform().position());
+        }
+        EXPECT_EQ(cam.fieldOfView(), 60) << "the designer's value stays";
+        EXPECT_EQ(cam.transform().position(), pose) << "the transform stays";
+        if (c.zooms) {
+            EXPECT_LT(narrowest, 60 - c.effect.intensity * 0.9f);
+            EXPECT_GE(narrowest, 60 - c.effect.intensity);
+        } else {
+            EXPECT_EQ(narrowest, 60);
+        }
+        if (c.moves)
+            EXPECT_GT(farthest, c.effect.intensity * 0.005f);
+        else
+            EXPECT_EQ(farthest, 0);
+        if (c.rolls)
+            EXPECT_GT(roll, c.effect.intensity * 0.4f);
+        else
+            EXPECT_EQ(roll, 0);
+        EXPECT_LE(farthest, c.effect.intensity * 1.1f) << "within its amplitude";
+
+        Engine::StepFrames(3); // past its duration: back exactly
+        EXPECT_EQ(cam.drawnFieldOfView(), 60);
+        EXPECT_EQ(cam.drawnPosition(), pose);
+        EXPECT_EQ(cam.drawnRotation(), turn);
+        EXPECT_EQ(cam.ViewMatrix(), view);
+        EXPECT_EQ(CameraEffects::playing(), 0);
+    }
+}
+
+TEST_F(CameraTest, AZoomNarrowsTheProjectionAndRaysAsDrawnAndOverlappingPlaysAdd) {
+    Screen::SetSize(800, 400);
+    Camera& cam = Make("Cam");
+    const CameraEffect zoom{"ZoomShake", CameraEffectKind::Zoom, 1, 10};
+    const float before = cam.ProjectionMatrix()[1][1];
+    zoom.Play();
+    Engine::StepSeconds(0.5); // the middle of the play: the narrowest
+    const float fov = cam.drawnFieldOfView();
+    EXPECT_NEAR(fov, 50, 0.05f);
+    EXPECT_NEAR(cam.ProjectionMatrix()[1][1], 1 / std::tan(fov * Mathf::Deg2Rad / 2), 1e-4);
+    EXPECT_GT(cam.ProjectionMatrix()[1][1], before);
+    const Ray top = cam.ScreenPointToRay({400, 400, 0});
+    EXPECT_NEAR(Angle(top.direction, cam.transform().forward()), fov / 2, 0.05f);
+
+    zoom.Play(); // a second play a half-play later adds to the first
+    Engine::StepSeconds(0.25);
+    EXPECT_LT(cam.drawnFieldOfView(), 60 - 10 * std::sin(0.75f * 3.14159265f) - 5);
+    // Many plays at once stay bounded.
+    for (int i = 0; i < 100; ++i)
+        zoom.Play();
+    EXPECT_EQ(CameraEffects::playing(), CameraEffects::kMaxPlaying);
+    EXPECT_GE(cam.drawnFieldOfView(), 1);
+    Engine::StepSeconds(1.1);
+    EXPECT_EQ(cam.drawnFieldOfView(), 60);
 }
 
 } // namespace

@@ -12,7 +12,11 @@
 #include "game/character/CharacterCamera.h"
 #include "game/character/LoockController.h"
 #include "game/character/MatchLink.h"
+#include "game/character/RagdollMesh.h"
 #include "game/character/ThePlayer.h"
+#include "engine/ragdoll/PuppetBehaviour.h"
+
+#include <functional>
 
 using namespace tumblix;
 using namespace tumblix::testkit;
@@ -248,3 +252,77 @@ TEST_F(ThePlayerSimpleTest, TheSimpleRigNeverTouchesTheRagdollNorSendsACall) {
 }
 
 } // namespace
+
+// The drawn body stands on what the avatar stands on: at rest, running (the ragdoll's pelvis sags a few
+// centimetres as its legs work) and lying on the ground after a knock (the drawn body is wider than the
+// ragdoll's slim bodies); never floating more than a little above it.
+TEST_F(ThePlayerRigTest, TheDrawnBodysFootStaysOnTheGroundStandingRunningAndLying) {
+    Floor(0, 60);
+    const RagdollMesh* mesh = controller->MeshRoot->GetComponent<RagdollMesh>();
+    ASSERT_NE(mesh, nullptr);
+    struct Phase {
+        const char* name;
+        std::function<void()> start;
+        float seconds, settle, floating;
+    };
+    // The fall's impact presses the ragdoll a few centimetres into the floor for a moment: lying is looked
+    // at once it has come to rest.
+    const Phase phases[] = {
+        {"standing", [] {}, 1, 0.2f, 0.01f},
+        {"running",
+         [&] {
+             showOn = true;
+             rig->MobileInput = false;
+             InputSource::SetAxis("Vertical", 1);
+         },
+         1.5f, 0.2f, 0.01f},
+        {"lying",
+         [&] {
+             InputSource::SetAxis("Vertical", 0);
+             rig->Charact->UnpinPuppet();
+         },
+         2.5f, 1.0f, 0.25f},
+    };
+    for (const Phase& p : phases) {
+        SCOPED_TRACE(p.name);
+        p.start();
+        float lowest = 1e9f, highest = -1e9f;
+        for (int i = 0; i < static_cast<int>(p.seconds * 50); ++i) {
+            Frames(1);
+            if (i < static_cast<int>(p.settle * 50)) continue;
+            lowest = std::min(lowest, mesh->DrawnLowest());
+            EXPECT_GE(mesh->DrawnLowest(), std::min(mesh->RagdollLowest(), 0.0f) - 1e-3f);
+            highest = std::max(highest, mesh->DrawnLowest());
+        }
+        EXPECT_GT(lowest, -0.035f) << "sunk into the floor";
+        EXPECT_LT(highest, p.floating) << "floating";
+    }
+    EXPECT_NE(rig->Charact->puppet->state(), PuppetState::Puppet) << "still down or getting up";
+}
+
+// Another player's avatar between the own and the camera pulls the camera in short of its drawn body,
+// also where the line passes its slim ragdoll by; the camera never ends up inside it.
+TEST_F(ThePlayerRigTest, TheCameraPullsInShortOfAnotherAvatarsDrawnBody) {
+    TestClient& peer = *peers[0];
+    // The own follow point stands at (1, 1.6, 1), the camera 6 behind it along -z.
+    const Vector3 places[] = {{1, 0, -2}, {1.4f, 0, -2.5f}, {0.65f, 0, -0.5f}, {1, 0, -3.5f}};
+    for (const Vector3& at : places) {
+        SCOPED_TRACE(at.x);
+        SCOPED_TRACE(at.z);
+        const int32_t theirs = peer.conn.CreateObject("Character", at, kIdentity, false);
+        Frames(10);
+        Character* other = AvatarOf(theirs);
+        ASSERT_NE(other, nullptr);
+        ASSERT_FALSE(other->IsLocal());
+        EXPECT_TRUE(orbit->distanceIsObstructed());
+        // The drawn body: a capsule of radius 0.5 and height 2 on the mesh root.
+        const Vector3 foot = other->Controller->MeshRoot->transform().position();
+        const Vector3 a = foot + Vector3(0, 0.5f, 0), b = foot + Vector3(0, 1.5f, 0);
+        const Vector3 eye = orbit->Transform().position();
+        const float along = std::clamp(eye.y, a.y, b.y);
+        const float off = Distance(eye, Vector3(a.x, along, a.z));
+        EXPECT_GT(off, 0.5f + orbit->ObstructionCheckRadius - 0.02f) << "inside the other's body";
+        peer.conn.DestroyObject(theirs);
+        Frames(5);
+    }
+}

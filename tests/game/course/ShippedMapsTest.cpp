@@ -1,4 +1,7 @@
 #include "engine/av/DollyCart.h"
+#include "engine/math/Math.h"
+#include "engine/render/Camera.h"
+#include "game/match/ShowDataContainer.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -83,6 +86,50 @@ TEST_F(ShippedMapsTest, EveryMapBuildsCleanlyItsIntroEndsAtOneAndItsGridHoldsAva
 // A walker at full speed (10 units per second), jumping only from the ground, that follows the route kept
 // beside a race map reaches the finish (falling twice at most, when a moving bridge is not there), and takes
 // at least 35 s over it: a person, slower on the obstacles, needs more.
+// While a map's intro plays, the main camera (what the window draws) is the intro's, riding its cart and
+// looking at the look-at cart from above the course; once it has ended, the match's camera again.
+TEST_F(ShippedMapsTest, EveryIntroIsTheDrawnViewWhileItPlaysThenTheMatchCameraIsAgain) {
+    for (const char* map : kMapScenes) {
+        if (std::string(map) == kBotsMap || std::string(map) == "ShortTestMap") continue;
+        SCOPED_TRACE(map);
+        Engine::Reset();
+        RegisterGameScenes();
+        GameObject& orbit = GameObject::Create("OrbitCamera");
+        orbit.SetTag(Camera::kMainCameraTag);
+        Camera& match = orbit.AddComponent<Camera>();
+        SceneManager::LoadScene(map, LoadSceneMode::Additive);
+        Engine::Step();
+        ASSERT_EQ(Camera::main(), &match) << "before the intro";
+        GameObject* data = GameObject::Find("ShowData");
+        ASSERT_TRUE(data && data->GetComponent<ShowDataContainer>());
+        CinematicIntro* intro = data->GetComponent<ShowDataContainer>()->cinematicIntro.get();
+        ASSERT_NE(intro, nullptr);
+        int finished = 0;
+        CallbackToken token = ShowDataContainer::CinematicFinished.Add([&] { ++finished; });
+        data->GetComponent<ShowDataContainer>()->StartCinematicEffect();
+        int drawn = 0;
+        for (int i = 0; i < 200 && !finished; ++i) {
+            Engine::Step(0.05);
+            if (finished) break;
+            Camera* cam = Camera::main();
+            ASSERT_NE(cam, nullptr);
+            ASSERT_NE(cam, &match) << "at " << i * 0.05 << " s";
+            ++drawn;
+            const Vector3 eye = cam->transform().position();
+            const Vector3 target = intro->dollyTarget->transform().position();
+            EXPECT_LT(Distance(eye, intro->dollyCamera->transform().position()), 1e-3f) << "rides its cart";
+            EXPECT_LT(Angle(cam->transform().forward(), target - eye), 0.5f) << "looks at the other";
+            EXPECT_GT(eye.y, target.y + 2) << "from above the course";
+        }
+        ShowDataContainer::CinematicFinished.Remove(token);
+        EXPECT_EQ(finished, 1);
+        // The whole fly-over: the cart's run and the second's hold after it.
+        const float seconds = 1 / intro->dollyTarget->speed + 1;
+        EXPECT_GE(drawn, static_cast<int>(seconds / 0.05f) - 2);
+        EXPECT_EQ(Camera::main(), &match) << "after the intro";
+    }
+}
+
 TEST_F(ShippedMapsTest, TheRouteBesideEachRaceMapLeadsAWalkerToTheFinish) {
     for (const char* map : {"RaceMap1", "RaceMap2", "RaceMap3", "TestMap", "ShortTestMap"}) {
         SCOPED_TRACE(map);

@@ -8,9 +8,12 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/math/Math.h"
 #include "engine/physics/Collider.h"
 #include "engine/ui/UiDriver.h"
+#include "game/character/CharacterCamera.h"
 #include "game/character/CharacterController.h"
+#include "game/character/LoockController.h"
 #include "game/character/CharacterTemplate.h"
 #include "game/character/ThePlayer.h"
 #include "game/course/MapLoader.h"
@@ -205,6 +208,34 @@ protected:
     int intros = 0; // intro ends on this client
     CallbackToken introToken;
 };
+
+// Touch mode comes first, and its look pad turns the camera: a drag to the right over it turns the view to
+// the right while the pointer moves, and nothing once it has left.
+TEST_F(MatchFlowTest, InTouchModeADragOverTheLookPadTurnsTheCamera) {
+    OpenRoom();
+    StartMatch();
+    HostStartsCountdown();
+    WaitForShowOn();
+    ASSERT_TRUE(M().LocalPlayer && M().OrbitCamera);
+    EXPECT_TRUE(M().LocalPlayer->MobileInput);
+    const LoockController* pad = UiDriver::FindWidget<LoockController>("LookPad");
+    ASSERT_NE(pad, nullptr);
+    EXPECT_GT(pad->cameraSensitivity, 0);
+    CharacterCamera& orbit = *M().OrbitCamera;
+    const Vector3 before = orbit.PlanarDirection;
+    ASSERT_EQ(UiDriver::Hover("LookPad"), UiResult::Delivered);
+    for (int i = 0; i < 10; ++i) {
+        UiDriver::HoverMove({20, 0});
+        Frames(1);
+    }
+    const Vector3 turned = orbit.PlanarDirection;
+    // 20 canvas units a frame for 10 frames: 200 units of the pad's 960, about 40 degrees at 12 a second.
+    EXPECT_GT(Angle(before, turned), 20);
+    EXPECT_GT(Cross(before, turned).y, 0) << "to the right, about the vertical";
+    UiDriver::Unhover();
+    Frames(3);
+    EXPECT_LT(Angle(turned, orbit.PlanarDirection), 0.01f);
+}
 
 TEST_F(MatchFlowTest, ThreeShowsFromStartToTheWinWithTheSameMapDrawnTwice) {
     LogCapture log;

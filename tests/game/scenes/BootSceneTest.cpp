@@ -19,6 +19,7 @@
 #include "tests/support/EngineTest.h"
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace tumblix;
@@ -37,8 +38,10 @@ protected:
         Time::SetTimeScale(1);
         EngineTest::TearDown();
     }
-    // One start of the game on the data folder, up to the boot scene's first frame.
-    void Boot(float timeScale = 1) {
+    // One start of the game on the data folder, up to the boot scene's first frame. Faults are injected
+    // before the scene starts: the SDK's worker may finish a request within that first frame, and a fault
+    // set after it would miss the request it was meant for.
+    void Boot(float timeScale = 1, const std::function<void()>& faults = {}) {
         Engine::Reset();
         Engine::SetClock(clock);
         UWorld::playerSaveData.reset();
@@ -47,6 +50,7 @@ protected:
         BackendClientConfig backend;
         backend.clock = [this] { return now; };
         BackendServices::Configure(backend);
+        if (faults) faults();
         saves = 0;
         EventLog::ClearObservers();
         EventLog::AddObserver([this](const std::string& e) { saves += e == "profile-saved"; });
@@ -214,8 +218,7 @@ TEST_F(BootSceneTest, ALostReplyOfTheDayCheckUsesUpNoDay) {
     {
         SCOPED_TRACE("the check's reply lost after the backend served it");
         LogCapture log;
-        Boot();
-        BackendServices::InjectFailures(BackendRequestKind::CloudReplyLost, 1);
+        Boot(1, [] { BackendServices::InjectFailures(BackendRequestKind::CloudReplyLost, 1); });
         ASSERT_TRUE(StepUntil(PanelShown));
         EXPECT_TRUE(log.Contains("cloud function HasPassedDay: reply lost (injected)"));
         EXPECT_EQ(saves, 0);
@@ -224,8 +227,7 @@ TEST_F(BootSceneTest, ALostReplyOfTheDayCheckUsesUpNoDay) {
     {
         SCOPED_TRACE("the next start, the same day: the day is still passed; the acknowledgement is lost");
         LogCapture log;
-        Boot();
-        BackendServices::InjectFailures(BackendRequestKind::CloudReplyLost, 1, 1);
+        Boot(1, [] { BackendServices::InjectFailures(BackendRequestKind::CloudReplyLost, 1, 1); });
         ASSERT_TRUE(StepUntil(InMenu));
         EXPECT_TRUE(log.Contains("Reset"));
         EXPECT_TRUE(log.Contains("cloud function AcknowledgeDay: reply lost (injected)"));
@@ -246,8 +248,7 @@ TEST_F(BootSceneTest, ALostReplyOfTheDayCheckUsesUpNoDay) {
 
 TEST_F(BootSceneTest, AFailedSignInShowsThePanelAndEachRetryIsOneAttempt) {
     LogCapture log;
-    Boot();
-    BackendServices::InjectFailures(BackendRequestKind::SignIn, 3); // the first and two retries
+    Boot(1, [] { BackendServices::InjectFailures(BackendRequestKind::SignIn, 3); }); // the first and two retries
     ASSERT_TRUE(StepUntil(PanelShown));
     for (int retry = 1; retry <= 3; ++retry) {
         ASSERT_TRUE(PanelShown());
@@ -269,8 +270,7 @@ TEST_F(BootSceneTest, AFailedSignInShowsThePanelAndEachRetryIsOneAttempt) {
 
 TEST_F(BootSceneTest, AFailedDayCheckShowsThePanelAndTheRetryResumesThere) {
     LogCapture log;
-    Boot();
-    BackendServices::InjectFailures(BackendRequestKind::Cloud, 1);
+    Boot(1, [] { BackendServices::InjectFailures(BackendRequestKind::Cloud, 1); });
     ASSERT_TRUE(StepUntil(PanelShown));
     EXPECT_TRUE(log.Contains("cloud function HasPassedDay: no reply (injected)"));
     EXPECT_EQ(saves, 7);

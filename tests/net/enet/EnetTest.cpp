@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <numeric>
 #include <random>
 
 using namespace tumblix;
@@ -120,6 +121,64 @@ TEST_F(EnetTest, RoomLifeOverLoopback) {
     b.conn.Disconnect();
     ASSERT_TRUE(Until([&] { return c.events.Heard("removed " + std::to_string(avatar)); }));
     EXPECT_TRUE(c.conn.IsMaster());
+}
+
+// Counts the packets a link hands over, by channel.
+class PacketCounter final : public ClientLink {
+public:
+    PacketCounter(std::unique_ptr<ClientLink> inner, int* counts) : inner_(std::move(inner)), counts_(counts) {}
+    void Send(Channel channel, std::span<const uint8_t> bytes) override { inner_->Send(channel, bytes); }
+    void Service() override { inner_->Service(); }
+    bool Receive(Packet& out) override {
+        if (!inner_->Receive(out)) return false;
+        ++counts_[static_cast<int>(out.channel)];
+        return true;
+    }
+    LinkState State() const override { return inner_->State(); }
+    void Close() override { inner_->Close(); }
+
+private:
+    std::unique_ptr<ClientLink> inner_;
+    int* counts_;
+};
+
+TEST_F(EnetTest, WhatATickCollectsGoesToEachPeerAsOnePacketPerChannelInOrder) {
+    TestClient& a = Joined("a");
+    int packets[kChannelCount] = {0, 0};
+    clients.push_back(std::make_unique<TestClient>(clock, "b"));
+    TestClient& b = *clients.back();
+    b.conn.Connect(std::make_unique<PacketCounter>(std::make_unique<EnetClientLink>("127.0.0.1", server->Port()),
+                                                   packets));
+    ASSERT_TRUE(Until([&] { return b.conn.IsConnected(); }));
+    b.conn.JoinRoom("Room_ID_a");
+    const int32_t avatar = a.conn.CreateObject("Character", {}, kIdentity, false);
+    a.conn.Call(avatar, "Pose", CallTarget::Others, 0, {int32_t(0)}, Channel::Unreliable); // agrees an id
+    ASSERT_TRUE(Until([&] { return b.conn.InRoom() && b.events.created.size() == 1; }));
+    Until([] { return false; }, 100); // everything settles
+
+    constexpr int kCalls = 30;
+    for (int i = 0; i < kCalls; ++i) {
+        a.conn.Call(avatar, "Step", CallTarget::Others, 0, {int32_t(i)});
+        a.conn.Call(avatar, "Pose", CallTarget::Others, 0, {int32_t(i), std::vector<float>(9, 0.5f)},
+                    Channel::Unreliable);
+    }
+    a.conn.Service(); // out to the server at once
+    const size_t before = b.events.calls.size();
+    packets[0] = packets[1] = 0;
+    server->Service(50); // one tick takes them all in
+    ASSERT_TRUE(Until([&] { return b.events.calls.size() >= before + 2 * kCalls; }));
+    EXPECT_LE(packets[0], 2) << "reliable packets for " << kCalls << " calls";
+    EXPECT_LE(packets[1], 3) << "unreliable packets for " << kCalls << " streams";
+    std::vector<int32_t> steps, poses;
+    for (size_t i = before; i < b.events.calls.size(); ++i) {
+        const NetCall& c = b.events.calls[i];
+        EXPECT_EQ(c.sender, 1);
+        (c.name == "Step" ? steps : poses).push_back(std::get<int32_t>(c.args[0]));
+    }
+    std::vector<int32_t> inOrder(kCalls);
+    std::iota(inOrder.begin(), inOrder.end(), 0);
+    EXPECT_EQ(steps, inOrder);
+    EXPECT_EQ(poses, inOrder);
 }
 
 TEST_F(EnetTest, ForgedAndOversizedMessagesAreRefusedOverTheWire) {
