@@ -49,6 +49,12 @@ void BuildBoot(Scene& scene) {
     caption.SetFontSize(40);
     caption.SetColor({0.08f, 0.08f, 0.12f, 1}); // dark on the yellow button
     caption.SetRaycastTarget(false);
+    GameObject& connecting = Widget(canvas, "Connecting", {800, 80}, {0, 0});
+    connecting.SetActive(false);
+    auto& connectingText = connecting.AddComponent<Text>();
+    connectingText.SetText("Connecting...");
+    connectingText.SetFontSize(40);
+    connectingText.SetRaycastTarget(false);
 
     scene.CreateObject("ServicesInit").AddComponent<ServicesInit>();
 
@@ -56,6 +62,8 @@ void BuildBoot(Scene& scene) {
     manager.SetActive(false); // wired before its creation step
     auto& auth = manager.AddComponent<Authentication>();
     auth._connectionError = &panel;
+    auth._connectionMessage = &message;
+    auth._connecting = &connecting;
     auto& init = manager.AddComponent<GameInitialize>();
     init._defaultCharacter = GameSettings::Current().defaultCharacter;
     init._soundPlayer = kSoundPlayerTemplate;

@@ -61,6 +61,7 @@ Routine Authentication::SignIn() {
 }
 
 void Authentication::OnSignedIn() {
+    if (_connecting) _connecting->SetActive(false);
     GameInitialize* chain = GetComponent<GameInitialize>();
     if (!chain || chain->started()) return; // a later sign-in (the day check's) starts nothing
     const std::string id = AuthenticationService::PlayerId();
@@ -76,11 +77,17 @@ void Authentication::OnSignInFailed(std::exception_ptr failure) {
 }
 
 void Authentication::ShowConnectionError() {
+    ++failures_;
+    if (_connecting) _connecting->SetActive(false);
+    if (failures_ > 1 && _connectionMessage)
+        _connectionMessage->SetText("Could not connect (" + std::to_string(failures_) +
+                                    " tries). Check your connection and try again.");
     if (_connectionError) _connectionError->SetActive(true);
 }
 
 void Authentication::RetryConection() {
     if (_connectionError) _connectionError->SetActive(false);
+    if (_connecting) _connecting->SetActive(true);
     GameInitialize* chain = GetComponent<GameInitialize>();
     if (chain && chain->failed()) {
         chain->Resume();

@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
+#include "engine/ui/Graphic.h"
 
 #include <exception>
 
@@ -16,6 +17,10 @@ class Authentication : public tumblix::Component {
 public:
     // Designer data: the connection-error panel, hidden at start; its button calls RetryConection.
     tumblix::Ref<tumblix::GameObject> _connectionError;
+    // Optional: the panel's message, which counts the tries after the first, and a line shown while a retry
+    // is on its way, so that a retry is seen to happen even when it fails at once.
+    tumblix::Ref<tumblix::Text> _connectionMessage;
+    tumblix::Ref<tumblix::GameObject> _connecting;
 
     void Awake() override;
     void OnDestroy() override;
@@ -34,6 +39,7 @@ private:
 
     tumblix::CallbackToken signedIn_, signInFailed_;
     bool servicesReady_ = false;
+    int failures_ = 0;
 };
 
 } // namespace Assets::Scripts::Cloud

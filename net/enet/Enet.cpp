@@ -504,6 +504,7 @@ void EnetClientLink::Service() {
             else if (!closing_)
                 error_ = ev.data == kClosedByServer ? "the server closed the connection"
                                                     : "the server stopped acknowledging; the connection timed out";
+            if (!closing_) netlog::Info("net: " + error_);
             state_ = LinkState::Closed;
             return;
         case ENET_EVENT_TYPE_NONE:

@@ -7,6 +7,7 @@
 #include "engine/core/MainThread.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/UiDriver.h"
 #include "game/profile/MSave.h"
 #include "game/profile/PlayerJson.h"
@@ -70,6 +71,10 @@ protected:
         return done();
     }
     static bool InMenu() { return SceneManager::GetActiveScene()->buildIndex() == game::kMenuSceneIndex; }
+    static bool Shown(const std::string& path) {
+        GameObject* go = UiDriver::Find(path);
+        return go && go->activeInHierarchy();
+    }
     static bool PanelShown() {
         GameObject* panel = UiDriver::Find("Canvas/ConnectionError");
         return panel && panel->activeSelf();
@@ -256,12 +261,19 @@ TEST_F(BootSceneTest, AFailedSignInShowsThePanelAndEachRetryIsOneAttempt) {
         EXPECT_EQ(Analytics::Events("error").back()["message"],
                   "Autentification Failed: sign-in: no reply (injected)");
         EXPECT_FALSE(UWorld::playerSaveData);
+        EXPECT_FALSE(Shown("Canvas/Connecting"));
+        EXPECT_EQ(UiDriver::FindWidget<Text>("Canvas/ConnectionError/Message")->text(),
+                  retry == 1 ? "Could not connect. Check your connection and try again."
+                             : "Could not connect (" + std::to_string(retry) +
+                                   " tries). Check your connection and try again.");
         ASSERT_EQ(UiDriver::Click("Canvas/ConnectionError/Retry"), UiResult::Delivered);
         EXPECT_FALSE(PanelShown());
+        EXPECT_TRUE(Shown("Canvas/Connecting")); // the retry is seen while it is on its way
         if (retry < 3) {
             ASSERT_TRUE(StepUntil(PanelShown));
         }
     }
+    ASSERT_TRUE(StepUntil([] { return !Shown("Canvas/Connecting"); }));
     EXPECT_NEAR(MenuDelayAfterCheck(log), 1.0, 1.5 / 60);
     EXPECT_EQ(Analytics::Events("error").size(), 3u);
     EXPECT_EQ(ProfileBytes(), FirstProfile(UWorld::playerSaveData->name));
