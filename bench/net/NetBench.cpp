@@ -82,9 +82,10 @@ public:
         std::string error;
         if (!server_.Start(&error)) std::fprintf(stderr, "bench: %s\n", error.c_str());
         port_ = server_.Port();
+        // Ticks of no wait: each burst waits for its answers, so a tick's wait would be most of what it measured.
         thread_ = std::thread([this] {
             while (!stop_)
-                server_.Service(1);
+                server_.Service(0);
             server_.Shutdown(100);
         });
     }
