@@ -321,6 +321,20 @@ const std::vector<Forgery>& Forgeries() {
                          Channel::Unreliable);
          },
          ErrorCode::BadMessage},
+        {"StreamFloatsAtOneFractionBit", 2, // relayed at the room's fraction bits, several times larger
+         [](auto& c) {
+             c.SendBytes(Bytes{static_cast<uint8_t>(MsgType::StreamCall), 0x82, 0xb5, 0x18, 1, 1, 1, 6, 2, 1, 0x7e,
+                               0x7e},
+                         Channel::Unreliable);
+         },
+         ErrorCode::BadMessage},
+        {"StreamRawFloatsThatFixedPointHolds", 2, // relayed in fixed point
+         [](auto& c) {
+             c.SendBytes(Bytes{static_cast<uint8_t>(MsgType::StreamCall), 0x82, 0xb5, 0x18, 1, 1, 1, 6, 1, 0, 0, 0,
+                               0xc0, 0x3f},
+                         Channel::Unreliable);
+         },
+         ErrorCode::BadMessage},
         {"StreamIntPast32Bits", 2,
          [](auto& c) {
              c.SendBytes(Bytes{static_cast<uint8_t>(MsgType::StreamCall), 0x82, 0xb5, 0x18, 1, 1, 1, 0, 0xff, 0xff,
