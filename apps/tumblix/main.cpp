@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingFile);
     app.add_option("--nick", nick, "the nick name other players see in the room");
     std::string settingsName = "Game";
-    app.add_option("--settings", settingsName, "the game's settings asset under Settings/ (Game, Release)")
+    app.add_option("--settings", settingsName, "the game's settings asset under Settings/: Game (the release game), Developer (cheat name, developer keys and overlays)")
         ->capture_default_str();
     app.add_option("--events", events, "write one JSON line per event that matters to this file");
     bool autopilot = false;

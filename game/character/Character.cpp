@@ -12,6 +12,7 @@
 #include "game/character/CharacterController.h"
 #include "game/character/MatchLink.h"
 #include "game/character/MotorRagdollLink.h"
+#include "game/profile/GameSettings.h"
 #include "net/service/NetworkView.h"
 #include "net/service/TransformSync.h"
 
@@ -297,7 +298,7 @@ void Character::FixedUpdateRemote() {
 }
 
 void Character::Update() {
-    if (!Input::GetKeyDown(KeyCode::L)) return;
+    if (!GameSettings::Current().developer || !Input::GetKeyDown(KeyCode::L)) return;
     Debug::LogError("Velocyty added");
     const float a = static_cast<float>(Random::Range(-1, 1));
     const float b = static_cast<float>(Random::Range(-1, 1));

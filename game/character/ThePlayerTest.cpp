@@ -6,6 +6,7 @@
 #include "engine/physics/Collider.h"
 #include "game/character/CharacterCamera.h"
 #include "game/character/CharacterControllerCustom.h"
+#include "game/profile/GameSettings.h"
 
 using namespace tumblix;
 
@@ -24,7 +25,7 @@ void ThePlayerTest::Update() {
     if (Input::GetMouseButtonDown(0)) Cursor::SetLockState(CursorLockMode::Locked);
     CharacterControllerCustom* c = Character.get();
     if (!c) return;
-    if (Input::GetKeyDown(KeyCode::P)) {
+    if (GameSettings::Current().developer && Input::GetKeyDown(KeyCode::P)) {
         if (CharacterMotor* motor = c->Motor.get()) motor->ForceUnground(0.1f);
         const float a = static_cast<float>(Random::Range(-1, 1));
         const float b = static_cast<float>(Random::Range(-1, 1));

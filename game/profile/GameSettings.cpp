@@ -12,7 +12,7 @@ std::string& Name() {
 GameSettings GameSettings::FromJson(const tumblix::ResourceReader& in) {
     GameSettings s;
     s.defaultCharacter = in.String("defaultCharacter", false);
-    s.developer = in.BoolOr("developer", true);
+    s.developer = in.BoolOr("developer", false);
     s.cheatName = in.StringOr("cheatName", s.cheatName);
     s.socialLink = in.StringOr("socialLink", s.socialLink);
     return s;

@@ -1,5 +1,5 @@
-// The game's settings: designer data at "Settings/<name>" ("Settings/Game" unless the client picks another,
-// such as "Settings/Release").
+// The game's settings: designer data at "Settings/<name>" ("Settings/Game", the release settings, unless the
+// client picks another, such as "Settings/Developer").
 #pragma once
 
 #include "engine/core/Resources.h"
@@ -10,10 +10,11 @@
 struct GameSettings {
     // The complete costume a new profile is granted ("Costumize/Character/Character_00").
     std::string defaultCharacter;
-    // Developer keys (such as the avatar builder's free Epic chest) work only with it.
-    bool developer = true;
+    // Developer keys and overlays (the avatar builder's free Epic chest, the launch keys, the +100 XP and +10
+    // point buttons, F1) work only with it. Off unless the settings say so: players get the release game.
+    bool developer = false;
     // A player name that grants currency (a developer aid); empty never matches.
-    std::string cheatName = "Vory7358";
+    std::string cheatName;
     // The product's social page, opened from the settings panel (https only).
     std::string socialLink = "https://www.instagram.com/tumblix.game/";
 

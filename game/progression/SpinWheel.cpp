@@ -21,8 +21,8 @@ WheelPiece WheelPiece::FromJson(const ResourceReader& in) {
     p.Icon = in.StringOr("icon", "");
     p.Label = in.StringOr("label", "");
     p.Amount = in.IntOr("amount", 0);
+    // 0 is a piece that is never won; below 0 or past 100 is refused.
     p.Chance = in.FloatOr("chance", 100, 0, 100);
-    if (p.Chance <= 0) in.Field("chance").Fail("a piece needs a chance above 0");
     if (in.Has("onReward")) p.RewardAction = DesignerEvent::FromJson(in.Field("onReward"));
     for (const DesignerCall& c : p.RewardAction.calls()) {
         const int coin = c.call == "SpinHandler.CoinReward"  ? 100

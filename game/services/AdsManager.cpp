@@ -61,14 +61,29 @@ AdsManager::AdsManager()
     SetDontDestroy(true);
 }
 
-template <class... A> std::function<void(A...)> AdsManager::OnMain(void (AdsManager::*handler)(A...)) {
+template <class... A>
+std::function<void(A...)> AdsManager::OnMain(void (AdsManager::*handler)(A...), From from, std::uint64_t ad) {
     // Made on the main thread; the worker only copies it into the queued call.
     Ref<AdsManager> self = this;
-    return [self, handler](A... args) {
-        MainThreadQueue::Post([self, handler, args...] {
-            if (AdsManager* m = self.get()) (m->*handler)(args...);
+    return [self, handler, from, ad](A... args) {
+        MainThreadQueue::Post([self, handler, from, ad, args...] {
+            if (AdsManager* m = self.get(); m && m->Current(from, ad)) (m->*handler)(args...);
         });
     };
+}
+
+bool AdsManager::Current(From from, std::uint64_t ad) const {
+    switch (from) {
+    case From::Sdk:
+        return true;
+    case From::Interstitial:
+        return ad == interstitialAd_;
+    case From::Rewarded:
+        return ad == rewardedAd_;
+    case From::ShownRewarded:
+        return ad == rewardedAd_ || ad == shownRewardedAd_;
+    }
+    return false;
 }
 
 void AdsManager::Start() {
@@ -94,33 +109,36 @@ void AdsManager::HandleInitCompleteAction(const InitializationStatus&) {
     CreateAndLoadRewardedAd();
 }
 
-Ad::Handlers AdsManager::InterstitialHandlers() {
-    return {.loaded = OnMain(&AdsManager::HandleInterstitialLoaded),
-            .failedToLoad = OnMain(&AdsManager::HandleInterstitialFailedToLoad),
-            .opening = OnMain(&AdsManager::HandleInterstitialOpening),
-            .closed = OnMain(&AdsManager::HandleInterstitialClosed),
-            .failedToShow = OnMain(&AdsManager::HandleInterstitialFailedToShow),
-            .impression = OnMain(&AdsManager::HandleInterstitialImpression),
-            .paid = OnMain(&AdsManager::HandleInterstitialPaid),
+Ad::Handlers AdsManager::InterstitialHandlers(std::uint64_t ad) {
+    const From f = From::Interstitial;
+    return {.loaded = OnMain(&AdsManager::HandleInterstitialLoaded, f, ad),
+            .failedToLoad = OnMain(&AdsManager::HandleInterstitialFailedToLoad, f, ad),
+            .opening = OnMain(&AdsManager::HandleInterstitialOpening, f, ad),
+            .closed = OnMain(&AdsManager::HandleInterstitialClosed, f, ad),
+            .failedToShow = OnMain(&AdsManager::HandleInterstitialFailedToShow, f, ad),
+            .impression = OnMain(&AdsManager::HandleInterstitialImpression, f, ad),
+            .paid = OnMain(&AdsManager::HandleInterstitialPaid, f, ad),
             .earnedReward = {}};
 }
 
-Ad::Handlers AdsManager::RewardedHandlers() {
-    return {.loaded = OnMain(&AdsManager::HandleRewardedLoaded),
-            .failedToLoad = OnMain(&AdsManager::HandleRewardedFailedToLoad),
-            .opening = OnMain(&AdsManager::HandleRewardedOpening),
-            .closed = OnMain(&AdsManager::HandleRewardedClosed),
-            .failedToShow = OnMain(&AdsManager::HandleRewardedFailedToShow),
-            .impression = OnMain(&AdsManager::HandleRewardedImpression),
-            .paid = OnMain(&AdsManager::HandleRewardedPaid),
-            .earnedReward = OnMain(&AdsManager::HandleUserEarnedReward)};
+Ad::Handlers AdsManager::RewardedHandlers(std::uint64_t ad) {
+    const From f = From::Rewarded;
+    return {.loaded = OnMain(&AdsManager::HandleRewardedLoaded, f, ad),
+            .failedToLoad = OnMain(&AdsManager::HandleRewardedFailedToLoad, f, ad),
+            .opening = OnMain(&AdsManager::HandleRewardedOpening, f, ad),
+            .closed = OnMain(&AdsManager::HandleRewardedClosed, f, ad),
+            .failedToShow = OnMain(&AdsManager::HandleRewardedFailedToShow, f, ad),
+            .impression = OnMain(&AdsManager::HandleRewardedImpression, f, ad),
+            .paid = OnMain(&AdsManager::HandleRewardedPaid, f, ad),
+            .earnedReward = OnMain(&AdsManager::HandleUserEarnedReward, From::ShownRewarded, ad)};
 }
 
 void AdsManager::RequestInterstitial() {
     Debug::Log("Requesting Interstitial ad.");
     if (theInterstitial) theInterstitial->Destroy();
     theInterstitial = MobileAds::CreateInterstitial(interstitialID);
-    theInterstitial->SetHandlers(InterstitialHandlers());
+    interstitialAd_ = ++adIds_;
+    theInterstitial->SetHandlers(InterstitialHandlers(interstitialAd_));
     theInterstitial->LoadAd(CreateAdRequest());
 }
 
@@ -128,8 +146,9 @@ void AdsManager::CreateAndLoadRewardedAd() {
     Debug::Log("Requesting Rewarded ad.");
     if (theRewarded) theRewarded->Destroy();
     theRewarded = MobileAds::CreateRewarded(rewardedID);
+    rewardedAd_ = ++adIds_;
     RewardIsLoading = false;
-    theRewarded->SetHandlers(RewardedHandlers());
+    theRewarded->SetHandlers(RewardedHandlers(rewardedAd_));
     theRewarded->LoadAd(CreateAdRequest());
 }
 
@@ -152,6 +171,7 @@ void AdsManager::ShowRewardedAd(REWARD placement, std::function<void()> playerRe
         OnAdNotLoadedEvent.Invoke();
         Debug::Log("Rewarded ad is not ready yet.");
     } else if (theRewarded->IsLoaded()) {
+        shownRewardedAd_ = rewardedAd_;
         theRewarded->Show();
     }
     if (!RewardIsLoading) CreateAndLoadRewardedAd();
@@ -160,6 +180,7 @@ void AdsManager::ShowRewardedAd(REWARD placement, std::function<void()> playerRe
 void AdsManager::DestroyInterstitialAd() {
     if (theInterstitial) theInterstitial->Destroy();
     theInterstitial.reset();
+    interstitialAd_ = 0;
 }
 
 void AdsManager::DestroyBannerAd() {

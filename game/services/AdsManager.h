@@ -8,6 +8,7 @@
 #include "game/profile/Singleton.h"
 #include "sdk/ads/MobileAds.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -79,6 +80,14 @@ public:
 private:
     // Set by a rewarded request, cleared when its reward is paid.
     bool rewardPending_ = false;
+    // Which ad object a queued callback came from: an event of a replaced ad, still in the main thread's
+    // queue when its ad went, is dropped. The shown rewarded ad's reward counts after its close too.
+    enum class From { Sdk, Interstitial, Rewarded, ShownRewarded };
+    std::uint64_t adIds_ = 0;
+    std::uint64_t interstitialAd_ = 0;
+    std::uint64_t rewardedAd_ = 0;
+    std::uint64_t shownRewardedAd_ = 0;
+    bool Current(From from, std::uint64_t ad) const;
 
     void RequestInterstitial();
     void HandleInitCompleteAction(const tumblix::ads::InitializationStatus& status);
@@ -86,9 +95,11 @@ private:
 
     // The handlers for one ad object: each queues its call to the main thread with a weak reference to
     // this manager.
-    tumblix::ads::Ad::Handlers InterstitialHandlers();
-    tumblix::ads::Ad::Handlers RewardedHandlers();
-    template <class... A> std::function<void(A...)> OnMain(void (AdsManager::*handler)(A...));
+    tumblix::ads::Ad::Handlers InterstitialHandlers(std::uint64_t ad);
+    tumblix::ads::Ad::Handlers RewardedHandlers(std::uint64_t ad);
+    template <class... A>
+    std::function<void(A...)> OnMain(void (AdsManager::*handler)(A...), From from = From::Sdk,
+                                     std::uint64_t ad = 0);
 
     void HandleInterstitialLoaded();
     void HandleInterstitialFailedToLoad(const tumblix::ads::AdError& error);

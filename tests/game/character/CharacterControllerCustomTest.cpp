@@ -9,6 +9,7 @@
 #include "game/character/CharacterControllerCustom.h"
 #include "game/character/MotorRagdollLink.h"
 #include "game/character/ThePlayerTest.h"
+#include "game/profile/GameSettings.h"
 
 using namespace tumblix;
 using namespace tumblix::testing;
@@ -95,6 +96,15 @@ TEST_F(CustomControllerTest, TheTestRigLaunchesOnPAndTogglesTheCameraOnceTheCurs
     EXPECT_EQ(Cursor::lockState(), CursorLockMode::Locked);
     EXPECT_FALSE(orbit->IgnoredColliders.empty());
 
+    // A developer key: the release game does not launch.
+    InputSource::PressKey(KeyCode::P);
+    Engine::Step(Time::kFixedDeltaTime);
+    InputSource::ReleaseKey(KeyCode::P);
+    StepPhysics(1);
+    EXPECT_LT(motor->BaseVelocity().y, 1);
+    motor->SetBaseVelocity(Vector3(0, 0, 0));
+
+    GameSettings::Use("Developer");
     for (int i = 0; i < 20; ++i) {
         InputSource::PressKey(KeyCode::P);
         Engine::Step(Time::kFixedDeltaTime);
@@ -115,6 +125,7 @@ TEST_F(CustomControllerTest, TheTestRigLaunchesOnPAndTogglesTheCameraOnceTheCurs
     InputSource::PressMouseButton(1);
     Engine::Step(Time::kFixedDeltaTime);
     EXPECT_EQ(orbit->TargetDistance, orbit->DefaultDistance);
+    GameSettings::Use("Game");
 }
 
 TEST_F(CustomControllerTest, TheCouplingsStopTheMotorWhileTheRagdollIsDown) {

@@ -103,6 +103,7 @@ TEST_F(CharacterCreatorTest, OutsideARoomThePreviewShowsTheProfileAndPreviewsOne
 }
 
 TEST_F(CharacterCreatorTest, TheDeveloperKeyGrantsAnEpicChestOnlyWithTheDeveloperSetting) {
+    GameSettings::Use("Developer");
     Preview();
     Preview(); // every builder reacts
     LogCapture log;
@@ -112,7 +113,7 @@ TEST_F(CharacterCreatorTest, TheDeveloperKeyGrantsAnEpicChestOnlyWithTheDevelope
     EXPECT_EQ(UWorld::playerSaveData->newChest, 2);
     EXPECT_EQ(log.Count("Buy Chest 2"), 2);
 
-    GameSettings::Use("Release");
+    GameSettings::Use("Game"); // the release game
     InputSource::ReleaseKey(KeyCode::L);
     Engine::Step();
     InputSource::PressKey(KeyCode::L);

@@ -111,11 +111,12 @@ TEST_F(MenuTest, TheNameIsStoredBoundedAndShownWithoutMarkup) {
         int gold, gems;
     };
     const Row rows[] = {
-        {"Game", "Vory7358", "Vory7358", 1000, 200},
-        {"Game", "Vory7358", "Vory7358", 1000, 200}, // every time it is entered
-        {"Game", "vory7358", "vory7358", 0, 0},
+        {"Developer", "Vory7358", "Vory7358", 1000, 200},
+        {"Developer", "Vory7358", "Vory7358", 1000, 200}, // every time it is entered
+        {"Developer", "vory7358", "vory7358", 0, 0},
+        {"Game", "Vory7358", "Vory7358", 0, 0}, // the release game has no cheat name
         {"Release", "Vory7358", "Vory7358", 0, 0},
-        {"Game", "A very long player name indeed", "A very long play", 0, 0},
+        {"Developer", "A very long player name indeed", "A very long play", 0, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.typed + " with " + r.settings);
@@ -216,7 +217,15 @@ namespace {
 
 TEST_F(MenuTest, DeveloperOverlaysReportAndRestart) {
     SceneManager::Register("Boot", game::kBootSceneIndex, [](Scene& s) { s.CreateObject("boot"); });
+    // The release game has none of them.
     Visit();
+    EXPECT_FALSE(FindObjectOfType<Debuger>(true));
+    EXPECT_FALSE(UiDriver::Find("DeveloperOverlay"));
+    EXPECT_FALSE(UiDriver::Find("DebugXP"));
+
+    GameSettings::Use("Developer");
+    Visit();
+    EXPECT_TRUE(UiDriver::Find("DebugXP"));
     EXPECT_FALSE(FindObjectOfType<Debuger>(true)->Debug());
     FindObjectOfType<Debuger>(true)->debug = true;
     EXPECT_FALSE(FindObjectOfType<Debuger>(true)->Debug());

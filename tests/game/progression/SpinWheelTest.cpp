@@ -265,7 +265,10 @@ TEST_F(SpinHandlerTest, AWonPieceRaisesItsDesignerCalls) {
     };
     const Row rows[] = {
         {R"({"pieces": [{"chance": 50}]})", "2 to 12 pieces"},
-        {R"({"pieces": [{"chance": 50}, {"chance": 0}]})", "chance above 0"},
+        {R"({"pieces": [{"chance": 50}, {"chance": -1}]})", "got -1"},
+        {R"({"pieces": [{"chance": 50}, {"chance": -0.001}]})", "got -0.001"},
+        {R"({"pieces": [{"chance": 50}, {"chance": 100.5}]})", "got 100.5"},
+        {R"({"pieces": [{"chance": 50}, {"chance": "high"}]})", "expected a number"},
         {R"({"pieces": [{}, {"onReward": [{"call": "SpinHandler.CoinReward", "arg": 250}]}]})",
          "multiple of 100"},
         {R"({"pieces": [{}, {"onReward": [{"call": "SpinHandler.GemReward", "arg": 120}]}]})",
@@ -278,6 +281,12 @@ TEST_F(SpinHandlerTest, AWonPieceRaisesItsDesignerCalls) {
         EXPECT_FALSE(Resources::Load<WheelPieces>("Menu/Bad")) << r.json;
         EXPECT_TRUE(log.Contains(r.error)) << r.json;
     }
+    // A piece of chance 0 is a piece that is never won.
+    ASSERT_TRUE(WriteFileAtomic(root / "Menu/Zero.json", R"({"pieces": [{"chance": 0}, {"chance": 50}]})"));
+    Resources::ClearCache();
+    auto zero = Resources::Load<WheelPieces>("Menu/Zero");
+    ASSERT_TRUE(zero);
+    EXPECT_EQ(zero->pieces.at(0).Chance, 0.0f);
 }
 
 } // namespace

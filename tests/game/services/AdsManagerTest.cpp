@@ -194,6 +194,37 @@ TEST_F(AdsManagerTest, AReleasedAdRaisesNothingMore) {
     EXPECT_TRUE(m.CheckIfRewardedIsReady());
 }
 
+// A request that finds the ad loaded in the SDK before its "loaded" event reached the main thread shows it
+// and replaces it; the old ad's queued event must not mark the new one loaded, or a failed load of the new
+// one would leave no request able to start another.
+TEST_F(AdsManagerTest, ARequestBeforeTheLoadedEventIsHandledLeavesNoJam) {
+    auto& m = GameObject::Create("Ads").AddComponent<AdsManager>();
+    Listen(m);
+    Engine::Step(); // start: the SDK initialises
+    ASSERT_TRUE(MobileAds::WaitIdle());
+    Engine::Step(); // initialised: both ads load
+    ASSERT_TRUE(MobileAds::WaitIdle());
+    ASSERT_TRUE(m.CheckIfRewardedIsReady()) << "loaded in the SDK";
+    ASSERT_GT(MainThreadQueue::Pending(), 0u) << "its loaded event still queued";
+    MobileAds::ScriptLoads(AdKind::Rewarded, {LoadScript::Fail});
+    // The first show raises nothing that pays, whether or not the SDK gets to it before its ad goes.
+    MobileAds::ScriptShows(AdKind::Rewarded, {ShowScript::FailToShow, ShowScript::Normal});
+    int paid = 0;
+    m.ShowRewardedAd(REWARD::REW_SPIN, [&] { ++paid; });
+    Pump();
+    EXPECT_FALSE(m.RewardIsLoading) << "the replaced ad's loaded event was dropped";
+    EXPECT_FALSE(m.CheckIfRewardedIsReady());
+
+    const int loads = MobileAds::loadsStarted(AdKind::Rewarded);
+    m.ShowRewardedAd(REWARD::REW_SPIN, [&] { ++paid; });
+    EXPECT_EQ(MobileAds::loadsStarted(AdKind::Rewarded), loads + 1) << "the failed ad is replaced";
+    Pump();
+    ASSERT_TRUE(m.CheckIfRewardedIsReady());
+    m.ShowRewardedAd(REWARD::REW_SPIN, [&] { ++paid; });
+    Pump();
+    EXPECT_EQ(paid, 1);
+}
+
 TEST_F(AdsManagerTest, LoadFailureWaitsForTheNextRequest) {
     MobileAds::ScriptLoads(AdKind::Rewarded, {LoadScript::Fail});
     auto& m = Started();
