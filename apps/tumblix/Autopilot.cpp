@@ -126,35 +126,51 @@ public:
     int status() const { return status_; }
 
 private:
-    // A walk of every scene is the dearest thing the pilot does, so what it finds it keeps as handles: it
-    // walks again when a kept handle reads as none, the loaded scenes changed, or, while nothing it keeps
-    // will do, every kRescanEvery.
-    struct Found {
+    // A walk of every scene is the dearest thing the pilot does, so what it finds it keeps as a handle: it
+    // walks again at once when a kept handle reads as none or the loaded scenes changed, and otherwise, while
+    // nothing it keeps will do, every kRescanEvery. Only shown objects are walked (the hidden menus are most
+    // of the scene, and nothing hidden would do).
+    template <class T> struct Kept {
+        Ref<T> ref;
+        bool held = false; // something was found, so a handle reading as none means it went away
         std::vector<std::pair<Scene*, std::string>> scenes;
         double at = -1;
-        bool fresh(const std::vector<std::pair<Scene*, std::string>>& now, double t) const {
-            return at >= 0 && scenes == now && t - at < kRescanEvery;
+
+        // The kept one if it still will do; none while a new walk is not due.
+        template <class Fits> std::optional<T*> Reuse(Fits fits, double now,
+                                                       const std::vector<std::pair<Scene*, std::string>>& seen) {
+            T* kept = ref.get();
+            if (seen != scenes) return std::nullopt;
+            if (kept && fits(*kept)) return kept;
+            if (held && !kept) return std::nullopt;
+            if (at >= 0 && now - at < kRescanEvery) return nullptr;
+            return std::nullopt;
+        }
+        template <class Fits> T* Walk(Fits fits, double now, std::vector<std::pair<Scene*, std::string>> seen) {
+            scenes = std::move(seen);
+            at = now;
+            ref.reset();
+            held = false;
+            for (T* t : FindObjectsOfType<T>())
+                if (fits(*t)) {
+                    ref = t;
+                    held = true;
+                    return t;
+                }
+            return nullptr;
+        }
+        template <class Fits> T* Find(Fits fits) {
+            const auto seen = LoadedSceneList();
+            const double now = Time::realtimeSinceStartup();
+            if (auto reused = Reuse(fits, now, seen)) return *reused;
+            return Walk(fits, now, seen);
         }
     };
 
     // The first button on screen whose click is wired to this method.
     Button* WiredButton(const std::string& method) {
-        const auto scenes = LoadedSceneList();
-        const double now = Time::realtimeSinceStartup();
-        auto& [buttons, found] = wired_[method];
-        const bool dead = std::any_of(buttons.begin(), buttons.end(), [](const Ref<Button>& b) { return !b; });
-        if (!dead && found.scenes == scenes)
-            for (const Ref<Button>& b : buttons)
-                if (b->gameObject().activeInHierarchy()) return b.get();
-        if (!dead && found.fresh(scenes, now)) return nullptr;
-        // Hidden ones too: a panel shown later needs no new walk.
-        buttons.clear();
-        for (Button* b : FindObjectsOfType<Button>(true))
-            if (Wired(*b, method)) buttons.emplace_back(b);
-        found = Found{scenes, now};
-        for (const Ref<Button>& b : buttons)
-            if (b->gameObject().activeInHierarchy()) return b.get();
-        return nullptr;
+        return wired_[method].Find(
+            [&](const Button& b) { return b.gameObject().activeInHierarchy() && Wired(b, method); });
     }
 
     static std::string SceneName() {
@@ -241,23 +257,8 @@ private:
     }
 
     Transform* MyAvatar() {
-        const auto scenes = LoadedSceneList();
-        const double now = Time::realtimeSinceStartup();
-        NetworkView* kept = avatar_.get();
-        if (kept && avatarFound_.scenes == scenes && IsMyAvatar(*kept)) return &kept->gameObject().transform();
-        // One that was found and is gone is looked for again at once (the next show's avatar).
-        const bool lost = haveAvatar_ && !kept;
-        if (!lost && avatarFound_.fresh(scenes, now)) return nullptr;
-        avatar_.reset();
-        haveAvatar_ = false;
-        avatarFound_ = Found{scenes, now};
-        for (NetworkView* v : FindObjectsOfType<NetworkView>(true))
-            if (IsMyAvatar(*v)) {
-                avatar_ = v;
-                haveAvatar_ = true;
-                return &v->gameObject().transform();
-            }
-        return nullptr;
+        NetworkView* v = avatar_.Find(IsMyAvatar);
+        return v ? &v->gameObject().transform() : nullptr;
     }
 
     static bool IsShowFlagSet() {
@@ -357,10 +358,8 @@ private:
     bool sawMatch_ = false;
     bool keyboardMode_ = false, tabHeld_ = false, jumpHeld_ = false, steering_ = false;
     std::map<std::string, double> lastClick_;
-    std::map<std::string, std::pair<std::vector<Ref<Button>>, Found>> wired_;
-    Ref<NetworkView> avatar_;
-    bool haveAvatar_ = false;
-    Found avatarFound_;
+    std::map<std::string, Kept<Button>> wired_;
+    Kept<NetworkView> avatar_;
     std::string routeMap_;
     std::vector<RoutePoint> route_;
     int target_ = -1;

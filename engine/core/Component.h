@@ -25,6 +25,7 @@ enum CallbackMask : std::uint32_t {
     kWantsFixedUpdate = 1u << 0,
     kWantsUpdate = 1u << 1,
     kWantsLateUpdate = 1u << 2,
+    kWantsContacts = 1u << 3, // any trigger or collision callback
 };
 
 class Component : public Object {
@@ -41,6 +42,8 @@ public:
     void SetEnabled(bool enabled);
     bool isActiveAndEnabled() const;
     bool awoken() const { return awoken_; }
+    // Overrides a trigger or collision callback (the physics layer calls no one else).
+    bool wantsContacts() const { return callbacks_ & kWantsContacts; }
     bool started() const { return started_; }
 
     template <class T> T* GetComponent() const;
@@ -80,6 +83,15 @@ public:
             m |= kWantsFixedUpdate;
         if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= kWantsUpdate;
         if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= kWantsLateUpdate;
+        using Trigger = void (Component::*)(Collider*);
+        using Contact = void (Component::*)(const Collision&);
+        if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), Trigger> ||
+                      !std::is_same_v<decltype(&T::OnTriggerStay), Trigger> ||
+                      !std::is_same_v<decltype(&T::OnTriggerExit), Trigger> ||
+                      !std::is_same_v<decltype(&T::OnCollisionEnter), Contact> ||
+                      !std::is_same_v<decltype(&T::OnCollisionStay), Contact> ||
+                      !std::is_same_v<decltype(&T::OnCollisionExit), Contact>)
+            m |= kWantsContacts;
         return m;
     }
 

@@ -8,11 +8,6 @@
 namespace tumblix {
 namespace detail {
 
-std::vector<Slot>& HandleTable::Slots() {
-    static std::vector<Slot> slots(1); // slot 0 is never handed out
-    return slots;
-}
-
 std::vector<std::uint32_t>& HandleTable::Free() {
     static std::vector<std::uint32_t> free;
     return free;

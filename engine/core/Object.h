@@ -18,7 +18,11 @@ struct Slot {
 };
 // One table for the process: a freed slot bumps its generation, so every handle to it reads as none.
 struct HandleTable {
-    static std::vector<Slot>& Slots();
+    // Read by every handle dereference: inline.
+    static std::vector<Slot>& Slots() {
+        static std::vector<Slot> slots(1); // slot 0 is never handed out
+        return slots;
+    }
     static std::vector<std::uint32_t>& Free();
     static std::uint32_t Acquire(Object* object);
     static void Release(std::uint32_t index);

@@ -209,7 +209,7 @@ void PhysicsWorld::Remove(Collider& c, bool deliverExits) {
             if (!go || !go->activeInHierarchy()) continue;
             std::vector<Ref<Component>> comps;
             for (auto& comp : go->components())
-                comps.emplace_back(comp.get());
+                if (comp->wantsContacts()) comps.emplace_back(comp.get());
             for (auto& ref : comps) {
                 Component* comp = ref.get();
                 if (!comp || !self || !other || !comp->isActiveAndEnabled()) continue;
@@ -718,6 +718,15 @@ void PhysicsWorld::Deliver(const Delivery& d) {
             return selfRef && otherRef && self->registered_ && (other->registered_ || d.kind == kExit);
         };
         if (!live()) continue;
+        GameObject* targets[2] = {&self->gameObject(), nullptr};
+        if (self->body_ && &self->body_->gameObject() != targets[0]) targets[1] = &self->body_->gameObject();
+        comps_.clear();
+        for (GameObject* go : targets)
+            if (go && go->activeInHierarchy())
+                for (auto& comp : go->components())
+                    if (comp->wantsContacts()) comps_.emplace_back(comp.get());
+        // Most bodies have no one listening: nothing to build for them.
+        if (comps_.empty()) continue;
         Collision& col = collision_;
         if (!d.trigger) {
             const float sign = side == 0 ? 1.0f : -1.0f;
@@ -735,13 +744,6 @@ void PhysicsWorld::Deliver(const Delivery& d) {
                 cp.otherCollider = other;
             }
         }
-        GameObject* targets[2] = {&self->gameObject(), nullptr};
-        if (self->body_ && &self->body_->gameObject() != targets[0]) targets[1] = &self->body_->gameObject();
-        comps_.clear();
-        for (GameObject* go : targets)
-            if (go && go->activeInHierarchy())
-                for (auto& comp : go->components())
-                    comps_.emplace_back(comp.get());
         const std::size_t count = comps_.size();
         for (std::size_t i = 0; i < count; ++i) {
             Component* comp = comps_[i].get();
