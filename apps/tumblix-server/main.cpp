@@ -56,6 +56,11 @@ int main(int argc, char** argv) {
     EnetServer::Settings transport;
     app.add_option("--port", port,
                    "UDP port of the rooms, and TCP port of the backend unless --http-port (0: a number free for both)")->check(CLI::Range(0, 65535));
+    int tickMs = 20;
+    app.add_option("--tick-ms", tickMs,
+                   "ms of one service tick: what it collects for a client leaves at its end, together")
+        ->check(CLI::Range(1, 100))
+        ->capture_default_str();
     app.add_option("--max-rooms", config.maxRooms, "rooms the server holds at most")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
@@ -214,9 +219,11 @@ int main(int argc, char** argv) {
     netlog::Info("tumblix-server: backend on TCP port " + std::to_string(http->Port()) + ", database " +
                  backendConfig.database.string() + (front.tlsCertFile.empty() ? "" : ", HTTPS"));
     while (!stopRequested)
-        server->Service(20);
+        server->Service(tickMs);
     netlog::Info("tumblix-server: stopping; " + std::to_string(server->GetServer().PlayersOnline()) +
-                 " players online, " + std::to_string(server->GetServer().RoomCount()) + " rooms");
+                 " players online, " + std::to_string(server->GetServer().RoomCount()) + " rooms; " +
+                 std::to_string(server->DatagramsSent()) + " datagrams sent, " +
+                 std::to_string(server->DatagramsReceived()) + " received");
     http->Stop();
     server->Shutdown(500);
     netlog::Info("tumblix-server: stopped");

@@ -307,6 +307,27 @@ double CpuSeconds(pid_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Datagrams the kernel dropped for want of room in a socket's buffer: the server's, and every other UDP
+// socket's on the machine (the load clients' among them).
+std::pair<uint64_t, uint64_t> KernelDrops(uint16_t serverPort) {
+    std::ifstream in("/proc/net/udp");
+    std::string line;
+    std::getline(in, line);
+    uint64_t server = 0, others = 0;
+    char portHex[8];
+    std::snprintf(portHex, sizeof portHex, ":%04X", serverPort);
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::vector<std::string> cols;
+        for (std::string c; f >> c;)
+            cols.push_back(c);
+        if (cols.size() < 13) continue;
+        const uint64_t drops = std::stoull(cols.back());
+        (cols[1].ends_with(portHex) ? server : others) += drops;
+    }
+    return {server, others};
+}
+
 bool WaitFor(const std::function<bool()>& done, int64_t ms) {
     SteadyMsClock clock;
     const int64_t until = clock.NowMs() + ms;
@@ -332,6 +353,8 @@ int main(int argc, char** argv) {
     app.add_option("--warmup", warmup, "seconds of replay before measuring")->check(CLI::NonNegativeNumber);
     app.add_option("--server-cpu", serverCpu, "pin the server to this CPU (taskset -c)");
     app.add_option("--client-cpus", clientCpus, "pin the load clients to these CPUs (taskset -c list)");
+    std::vector<std::string> serverArgs;
+    app.add_option("--server-arg", serverArgs, "one more option for the server (--server-arg=--tick-ms=33)");
     CLI11_PARSE(app, argc, argv);
 
     static std::mutex logMutex;
@@ -394,6 +417,7 @@ int main(int argc, char** argv) {
                               std::string("--http-port"), std::string("0"), std::string("--db"), db,
                               std::string("--max-per-address"), std::string("4095")})
             args.push_back(a);
+        args.insert(args.end(), serverArgs.begin(), serverArgs.end());
         std::vector<char*> argvServer;
         for (auto& a : args)
             argvServer.push_back(a.data());
@@ -444,6 +468,9 @@ int main(int argc, char** argv) {
         wall = (clock.NowMs() - t0) / 1000.0;
         shared.phase = Phase::Drain;
         std::this_thread::sleep_for(std::chrono::seconds(3));
+        const auto [serverDrops, otherDrops] = KernelDrops(shared.port);
+        std::printf("kernel drops: %llu at the server's socket, %llu at other sockets\n",
+                    static_cast<unsigned long long>(serverDrops), static_cast<unsigned long long>(otherDrops));
     }
     shared.phase = Phase::Stop;
     for (auto& t : pool)
@@ -474,6 +501,9 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(lost(1)),
                 expected[1] ? 100.0 * static_cast<double>(lost(1)) / static_cast<double>(expected[1]) : 0.0,
                 static_cast<unsigned long long>(refused));
+    std::ifstream log(temp / "server.log");
+    for (std::string line; std::getline(log, line);)
+        if (line.find("datagrams sent") != std::string::npos) std::printf("%s\n", line.c_str());
     fs::remove_all(temp);
     return 0;
 }

@@ -209,6 +209,13 @@ size_t EnetServer::SlotsTaken() const {
     return taken;
 }
 
+uint64_t EnetServer::DatagramsSent() const {
+    return host_ ? host_->totalSentPackets : 0;
+}
+uint64_t EnetServer::DatagramsReceived() const {
+    return host_ ? host_->totalReceivedPackets : 0;
+}
+
 void EnetServer::SweepStuck() {
     const int64_t now = clock_.NowMs();
     if (now < nextSweepAt_) return;

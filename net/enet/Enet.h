@@ -54,6 +54,9 @@ public:
     Server& GetServer() { return server_; }
     // Transport slots in use, half-open and closing connections included.
     size_t SlotsTaken() const;
+    // UDP datagrams the host has sent and received, ENet's own (acknowledgements, repeats) included.
+    uint64_t DatagramsSent() const;
+    uint64_t DatagramsReceived() const;
 
 private:
     void Send(PeerId peer, Channel channel, std::span<const uint8_t> bytes) override;
