@@ -1,10 +1,12 @@
 // Feeds random packets from a few peers to the room server's decoding and dispatch. The server must not
-// crash, and everything it sends must decode. Each packet is also read as a client reads what the server
+// crash, everything it sends must decode, and a stream it relays is no larger than the packet that carried
+// it but for the sender's stamp (the sender's byte budget pays for the relay). Each packet is also read as a client reads what the server
 // sends (batches, compact streams), which must not crash either.
 #include "net/Server.h"
 
 #include "net/Log.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,10 +15,15 @@ using namespace tumblix;
 namespace {
 
 struct CheckedOutput final : ServerOutput {
+    size_t fed = SIZE_MAX; // the size of the packet being handled
     void Send(PeerId, Channel, std::span<const uint8_t> bytes) override {
         auto d = DecodeServerMessage(bytes);
         if (!d.message) {
             std::fprintf(stderr, "server sent a message that does not decode: %s\n", d.error.c_str());
+            std::abort();
+        }
+        if (fed != SIZE_MAX && d.type == MsgType::StreamReceived && bytes.size() > fed + 5) {
+            std::fprintf(stderr, "server relayed a stream of %zu bytes for %zu\n", bytes.size(), fed);
             std::abort();
         }
     }
@@ -92,7 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (op) {
         case 0:
         case 1:
+            out.fed = payload.size();
             server.OnReceive(peer, op == 0 ? Channel::Reliable : Channel::Unreliable, payload);
+            out.fed = SIZE_MAX;
             break;
         case 2: // a peer drops and a stranger comes
             server.OnDisconnect(peer);

@@ -492,6 +492,10 @@ bool ReadValue(In& in, PropertyValue& out, std::string& why) {
 // ---------------------------------------------------------------- compact streamed calls
 
 // Positional fields: varints (LEB128, signed ones zigzagged), a byte per value type, then its payload.
+// A float array is in fixed point when every value is below kFixedLimit, else in raw singles.
+constexpr float kFixedScale = 1 << wire::kStreamFractionBits;
+constexpr float kFixedLimit = static_cast<float>(1 << 20); // |v| * kFixedScale stays below 2^30
+
 class CompactOut {
 public:
     explicit CompactOut(Bytes& b) : b_(b) {}
@@ -511,9 +515,7 @@ public:
     // Fixed point when every value fits (a non-finite one never does), else raw singles the reader refuses
     // when not finite.
     void Floats(const float* f, size_t n) {
-        constexpr float kScale = 1 << wire::kStreamFractionBits;
-        constexpr float kLimit = static_cast<float>(1 << 20); // |v| * kScale stays below 2^30
-        if (!std::all_of(f, f + n, [](float v) { return std::fabs(v) < kLimit; })) {
+        if (!std::all_of(f, f + n, [](float v) { return std::fabs(v) < kFixedLimit; })) {
             Byte(0);
             for (size_t i = 0; i < n; ++i)
                 Raw(f[i]);
@@ -521,7 +523,7 @@ public:
         }
         Byte(wire::kStreamFractionBits);
         for (size_t i = 0; i < n; ++i)
-            Signed(static_cast<int64_t>(std::trunc(f[i] * kScale)));
+            Signed(static_cast<int64_t>(std::trunc(f[i] * kFixedScale)));
     }
     void Str(std::string_view s) {
         Var(s.size());
@@ -609,17 +611,24 @@ public:
         std::memcpy(&out, &u, 4);
         return std::isfinite(out);
     }
+    // Only the form CompactOut gives the values: the server writes again what it decodes, and any other
+    // form (fewer fraction bits, raw singles fixed point holds, a value a single rounds) would let a sender
+    // make the relay of its stream several times larger than what its byte budget paid for.
     bool Floats(float* out, size_t n) {
         uint8_t bits;
-        if (!Byte(bits) || bits > 24) return false;
-        for (size_t i = 0; i < n; ++i) {
-            if (bits == 0) {
+        if (!Byte(bits)) return false;
+        if (bits == 0) {
+            for (size_t i = 0; i < n; ++i)
                 if (!Raw(out[i])) return false;
-                continue;
-            }
+            return std::any_of(out, out + n, [](float v) { return std::fabs(v) >= kFixedLimit; });
+        }
+        if (bits != wire::kStreamFractionBits) return false;
+        for (size_t i = 0; i < n; ++i) {
             int32_t k;
             if (!Int(k)) return false;
-            out[i] = std::ldexp(static_cast<float>(k), -bits);
+            const auto whole = static_cast<float>(k);
+            if (std::fabs(whole) >= kFixedLimit * kFixedScale || static_cast<int64_t>(whole) != k) return false;
+            out[i] = std::ldexp(whole, -bits);
         }
         return true;
     }
@@ -678,7 +687,7 @@ public:
         case ValueType::FloatArray: {
             if (!Count(wire::kMaxArrayLength, n)) return fail("float[] holds more than 256 floats");
             std::vector<float> v(n);
-            if (!Floats(v.data(), n)) return fail("float[] payload is not finite floats");
+            if (!Floats(v.data(), n)) return fail("float[] payload is not finite floats in their streamed form");
             return out = std::move(v), true;
         }
         case ValueType::StringArray: {
@@ -692,7 +701,7 @@ public:
             if (!Count(wire::kMaxArrayLength, n)) return fail("vector3[] holds more than 256 vectors");
             std::vector<Vector3> v(n);
             if (!Floats(reinterpret_cast<float*>(v.data()), 3 * n))
-                return fail("vector3[] payload is not finite floats");
+                return fail("vector3[] payload is not finite floats in their streamed form");
             return out = std::move(v), true;
         }
         }

@@ -104,6 +104,17 @@ def tail(path, lines=20):
         return "(no log)\n"
 
 
+def terminate(proc, grace=5):
+    """SIGTERM, then SIGKILL if it has not ended within the grace seconds."""
+    if proc.poll() is None:
+        proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 def has_display():
     return bool(os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"))
 
@@ -420,23 +431,12 @@ def main():
                 c.proc.kill()
             c.proc.wait()
         if relay is not None:
-            if relay.poll() is None:
-                relay.send_signal(signal.SIGTERM)
-            try:
-                relay.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                relay.kill()
-                relay.wait()
+            terminate(relay)
             print(tail(os.path.join(root, "relay.log"), 1), end="", flush=True)
         if relay_socket is not None:
             relay_socket.close()
-        if server is not None and server.poll() is None:
-            server.send_signal(signal.SIGTERM)
-            try:
-                server.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                server.kill()
-                server.wait()
+        if server is not None:
+            terminate(server)
         if not args.keep and not failed:
             shutil.rmtree(root, ignore_errors=True)
         elif not args.keep:

@@ -6,6 +6,7 @@
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -17,6 +18,57 @@ namespace tumblix {
 namespace {
 
 constexpr float kMaxSweepDistance = 1e3f;
+// How far past a query's box the kept leaves reach, so that the rest of the step's queries (the ground
+// probe looks half a metre down) fit in it too; further costs more to gather than it saves.
+constexpr float kNearbyReach = 1.0f;
+// A query's box must sit this far inside the kept box: the tree's own ray test against a leaf rounds.
+constexpr float kNearbySlack = 0.05f;
+
+// The broadphase's ray culling (btSingleSweepCallback, btSingleRayCallback and btDbvt::rayTestInternal),
+// computed the same way so that exactly the same leaves pass.
+struct RayCull {
+    btVector3 from;
+    btVector3 inverse;
+    unsigned int signs[3];
+    btScalar lambdaMax;
+
+    RayCull(const btVector3& a, const btVector3& b, bool sweep) : from(a) {
+        const btVector3 d = b - a;
+        btVector3 dir;
+        if (sweep) {
+            dir = d.fuzzyZero() ? btVector3(0, 0, 0) : d.normalized();
+        } else {
+            dir = d;
+            dir.normalize();
+        }
+        for (int i = 0; i < 3; ++i) {
+            inverse[i] = dir[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[i];
+            signs[i] = inverse[i] < 0.0;
+        }
+        lambdaMax = dir.dot(d);
+    }
+    bool Passes(const btDbvtVolume& v, const btVector3& shapeMin, const btVector3& shapeMax) const {
+        const btVector3 bounds[2] = {v.Mins() - shapeMax, v.Maxs() - shapeMin};
+        btScalar tmin = 1.f;
+        return btRayAabb2(from, inverse, signs, bounds, tmin, 0.f, lambdaMax);
+    }
+};
+
+struct LeafList : btDbvt::ICollide {
+    std::vector<const btDbvtProxy*>& out;
+    explicit LeafList(std::vector<const btDbvtProxy*>& o) : out(o) {}
+    void Process(const btDbvtNode* leaf) override {
+        out.push_back(static_cast<const btDbvtProxy*>(leaf->data));
+    }
+};
+
+bool Inside(const btVector3& min, const btVector3& max, const btVector3& outerMin,
+            const btVector3& outerMax) {
+    const btVector3 slack(kNearbySlack, kNearbySlack, kNearbySlack);
+    const btVector3 lo = min - slack, hi = max + slack;
+    return lo.x() >= outerMin.x() && lo.y() >= outerMin.y() && lo.z() >= outerMin.z() &&
+           hi.x() <= outerMax.x() && hi.y() <= outerMax.y() && hi.z() <= outerMax.z();
+}
 
 int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) {
     return info ? info->m_triangleIndex : -1;
@@ -154,6 +206,25 @@ btTransform ShapePose(float yOffset, const Vector3& position, const Quaternion& 
 
 } // namespace
 
+const std::vector<const btDbvtProxy*>& CharacterMotor::Queries::Nearby(const btVector3& min,
+                                                                       const btVector3& max) {
+    CountingBroadphase& tree = PhysicsWorld::Get().broadphase();
+    if (nearbyTree == &tree && nearbyChanges == tree.changes() && Inside(min, max, nearbyMin, nearbyMax))
+        return nearby;
+    const btVector3 reach(kNearbyReach, kNearbyReach, kNearbyReach);
+    nearbyMin = min - reach;
+    nearbyMax = max + reach;
+    nearbyTree = &tree;
+    nearbyChanges = tree.changes();
+    nearby.clear();
+    // The sets in the order the broadphase's own queries walk them.
+    const btDbvtVolume box = btDbvtVolume::FromMM(nearbyMin, nearbyMax);
+    LeafList list(nearby);
+    tree.m_sets[0].collideTV(tree.m_sets[0].m_root, box, list);
+    tree.m_sets[1].collideTV(tree.m_sets[1].m_root, box, list);
+    return nearby;
+}
+
 bool CharacterMotor::Queries::Sweep(CharacterMotor& m, const Vector3& position, const Quaternion& rotation,
                                     const Vector3& direction, float distance, Hit& out,
                                     const Rigidbody* ignoreBody) {
@@ -166,7 +237,26 @@ bool CharacterMotor::Queries::Sweep(CharacterMotor& m, const Vector3& position, 
     const btTransform from = ShapePose(m.CapsuleYOffset, position, rotation);
     btTransform to = from;
     to.setOrigin(from.getOrigin() + dir * distance);
-    Physics::world().convexSweepTest(shape.get(), from, to, cb);
+    // Bullet's box of the cast: the shape's about its turn over the sweep (none here; kept for exactness).
+    btVector3 linear, angular;
+    btTransformUtil::calculateVelocity(from, to, 1.0f, linear, angular);
+    btTransform turn;
+    turn.setIdentity();
+    turn.setRotation(from.getRotation());
+    btVector3 castMin, castMax;
+    shape->calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1.0f, castMin, castMax);
+    btVector3 lo = from.getOrigin(), hi = from.getOrigin();
+    lo.setMin(to.getOrigin());
+    hi.setMax(to.getOrigin());
+    const RayCull cull(from.getOrigin(), to.getOrigin(), true);
+    for (const btDbvtProxy* p : Nearby(lo + castMin, hi + castMax)) {
+        if (!cull.Passes(p->leaf->volume, castMin, castMax)) continue;
+        if (cb.m_closestHitFraction == btScalar(0.f)) break;
+        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+        if (cb.needsCollision(o->getBroadphaseHandle()))
+            btCollisionWorld::objectQuerySingle(shape.get(), from, to, o, o->getCollisionShape(),
+                                                o->getWorldTransform(), cb, 0.f);
+    }
     out = cb.hit;
     return out.found;
 }
@@ -176,9 +266,38 @@ bool CharacterMotor::Queries::Ray(CharacterMotor& m, const Vector3& origin, cons
     const Filter f(m, nullptr);
     RayCallback cb(f, distance);
     const btVector3 from = ToBt(origin), to = ToBt(origin + direction * distance);
-    Physics::world().rayTest(from, to, cb);
+    btTransform fromPose, toPose;
+    fromPose.setIdentity();
+    fromPose.setOrigin(from);
+    toPose.setIdentity();
+    toPose.setOrigin(to);
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    const RayCull cull(from, to, false);
+    const btVector3 zero(0, 0, 0);
+    for (const btDbvtProxy* p : Nearby(lo, hi)) {
+        if (!cull.Passes(p->leaf->volume, zero, zero)) continue;
+        if (cb.m_closestHitFraction == btScalar(0.f)) break;
+        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+        if (cb.needsCollision(o->getBroadphaseHandle()))
+            btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(),
+                                            o->getWorldTransform(), cb);
+    }
     out = cb.hit;
     return out.found;
+}
+
+void CharacterMotor::Queries::Contacts(ContactCallback& cb) {
+    btVector3 min, max;
+    probe.getCollisionShape()->getAabb(probe.getWorldTransform(), min, max);
+    const btDbvtVolume box = btDbvtVolume::FromMM(min, max);
+    btCollisionWorld& world = Physics::world();
+    for (const btDbvtProxy* p : Nearby(min, max)) {
+        if (!Intersect(p->leaf->volume, box)) continue;
+        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+        if (o != &probe && cb.needsCollision(o->getBroadphaseHandle())) world.contactPairTest(&probe, o, cb);
+    }
 }
 
 bool CharacterMotor::Queries::Deepest(CharacterMotor& m, const Vector3& position, const Quaternion& rotation,
@@ -190,7 +309,7 @@ bool CharacterMotor::Queries::Deepest(CharacterMotor& m, const Vector3& position
     // A dynamic body in the capsule is Bullet's to push out: were the capsule to step aside first, the
     // contact would never form and the body would pass through it.
     cb.skipDynamic = true;
-    Physics::world().contactTest(&probe, cb);
+    Contacts(cb);
     if (!cb.deepestCollider || cb.deepest <= 1e-5f) return false;
     collider = cb.deepestCollider;
     normal = cb.deepestNormal;
@@ -206,7 +325,7 @@ const std::vector<Collider*>& CharacterMotor::Queries::Touching(CharacterMotor& 
     const Filter f(m, nullptr);
     ContactCallback cb(f, &probe);
     cb.touched = &touched;
-    Physics::world().contactTest(&probe, cb);
+    Contacts(cb);
     return touched;
 }
 

@@ -7,6 +7,7 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,16 @@ struct CharacterMotor::Queries {
     std::vector<Collider*> touched; // reused by the discrete collision events
     std::vector<Collider*> struck;  // reused by penetration recovery
 
+    // The tree's leaves in a box about the motor, in the tree's own order, kept while the tree's shape
+    // stays as it was: the queries of one step then test these instead of walking the whole tree each.
+    // In that order the same objects are tested in the same order as a world query tests them, so each
+    // query finds exactly what the world query would.
+    std::vector<const btDbvtProxy*> nearby;
+    btVector3 nearbyMin{0, 0, 0}, nearbyMax{0, 0, 0};
+    const void* nearbyTree = nullptr;
+    std::uint64_t nearbyChanges = 0;
+    const std::vector<const btDbvtProxy*>& Nearby(const btVector3& min, const btVector3& max);
+
     // What every query sees (MotorQueries.cpp): one filter, and the callbacks built on it.
     struct Filter;
     template <class Base> struct Filtered;
@@ -48,6 +59,8 @@ struct CharacterMotor::Queries {
     // Every collider the capsule touches at the pose.
     const std::vector<Collider*>& Touching(CharacterMotor& m, const Vector3& position,
                                            const Quaternion& rotation);
+    // The probe's penetrations, as the world's contact test finds them.
+    void Contacts(ContactCallback& cb);
 };
 
 } // namespace tumblix

@@ -93,6 +93,39 @@ Side SideOf(const btCollisionObject* o) {
 
 } // namespace
 
+btBroadphaseProxy* CountingBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
+                                                   int shapeType, void* userPtr, int collisionFilterGroup,
+                                                   int collisionFilterMask, btDispatcher* dispatcher) {
+    ++changes_;
+    return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
+                                         collisionFilterMask, dispatcher);
+}
+
+void CountingBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    ++changes_;
+    btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+}
+
+void CountingBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                                 btDispatcher* dispatcher) {
+    // A box that still fits its leaf's fattened volume leaves the tree as it was: the common case for bodies
+    // that move little. Every other move of a leaf is an update done, or takes it out of the fixed set.
+    const bool fixed = static_cast<btDbvtProxy*>(proxy)->stage == STAGECOUNT;
+    const unsigned done = m_updates_done;
+    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    if (fixed || m_updates_done != done) ++changes_;
+}
+
+void CountingBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    ++changes_; // rebalances the trees and moves resting leaves to the fixed set
+    btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+}
+
+void CountingBroadphase::resetPool(btDispatcher* dispatcher) {
+    ++changes_;
+    btDbvtBroadphase::resetPool(dispatcher);
+}
+
 PhysicsWorld& PhysicsWorld::Get() {
     return EngineSystem<PhysicsWorld>::Get();
 }
@@ -104,7 +137,7 @@ PhysicsWorld* PhysicsWorld::Existing() {
 PhysicsWorld::PhysicsWorld() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    broadphase_ = std::make_unique<CountingBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        config_.get());

@@ -20,6 +20,25 @@ class Component;
 class Collider;
 class Rigidbody;
 
+// Counts changes to the tree's shape (leaves added, removed, moved or rebalanced), so that a query may keep
+// what it found in the tree for as long as the tree stays as it was.
+class CountingBroadphase : public btDbvtBroadphase {
+public:
+    std::uint64_t changes() const { return changes_; }
+
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                   void* userPtr, int collisionFilterGroup, int collisionFilterMask,
+                                   btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+    void resetPool(btDispatcher* dispatcher) override;
+
+private:
+    std::uint64_t changes_ = 0;
+};
+
 class PhysicsWorld {
 public:
     // What a Bullet object's user index says it is.
@@ -36,6 +55,7 @@ public:
     static PhysicsWorld* Existing();
 
     btDiscreteDynamicsWorld& bt() { return *world_; }
+    CountingBroadphase& broadphase() { return *broadphase_; }
 
     void Add(Collider& c);
     void Remove(Collider& c, bool deliverExits);
@@ -106,7 +126,7 @@ private:
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
-    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<CountingBroadphase> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     Filter filter_;

@@ -28,7 +28,8 @@ T = {'Hello': 1, 'JoinRandom': 2, 'CreateRoom': 3, 'JoinRoom': 4, 'LeaveRoom': 5
      'SetRoomFlags': 8, 'SetMaster': 9, 'Call': 10, 'CreateObject': 11, 'LoadScene': 12, 'Ping': 13, 'DestroyObject': 14,
      'DeclareCall': 15, 'StreamCall': 16, 'PlayerLeft': 68, 'StreamReceived': 80}
 
-# The compact form: varints, signed ones zigzagged; a value is its type byte and payload; floats in fixed point.
+# The compact form: varints, signed ones zigzagged; a value is its type byte and payload; floats in fixed point,
+# or raw singles when one of them is past its range.
 def var(n):
     out = b''
     while n >= 0x80:
@@ -38,7 +39,7 @@ def zz(n): return var((n << 1) ^ (n >> 63) if n < 0 else n << 1)
 def fixed(*f): return bytes([10]) + b''.join(zz(int(x * 1024)) for x in f)
 COMPACT = [bytes([0]) + zz(-7), bytes([1, 1]), bytes([2]) + floats(1.5), bytes([3]) + var(4) + b'text',
            bytes([4]) + var(2) + zz(1) + zz(-2), bytes([5]) + var(3) + bytes([5]), bytes([6]) + var(2) + fixed(0.25, -3.0),
-           bytes([7]) + var(1) + var(1) + b'a', bytes([8]) + var(1) + fixed(1, 2, 3), bytes([6]) + var(1) + bytes([0]) + floats(7.0)]
+           bytes([7]) + var(1) + var(1) + b'a', bytes([8]) + var(1) + fixed(1, 2, 3), bytes([6]) + var(2) + bytes([0]) + floats(7.0, 3e9)]
 def stream(view, cid, to, args, actor=None):
     return bytes([T['StreamCall']]) + zz(view) + bytes([cid, to]) + (zz(actor) if actor is not None else b'') + var(len(args)) + b''.join(args)
 def batch(*msgs): return b'\xc1' + b''.join(var(len(m)) + m for m in msgs)

@@ -1,6 +1,7 @@
 #include "game/progression/RewardFunction.h"
 
 #include "engine/core/DesignerEvent.h"
+#include "engine/core/Prefs.h"
 #include "game/profile/UWorld.h"
 #include "game/progression/PlayerExperience.h"
 #include "game/wallet/WalletManager.h"
@@ -30,8 +31,10 @@ void RewardFunction::XP_Reward() {
     if (!UWorld::playerSaveData) return;
     auto& experience = UWorld::playerSaveData->experience;
     const float need = static_cast<float>(experience.GNeedXP());
-    experience.AddExperience(static_cast<int>(need * 0.24f));
-    UWorld::AutoSave();
+    experience.Credit(static_cast<int>(need * 0.24f));
+    // Saved before the stored battle points go: granted inside the menu's credit of them, the save carries
+    // that credit's note.
+    if (UWorld::AutoSave()) tumblix::Prefs::SetInt("BattlePoint", 0);
 }
 
 void RewardFunction::GetSpinPoint() {

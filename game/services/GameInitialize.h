@@ -24,7 +24,7 @@ public:
 
     // Runs the chain up to its first wait; its failures never reach the caller. Once per boot scene.
     void Initialize();
-    // The cloud day check: a fresh daily-reward record when a new day has begun (not saved here).
+    // The cloud day check: a fresh daily-reward record when a new day has begun, saved, then acknowledged.
     tumblix::Task<> DailyReset();
 
     bool started() const { return step_ != Step::NotStarted; }

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -200,7 +202,8 @@ TEST(Protocol, CompactFormsRefuseWhatBreaksABound) {
         {"unknown value type", {type, 2, 1, 1, 1, 9}, "argument 0: unknown value type 9"},
         {"bool that is not", {type, 2, 1, 1, 1, 1, 2}, "argument 0: bool payload is not a bool"},
         {"array past 256", {type, 2, 1, 1, 1, 6, 0x81, 0x02, 10}, "argument 0: float[] holds more than 256 floats"},
-        {"fixed point finer than 24 bits", {type, 2, 1, 1, 1, 6, 1, 25, 0}, "argument 0: float[] payload is not finite floats"},
+        {"fixed point finer than 24 bits", {type, 2, 1, 1, 1, 6, 1, 25, 0},
+         "argument 0: float[] payload is not finite floats in their streamed form"},
         {"raw float not finite", {type, 2, 1, 1, 1, 2, 0, 0, 0xc0, 0x7f}, "argument 0: float payload is not a finite float"},
         {"string not UTF-8", {type, 2, 1, 1, 1, 3, 2, 0xc0, 0xaf}, "argument 0: string payload is not text of at most 512 bytes"},
         {"bytes after it", {type, 2, 1, 1, 0, 0}, "bytes after the message"},
@@ -214,6 +217,62 @@ TEST(Protocol, CompactFormsRefuseWhatBreaksABound) {
     // Each direction has its own compact message; the other's does not read, nor a map form of either.
     EXPECT_FALSE(DecodeServerMessage(good).message);
     EXPECT_FALSE(DecodeClientMessage(nlohmann::json::to_msgpack({{"t", int(MsgType::StreamCall)}})).message);
+}
+
+// The server decodes a stream and encodes it again for the room, which pays its sender's byte budget only if
+// the relay is no larger than what was sent. A sender choosing its own float form must not grow it.
+TEST(Protocol, ARelayedStreamIsNoLargerThanTheStreamSent) {
+    auto var = [](Bytes& b, uint64_t v) {
+        for (; v >= 0x80; v >>= 7)
+            b.push_back(static_cast<uint8_t>(v | 0x80));
+        b.push_back(static_cast<uint8_t>(v));
+    };
+    auto zz = [](int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); };
+    // view 200001, id 1, to others, one float[] of `n`: its form's byte, then `each` for every value
+    auto stream = [&](size_t n, uint8_t form, const std::function<void(Bytes&, size_t)>& each) {
+        Bytes b{static_cast<uint8_t>(MsgType::StreamCall), 0x82, 0xb5, 0x18, 1, 1, 1, 6};
+        var(b, n);
+        b.push_back(form);
+        for (size_t i = 0; i < n; ++i)
+            each(b, i);
+        return b;
+    };
+    auto raw = [](Bytes& b, float f) {
+        uint8_t u[4];
+        std::memcpy(u, &f, 4);
+        b.insert(b.end(), u, u + 4);
+    };
+    const uint8_t fixed = wire::kStreamFractionBits;
+    const int64_t past = int64_t(1) << 30; // 2^20 at 10 fraction bits: past the fixed range
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"honest", Encode(ClientMessage{msg::StreamCall{200001, 1, CallTarget::Others, 0,
+                                                         {std::vector<float>{1.5f, -2, 0.25f, 1e6f, -3e9f}}}})},
+        {"zeros in fixed point, one past its range",
+         stream(256, fixed, [&](Bytes& b, size_t i) { var(b, zz(i == 255 ? past : 0)); })},
+        {"one fraction bit",
+         stream(256, 1, [&](Bytes& b, size_t) { var(b, zz(63)); })},
+        {"24 fraction bits", stream(256, 24, [&](Bytes& b, size_t) { var(b, zz(-(int64_t(1) << 29))); })},
+        {"fixed point a single float rounds up",
+         stream(256, fixed, [&](Bytes& b, size_t) { var(b, zz((int64_t(1) << 27) - 1)); })},
+        {"raw where fixed point holds them",
+         stream(256, 0, [&](Bytes& b, size_t) { raw(b, 1e6f); })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = DecodeClientMessage(c.bytes);
+        if (c.name == std::string("honest")) {
+            ASSERT_TRUE(d.message) << d.error;
+        }
+        if (!d.message) continue;
+        auto& m = std::get<msg::StreamCall>(*d.message);
+        const Bytes relayed = Encode(ServerMessage{msg::StreamReceived{8, m.view, m.id, std::move(m.args)}});
+        EXPECT_LE(relayed.size(), c.bytes.size()) << "relayed " << relayed.size() << " bytes for "
+                                                  << c.bytes.size() << " sent";
+    }
 }
 
 TEST(Protocol, BatchesSplitIntoTheirMessagesAndBadFramingIsRefused) {

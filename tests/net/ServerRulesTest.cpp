@@ -281,6 +281,93 @@ const std::vector<Forgery>& Forgeries() {
              c.SendRaw(msg::DeclareCall{std::string(65, 'n')});
          },
          ErrorCode::BadMessage},
+        {"StreamByIdVerdictFromNonMaster", 2, // a scene view is the master's
+         [](auto& c) {
+             c.SendRaw(msg::StreamCall{5, 1, CallTarget::One, 2, {}}, Channel::Unreliable);
+         },
+         ErrorCode::NotAllowed},
+        {"StreamWithTheSenderStampedByTheClient", 2, // the server's form, naming the master as its sender
+         [](auto& c) {
+             c.SendBytes(Encode(ServerMessage{msg::StreamReceived{1, 100001, 1, {}}}), Channel::Unreliable);
+         },
+         ErrorCode::BadMessage},
+        {"StreamByIdInMapForm", 2,
+         [](auto& c) {
+             c.SendBytes(Pack({{"t", int(MsgType::StreamCall)}, {"v", 200001}, {"id", 1}, {"to", 1}, {"args", {}}}),
+                         Channel::Unreliable);
+         },
+         ErrorCode::BadMessage},
+        {"BatchFromAClient", 2, // one packet, one message: a batch would pass the rate limit as one
+         [](auto& c) {
+             const Bytes one = Encode(ClientMessage{msg::SetPlayerProps{2, {{"C1", int32_t(9)}}}});
+             Bytes batch;
+             BatchAppend(batch, one);
+             BatchAppend(batch, one);
+             c.SendBytes(batch);
+         },
+         ErrorCode::BadMessage},
+        {"StreamFloatNotFinite", 2,
+         [](auto& c) {
+             // view 200001, id 1, to others, one argument: a float[] of one raw NaN
+             c.SendBytes(Bytes{static_cast<uint8_t>(MsgType::StreamCall), 0x82, 0xb5, 0x18, 1, 1, 1, 6, 1, 0, 0,
+                               0, 0xc0, 0x7f},
+                         Channel::Unreliable);
+         },
+         ErrorCode::BadMessage},
+        {"StreamFixedPointFinerThan24Bits", 2,
+         [](auto& c) {
+             c.SendBytes(Bytes{static_cast<uint8_t>(MsgType::StreamCall), 0x82, 0xb5, 0x18, 1, 1, 1, 8, 1, 25, 0,
+                               0, 0},
+                         Channel::Unreliable);
+         },
+         ErrorCode::BadMessage},
+        {"StreamFloatsAtOneFractionBit", 2, // relayed at the room's fraction bits, several times larger
+         [](auto& c) {
+             c.SendBytes(Bytes{static_cast<uint8_t>(MsgType::StreamCall), 0x82, 0xb5, 0x18, 1, 1, 1, 6, 2, 1, 0x7e,
+                               0x7e},
+                         Channel::Unreliable);
+         },
+         ErrorCode::BadMessage},
+        {"StreamRawFloatsThatFixedPointHolds", 2, // relayed in fixed point
+         [](auto& c) {
+             c.SendBytes(Bytes{static_cast<uint8_t>(MsgType::StreamCall), 0x82, 0xb5, 0x18, 1, 1, 1, 6, 1, 0, 0, 0,
+                               0xc0, 0x3f},
+                         Channel::Unreliable);
+         },
+         ErrorCode::BadMessage},
+        {"StreamIntPast32Bits", 2,
+         [](auto& c) {
+             c.SendBytes(Bytes{static_cast<uint8_t>(MsgType::StreamCall), 0x82, 0xb5, 0x18, 1, 1, 1, 0, 0xff, 0xff,
+                               0xff, 0xff, 0x7f},
+                         Channel::Unreliable);
+         },
+         ErrorCode::BadMessage},
+        {"StreamBoolsPastTheEnd", 2, // 100 bools in 2 bytes
+         [](auto& c) {
+             c.SendBytes(Bytes{static_cast<uint8_t>(MsgType::StreamCall), 0x82, 0xb5, 0x18, 1, 1, 1, 5, 100, 0xff,
+                               0xff},
+                         Channel::Unreliable);
+         },
+         ErrorCode::BadMessage},
+        {"StreamTextPastTheEnd", 2,
+         [](auto& c) {
+             c.SendBytes(Bytes{static_cast<uint8_t>(MsgType::StreamCall), 0x82, 0xb5, 0x18, 1, 1, 1, 3, 0x7f, 'a'},
+                         Channel::Unreliable);
+         },
+         ErrorCode::BadMessage},
+        {"StreamTooManyArguments", 2,
+         [](auto& c) {
+             c.SendRaw(msg::StreamCall{200001, 1, CallTarget::Others, 0,
+                                       std::vector<PropertyValue>(wire::kMaxCallArgs + 1, int32_t(0))},
+                       Channel::Unreliable);
+         },
+         ErrorCode::BadMessage},
+        {"StreamCallNameEmpty", 2, [](auto& c) { c.SendRaw(msg::DeclareCall{""}); }, ErrorCode::BadMessage},
+        {"StreamCallNameNotPlainText", 2, // every later joiner reads the room's names
+         [](auto& c) {
+             c.SendRaw(msg::DeclareCall{"Pose\n"});
+         },
+         ErrorCode::BadMessage},
         {"RoomObjectDestroyedByNonMaster", 2, [](auto& c) { c.SendRaw(msg::DestroyObject{100002}); },
          ErrorCode::NotAllowed},
         {"SomeoneElsesObjectDestroyed", 1, [](auto& c) { c.SendRaw(msg::DestroyObject{200001}); },

@@ -237,5 +237,59 @@ TEST_F(MotorControllerTest, AnOffMotorIsNotSteppedKeepsItsVelocityAndCanBePlaced
     EXPECT_EQ(CharacterSystem::motorCount(), 0);
 }
 
+// What the controller moves, adds or takes away in the middle of a step, and syncs, is what the rest of
+// that step's queries see: the move after the ground probe stops at a wall put right in its way, and goes
+// on where the wall was taken away.
+TEST_F(MotorControllerTest, TheRestOfAStepSeesWhatTheControllerChangedInIt) {
+    enum class Change { Moved, Created, Destroyed };
+    struct Case {
+        const char* name;
+        Change change;
+        bool blocked;
+    };
+    // Its near face 0.1 ahead of the capsule's front (radius 0.5): inside one step's move of 0.2.
+    const Vector3 inTheWay(0, 1.5f, 1.1f), aside(12, 1.5f, 1.1f), size(4, 3, 1);
+    for (const Case& k :
+         {Case{"moved into the way", Change::Moved, true}, Case{"created in the way", Change::Created, true},
+          Case{"destroyed", Change::Destroyed, false}}) {
+        SCOPED_TRACE(k.name);
+        Engine::Reset();
+        Ground();
+        GameObject* wall = k.change == Change::Created
+                               ? nullptr
+                               : &Box("Wall", k.change == Change::Destroyed ? inTheWay : aside, size);
+        auto r = SpawnRecorded(Vector3(0, 0, 0));
+        StepPhysics(5);
+        ASSERT_TRUE(r.motor->GroundingStatus().IsStableOnGround);
+        ASSERT_NEAR(r.position().z, 0.0f, 1e-4f);
+        bool changed = false;
+        r.recorder->postGrounding = [&] {
+            if (changed) return;
+            changed = true;
+            switch (k.change) {
+            case Change::Moved:
+                wall->transform().SetPosition(inTheWay);
+                break;
+            case Change::Created:
+                Box("Wall", inTheWay, size);
+                break;
+            case Change::Destroyed:
+                DestroyImmediate(wall);
+                break;
+            }
+            Physics::SyncTransforms();
+        };
+        r.recorder->move = Vector3(0, 0, 10);
+        StepPhysics(1);
+        ASSERT_TRUE(changed);
+        if (k.blocked) {
+            EXPECT_LT(r.position().z, 0.1f);
+            EXPECT_GT(r.position().z, 0.08f);
+        } else {
+            EXPECT_NEAR(r.position().z, 0.2f, 1e-4f);
+        }
+    }
+}
+
 } // namespace
 } // namespace tumblix::testing

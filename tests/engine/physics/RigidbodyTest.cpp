@@ -1,9 +1,13 @@
 // Rigid bodies in a real world: read-back, code moves, kinematic moves and switches, forces, scale.
+#include "engine/physics/BulletMath.h"
 #include "engine/physics/Primitives.h"
 #include "tests/engine/physics/PhysicsFixture.h"
 
+#include <btBulletDynamicsCommon.h>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace tumblix::testing {
 namespace {
@@ -174,6 +178,62 @@ TEST_F(RigidbodyTest, NestedDynamicBodiesEachFollowTheirOwnBody) {
         EXPECT_NEAR(thigh.transform().position().x, 0.0f, 0.03f); // it fell straight, whatever the parent did
         EXPECT_NEAR(glm::length(rb.position() - thigh.transform().position()), 0.0f, 1e-4f);
         Engine::Reset();
+    }
+}
+
+// Transforms keep their world poses between reads; the read-back writes bodies under bodies and objects
+// under them, which must all read afresh after every step.
+TEST_F(RigidbodyTest, EveryKeptWorldPoseFollowsTheReadBack) {
+    // What walking the chain from the local values gives (points carried up, rotations from the root down).
+    auto walk = [](const Transform& t) {
+        std::vector<const Transform*> chain;
+        for (const Transform* p = &t; p; p = p->parent())
+            chain.push_back(p);
+        Vector3 position = t.localPosition();
+        for (std::size_t i = 1; i < chain.size(); ++i)
+            position = chain[i]->localPosition() +
+                       chain[i]->localRotation() * (chain[i]->localScale() * position);
+        Quaternion rotation = chain.back()->localRotation();
+        for (std::size_t i = chain.size() - 1; i-- > 0;)
+            rotation = rotation * chain[i]->localRotation();
+        return std::pair(position, rotation);
+    };
+    Ground();
+    GameObject& holder = GameObject::Create("Holder");
+    holder.transform().SetPositionAndRotation(Vector3(1, 0, 0), Euler(Vector3(0, 30, 0)));
+    GameObject& pelvis = holder.CreateChild("Pelvis");
+    pelvis.transform().SetPosition(Vector3(0, 2, 0));
+    pelvis.AddComponent<SphereCollider>(0.3f);
+    auto& pelvisBody = pelvis.AddComponent<Rigidbody>();
+    GameObject& thigh = pelvis.CreateChild("Thigh");
+    thigh.transform().SetPosition(Vector3(0.5f, 3, 1));
+    thigh.AddComponent<SphereCollider>(0.3f);
+    auto& thighBody = thigh.AddComponent<Rigidbody>();
+    GameObject& knee = thigh.CreateChild("Knee"); // no body: it rides on the thigh's writes
+    knee.transform().SetLocalPosition(Vector3(0, -0.4f, 0));
+    pelvisBody.SetVelocity(Vector3(2, 0, 0));
+    pelvisBody.SetAngularVelocity(Vector3(0, 0, 3));
+    thighBody.SetAngularVelocity(Vector3(4, 0, 0));
+    const std::vector<GameObject*> all{&holder, &pelvis, &thigh, &knee};
+    for (int step = 0; step < 60; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        for (GameObject* g : all)
+            (void)g->transform().position(), (void)g->transform().rotation();
+        const std::uint64_t kneeVersion = knee.transform().version();
+        StepPhysics(1);
+        for (GameObject* g : all) {
+            SCOPED_TRACE(g->name());
+            const auto [position, rotation] = walk(g->transform());
+            EXPECT_EQ(g->transform().position(), position);
+            EXPECT_EQ(g->transform().rotation(), rotation);
+        }
+        for (Rigidbody* rb : {&pelvisBody, &thighBody}) {
+            const btTransform& pose = rb->body()->getWorldTransform();
+            EXPECT_NEAR(glm::distance(rb->transform().position(), FromBt(pose.getOrigin())), 0, 1e-4f);
+        }
+        if (step < 10) {
+            EXPECT_NE(knee.transform().version(), kneeVersion) << "the thigh moved";
+        }
     }
 }
 

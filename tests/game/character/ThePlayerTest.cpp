@@ -60,6 +60,21 @@ protected:
         PointerEventData data;
         jump->OnPointerDown(data);
     }
+    // Knocks the player off balance and over the edge, into a kill zone below the course; steps until the
+    // zone catches it (or 250 frames).
+    FallZone& KnockIntoKillZone() {
+        GameObject& zone = GameObject::Create("KillZone");
+        zone.transform().SetPosition(Vector3(0, -40, 0));
+        zone.AddComponent<BoxCollider>(Vector3(200, 20, 200)).SetTrigger(true);
+        auto& fall = zone.AddComponent<FallZone>();
+        showOn = true;
+        rig->Charact->UnpinPuppet();
+        for (const Ref<Rigidbody>& rb : rig->Charact->syncRigidbodies)
+            rb->SetVelocity(Vector3(12, 2, 0));
+        for (int i = 0; i < 250 && fall.caught == 0; ++i)
+            Frames(1);
+        return fall;
+    }
 
     bool showOn = false;
     Vector3 checkpoint{3, 0, 3};
@@ -154,16 +169,7 @@ TEST_F(ThePlayerRigTest, ATeleportAfterAHideKeepsTheHiddenBodyAndTheStoppedMotor
 }
 
 TEST_F(ThePlayerRigTest, AKnockedOffPlayerFallsIntoTheKillZoneAndAHiddenOneDoesNot) {
-    GameObject& zone = GameObject::Create("KillZone");
-    zone.transform().SetPosition(Vector3(0, -40, 0));
-    zone.AddComponent<BoxCollider>(Vector3(200, 20, 200)).SetTrigger(true);
-    auto& fall = zone.AddComponent<FallZone>();
-    showOn = true;
-    rig->Charact->UnpinPuppet();
-    for (const Ref<Rigidbody>& rb : rig->Charact->syncRigidbodies)
-        rb->SetVelocity(Vector3(12, 2, 0));
-    for (int i = 0; i < 250 && fall.caught == 0; ++i)
-        Frames(1);
+    FallZone& fall = KnockIntoKillZone();
     EXPECT_GT(fall.caught, 0) << "the pelvis is at " << rig->Charact->syncRigidbodies[0]->position().y;
 
     // Hidden at a checkpoint inside the volume: nothing of it takes part.
@@ -181,16 +187,7 @@ TEST_F(ThePlayerRigTest, AKnockedOffPlayerFallsIntoTheKillZoneAndAHiddenOneDoesN
 // ragdoll is off balance.
 TEST_F(ThePlayerRigTest, ARespawnAfterAKnockOffStandsFromTheMomentTheBodyReturns) {
     const float standing = rig->Charact->syncRigidbodies[0]->position().y;
-    GameObject& zone = GameObject::Create("KillZone");
-    zone.transform().SetPosition(Vector3(0, -40, 0));
-    zone.AddComponent<BoxCollider>(Vector3(200, 20, 200)).SetTrigger(true);
-    auto& fall = zone.AddComponent<FallZone>();
-    showOn = true;
-    rig->Charact->UnpinPuppet();
-    for (const Ref<Rigidbody>& rb : rig->Charact->syncRigidbodies)
-        rb->SetVelocity(Vector3(12, 2, 0));
-    for (int i = 0; i < 250 && fall.caught == 0; ++i)
-        Frames(1);
+    FallZone& fall = KnockIntoKillZone();
     ASSERT_GT(fall.caught, 0);
     PuppetBehaviour* puppet = rig->Charact->puppet.get();
     ASSERT_EQ(puppet->state(), PuppetState::Unpinned) << "it fell off balance";

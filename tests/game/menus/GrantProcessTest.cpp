@@ -85,9 +85,9 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    // A profile of a new player (50 gold, level 0) and the preferences the last match left.
-    void Prepare(const nlohmann::json& prefs) {
-        std::ofstream(dir / "playerData.data") << SaveUtility::MSave::Bytes(Player());
+    // A profile (a new player's unless given: 50 gold, level 0) and the preferences the last match left.
+    void Prepare(const nlohmann::json& prefs, const Player& player = Player()) {
+        std::ofstream(dir / "playerData.data") << SaveUtility::MSave::Bytes(player);
         std::ofstream(dir / "prefs.json") << prefs.dump();
     }
     nlohmann::json Profile() const { return FileOf(dir / "playerData.data"); }
@@ -107,9 +107,18 @@ std::string Figures(int gold, int gems, int level, int experience, int spin, int
     return text;
 }
 
-// A win's 350 battle points: level 1 (its reward, 500 gold, saves from inside the credit) and 225
-// experience, whichever point the first start died at.
+// The battle points the last match left, whichever point the first start died at: a win's 350 on a new
+// profile (level 1, whose reward of 500 gold saves from inside the credit, and 225 experience), and 200 at
+// level 2 (level 3, whose reward credits 24% of the next need, 120, from inside the credit: 185).
 TEST_F(GrantProcessTest, TheMatchCreditReachesTheProfileOnceWhereverTheClientDies) {
+    struct Scenario {
+        const char* what;
+        int points, level, experience;
+        std::string figures;
+    } scenarios[] = {
+        {"a win on a new profile", 350, 0, 0, Figures(550, 0, 1, 225, 0, 1, 0, 0, 0)},
+        {"a level whose reward is experience", 200, 2, 240, Figures(50, 0, 3, 185, 0, 1, 0, 0, 0)},
+    };
     struct Point {
         const char* event;
         int at;
@@ -121,18 +130,21 @@ TEST_F(GrantProcessTest, TheMatchCreditReachesTheProfileOnceWhereverTheClientDie
         {"menu-credit", 1, "after the preference's reset, before the note goes"},
         {"profile-saved", 3, "after the note went"},
     };
-    for (const Point& p : points) {
-        SCOPED_TRACE(p.what);
-        Prepare({{"BattlePoint", 350}, {"ShowRateUS", 0}});
-        const Outcome first = RunClient(dir, "menu", p.event, p.at);
-        ASSERT_TRUE(first.killed) << first.exitCode << " " << first.out;
-        const Outcome again = RunClient(dir, "menu");
-        ASSERT_EQ(again.exitCode, 0) << again.out;
-        EXPECT_EQ(again.out, Figures(550, 0, 1, 225, 0, 1, 0, 0, 0));
-        EXPECT_EQ(Profile()["creditedBattlePoint"], 0);
-        EXPECT_EQ(Profile()["experience"]["lvl"], 1);
-        EXPECT_EQ(Profile()["walletData"]["goldAmount"], 550);
-        EXPECT_EQ(Prefs()["BattlePoint"], 0);
+    for (const Scenario& s : scenarios) {
+        for (const Point& p : points) {
+            SCOPED_TRACE(std::string(s.what) + ": " + p.what);
+            Player player;
+            player.experience.lvl = s.level;
+            player.experience.battleExperience = s.experience;
+            Prepare({{"BattlePoint", s.points}, {"ShowRateUS", 0}}, player);
+            const Outcome first = RunClient(dir, "menu", p.event, p.at);
+            ASSERT_TRUE(first.killed) << first.exitCode << " " << first.out;
+            const Outcome again = RunClient(dir, "menu");
+            ASSERT_EQ(again.exitCode, 0) << again.out;
+            EXPECT_EQ(again.out, s.figures);
+            EXPECT_EQ(Profile()["creditedBattlePoint"], 0);
+            EXPECT_EQ(Prefs()["BattlePoint"], 0);
+        }
     }
 }
 
