@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <random>
+#include <chrono>
+#include <thread>
 
 namespace tumblix {
 
@@ -260,11 +262,18 @@ void EnetServer::Service(int timeoutMs) {
     SteadyMsClock steady;
     const int64_t until = steady.NowMs() + std::max(timeoutMs, 0);
     servicing = this;
+    // Busy, the socket is read every kPaceMs: waking for each datagram walked all of ENet's slots twice per
+    // datagram (at 500 rooms 85% of a core instead of 60%). Idle, the wait is on the socket.
     int64_t left = std::max(timeoutMs, 0);
-    do {
-        if (!HandleEvents(static_cast<int>(left))) break;
+    for (bool first = true;; first = false) {
+        if (!first) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(kPaceMs, left)));
+            left = std::max<int64_t>(until - steady.NowMs(), 0);
+        }
+        if (!Drain(static_cast<int>(left))) break;
         left = until - steady.NowMs();
-    } while (left > 0);
+        if (left <= 0) break;
+    }
     servicing = nullptr;
     for (size_t i = 0; i < host_->peerCount; ++i)
         if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) CapRetransmits(host_->peers[i]);
@@ -272,6 +281,15 @@ void EnetServer::Service(int timeoutMs) {
     server_.Tick();
     PassAll();
     enet_host_flush(host_);
+}
+
+bool EnetServer::Drain(int timeoutMs) {
+    // ENet reads at most 256 datagrams per service: again while it still finds some.
+    for (enet_uint32 seen = host_->totalReceivedPackets;; seen = host_->totalReceivedPackets) {
+        if (!HandleEvents(timeoutMs)) return false;
+        if (host_->totalReceivedPackets == seen) return true;
+        timeoutMs = 0;
+    }
 }
 
 void EnetServer::Queue(PeerId id, Link& link, Channel channel, std::span<const uint8_t> bytes) {

@@ -62,8 +62,11 @@ private:
     void Send(PeerId peer, Channel channel, std::span<const uint8_t> bytes) override;
     void SendToMany(std::span<const PeerId> peers, Channel channel, std::span<const uint8_t> bytes) override;
     void Disconnect(PeerId peer) override;
+    static constexpr int kPaceMs = 2; // how often a busy tick reads the socket
     // False when the wait failed (a signal came).
     bool HandleEvents(int timeoutMs);
+    // Waits up to timeoutMs for traffic, then handles everything the socket holds.
+    bool Drain(int timeoutMs);
     struct Outbox {
         Bytes batch; // the tick's messages so far, as a batch
         size_t count = 0;
