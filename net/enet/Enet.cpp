@@ -270,7 +270,7 @@ void EnetServer::Service(int timeoutMs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(kPaceMs, left)));
             left = std::max<int64_t>(until - steady.NowMs(), 0);
         }
-        if (!Drain(static_cast<int>(left))) break;
+        if (!Drain(static_cast<int>(left), until)) break;
         left = until - steady.NowMs();
         if (left <= 0) break;
     }
@@ -283,11 +283,13 @@ void EnetServer::Service(int timeoutMs) {
     enet_host_flush(host_);
 }
 
-bool EnetServer::Drain(int timeoutMs) {
-    // ENet reads at most 256 datagrams per service: again while it still finds some.
+bool EnetServer::Drain(int timeoutMs, int64_t untilMs) {
+    // ENet reads at most 256 datagrams per service: again while it still finds some, but not past the tick,
+    // so that a flood cannot keep the answers from leaving.
+    SteadyMsClock steady;
     for (enet_uint32 seen = host_->totalReceivedPackets;; seen = host_->totalReceivedPackets) {
         if (!HandleEvents(timeoutMs)) return false;
-        if (host_->totalReceivedPackets == seen) return true;
+        if (host_->totalReceivedPackets == seen || steady.NowMs() >= untilMs) return true;
         timeoutMs = 0;
     }
 }

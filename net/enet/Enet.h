@@ -65,8 +65,8 @@ private:
     static constexpr int kPaceMs = 2; // how often a busy tick reads the socket
     // False when the wait failed (a signal came).
     bool HandleEvents(int timeoutMs);
-    // Waits up to timeoutMs for traffic, then handles everything the socket holds.
-    bool Drain(int timeoutMs);
+    // Waits up to timeoutMs for traffic, then handles what the socket holds until untilMs (steady clock).
+    bool Drain(int timeoutMs, int64_t untilMs);
     struct Outbox {
         Bytes batch; // the tick's messages so far, as a batch
         size_t count = 0;
