@@ -357,29 +357,37 @@ int32_t Server::CallController(Peer& p, Channel ch, MsgType request, int32_t vie
     return 0;
 }
 
-void Server::Handle(Peer& p, Channel ch, msg::Call&& m) {
-    if (!p.room) return Refuse(p, MsgType::Call, ErrorCode::NotInRoom, "not in a room");
+template <class Make>
+void Server::RelayCall(Peer& p, Channel ch, MsgType request, int32_t view, CallTarget target, int32_t actor,
+                       const std::string& name, Make&& make) {
     Room& r = *p.room;
-    const int32_t controller = CallController(p, ch, MsgType::Call, m.view);
+    const int32_t controller = CallController(p, ch, request, view);
     if (controller == 0) return;
     if (controller != p.actor)
-        return Refuse(p, MsgType::Call, ErrorCode::NotAllowed,
-                      "call '" + m.name + "' on view " + std::to_string(m.view) + " comes from actor " +
+        return Refuse(p, request, ErrorCode::NotAllowed,
+                      "call '" + name + "' on view " + std::to_string(view) + " comes from actor " +
                           std::to_string(p.actor) + ", not from its controller " +
                           std::to_string(controller));
-    auto target = r.members.end();
-    if (m.target == CallTarget::One) {
-        target = r.members.find(m.actor);
-        if (target == r.members.end())
-            return Refuse(p, MsgType::Call, ErrorCode::UnknownPlayer,
-                          "no player " + std::to_string(m.actor) + " in the room");
+    auto one = r.members.end();
+    if (target == CallTarget::One) {
+        one = r.members.find(actor);
+        if (one == r.members.end())
+            return Refuse(p, request, ErrorCode::UnknownPlayer,
+                          "no player " + std::to_string(actor) + " in the room");
     }
     ++stats_.relayedCalls;
-    msg::CallReceived out{p.actor, m.view, std::move(m.name), std::move(m.args)};
-    if (m.target == CallTarget::One)
-        Send(target->second.peer, ch, out);
+    const auto out = make();
+    if (target == CallTarget::One)
+        Send(one->second.peer, ch, out);
     else
-        Broadcast(r, ch, out, m.target == CallTarget::Others ? p.actor : 0);
+        Broadcast(r, ch, out, target == CallTarget::Others ? p.actor : 0);
+}
+
+void Server::Handle(Peer& p, Channel ch, msg::Call&& m) {
+    if (!p.room) return Refuse(p, MsgType::Call, ErrorCode::NotInRoom, "not in a room");
+    RelayCall(p, ch, MsgType::Call, m.view, m.target, m.actor, m.name, [&] {
+        return msg::CallReceived{p.actor, m.view, std::move(m.name), std::move(m.args)};
+    });
 }
 
 void Server::Handle(Peer& p, Channel, msg::DeclareCall&& m) {
@@ -405,26 +413,9 @@ void Server::Handle(Peer& p, Channel ch, msg::StreamCall&& m) {
     if (m.id < 1 || m.id > static_cast<int32_t>(r.callNames.size()))
         return Refuse(p, MsgType::StreamCall, ErrorCode::UnknownName,
                       "no call id " + std::to_string(m.id) + " agreed in the room");
-    const int32_t controller = CallController(p, ch, MsgType::StreamCall, m.view);
-    if (controller == 0) return;
-    if (controller != p.actor)
-        return Refuse(p, MsgType::StreamCall, ErrorCode::NotAllowed,
-                      "call '" + r.callNames[m.id - 1] + "' on view " + std::to_string(m.view) +
-                          " comes from actor " + std::to_string(p.actor) + ", not from its controller " +
-                          std::to_string(controller));
-    auto target = r.members.end();
-    if (m.target == CallTarget::One) {
-        target = r.members.find(m.actor);
-        if (target == r.members.end())
-            return Refuse(p, MsgType::StreamCall, ErrorCode::UnknownPlayer,
-                          "no player " + std::to_string(m.actor) + " in the room");
-    }
-    ++stats_.relayedCalls;
-    msg::StreamReceived out{p.actor, m.view, m.id, std::move(m.args)};
-    if (m.target == CallTarget::One)
-        Send(target->second.peer, ch, out);
-    else
-        Broadcast(r, ch, out, m.target == CallTarget::Others ? p.actor : 0);
+    RelayCall(p, ch, MsgType::StreamCall, m.view, m.target, m.actor, r.callNames[m.id - 1], [&] {
+        return msg::StreamReceived{p.actor, m.view, m.id, std::move(m.args)};
+    });
 }
 
 void Server::Handle(Peer& p, Channel, msg::CreateObject&& m) {

@@ -117,6 +117,10 @@ private:
     // The actor who may call on `view`, 0 when there is no such view (a refusal has been sent for a reliable
     // call).
     int32_t CallController(Peer& p, Channel ch, MsgType request, int32_t view);
+    // The controller check and the one target of a remote call, named or compact; relays make()'s message.
+    template <class Make>
+    void RelayCall(Peer& p, Channel ch, MsgType request, int32_t view, CallTarget target, int32_t actor,
+                   const std::string& name, Make&& make);
 
     void Join(Peer& p, Room& room, bool created);
     void Leave(Peer& p);
