@@ -621,7 +621,8 @@ bool PhysicsWorld::ObjectPasses(const btCollisionObject* o, const QueryOptions& 
     }
     if (o->getUserIndex() == kBodyObject) {
         // Children of a compound are checked one by one when hit.
-        return static_cast<const Rigidbody*>(o->getUserPointer()) != options.ignoreBody;
+        const auto* body = static_cast<const Rigidbody*>(o->getUserPointer());
+        return body != options.ignoreBody && (!options.bodyFilter || options.bodyFilter(*body));
     }
     return false;
 }
@@ -631,6 +632,7 @@ bool PhysicsWorld::ColliderPasses(const Collider& c, const QueryOptions& options
     if (options.ignoreBody && c.attachedRigidbody() == options.ignoreBody) return false;
     if (c.isTrigger() && !hitTriggers) return false;
     if (!((options.layerMask >> (c.gameObject().layer() & 31)) & 1)) return false;
+    if (options.bodyFilter && c.attachedRigidbody() && !options.bodyFilter(*c.attachedRigidbody())) return false;
     if (options.filter && !options.filter(c)) return false;
     return true;
 }
