@@ -632,7 +632,6 @@ bool PhysicsWorld::ColliderPasses(const Collider& c, const QueryOptions& options
     if (options.ignoreBody && c.attachedRigidbody() == options.ignoreBody) return false;
     if (c.isTrigger() && !hitTriggers) return false;
     if (!((options.layerMask >> (c.gameObject().layer() & 31)) & 1)) return false;
-    if (options.bodyFilter && c.attachedRigidbody() && !options.bodyFilter(*c.attachedRigidbody())) return false;
     if (options.filter && !options.filter(c)) return false;
     return true;
 }
