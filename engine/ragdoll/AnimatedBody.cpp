@@ -128,10 +128,12 @@ bool SameBits(float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
-// Euler(degrees) bit for bit, without the trigonometry for an axis it does not turn about: a turn by +0 degrees
-// comes out as exactly the identity.
+// Euler(degrees) bit for bit, without the trigonometry for an axis it does not turn about: a turn by +0
+// degrees comes out as exactly the identity. The axes are unit already, so AngleAxis's normalising leaves
+// them as they are.
 Quaternion Turn(float degrees, const Vector3& axis) {
-    return std::bit_cast<std::uint32_t>(degrees) == 0 ? kIdentity : AngleAxis(degrees, axis);
+    return std::bit_cast<std::uint32_t>(degrees) == 0 ? kIdentity
+                                                      : glm::angleAxis(degrees * Mathf::Deg2Rad, axis);
 }
 Quaternion BoneRotation(const Vector3& degrees) {
     return Turn(degrees.y, Vector3Up) * Turn(degrees.x, Vector3Right) * Turn(degrees.z, Vector3Forward);
@@ -159,12 +161,12 @@ BodyPose GetUp(bool prone, float t) {
 
 float AnimatedBody::Float(const std::string& name) const {
     const Animator* a = animator.get();
-    return a && a->HasParameter(name) ? a->GetFloat(name) : 0.0f;
+    return a ? a->GetFloatOr(name, 0.0f) : 0.0f;
 }
 
 bool AnimatedBody::Bool(const std::string& name, bool fallback) const {
     const Animator* a = animator.get();
-    return a && a->HasParameter(name) ? a->GetBool(name) : fallback;
+    return a ? a->GetBoolOr(name, fallback) : fallback;
 }
 
 void AnimatedBody::FixedUpdate() {
