@@ -60,7 +60,16 @@ void Transform::Touch() {
 }
 
 void Transform::MarkStale() {
-    if (stale_) return;
+    if (stale_) {
+        // Its children are stale too, and none had its version read since this one went stale: that
+        // composes the parent (see StaleVersion).
+        if (rearmed_) {
+            rearmed_ = false;
+            for (TransformWatch* w = watches_; w; w = w->next_)
+                w->Moved();
+        }
+        return;
+    }
     stale_ = true;
     for (TransformWatch* w = watches_; w; w = w->next_)
         w->Moved();
@@ -83,6 +92,19 @@ void Transform::Recompute() const {
         worldVersion_ = version_;
     }
     stale_ = false;
+    rearmed_ = false;
+}
+
+std::uint64_t Transform::StaleVersion() const {
+    if (!children_.empty()) {
+        Recompute();
+        return worldVersion_;
+    }
+    // What Recompute would make of it, without composing the pose nobody asked for. The parent is composed
+    // (it has a child), which MarkStale relies on.
+    const std::uint64_t v = parent_ ? std::max(version_, parent_->version()) : version_;
+    rearmed_ = true;
+    return v;
 }
 
 std::uint64_t Transform::changeCount() {

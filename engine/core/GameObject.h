@@ -105,9 +105,10 @@ public:
     void LookAt(const Vector3& worldTarget, const Vector3& worldUp = Vector3(0, 1, 0));
 
     // Bumped on every change to this transform or an ancestor; lets physics see code moves cheaply.
+    // A read of it counts as a read of the world values for the watches, but a transform with no children
+    // keeps those stale until they are read themselves.
     std::uint64_t version() const {
-        Refresh();
-        return worldVersion_;
+        return stale_ ? StaleVersion() : worldVersion_;
     }
     // Raised by every change of any transform in the process (a cheap "did anything move" test).
     static std::uint64_t changeCount();
@@ -126,6 +127,7 @@ private:
         if (stale_) Recompute();
     }
     void Recompute() const;
+    std::uint64_t StaleVersion() const;
     GameObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
@@ -135,6 +137,8 @@ private:
     std::uint64_t version_ = 0;
     // The world values as the parent chain composes them, bit for bit.
     mutable bool stale_ = true;
+    // Stale, but its version was read since it went stale: the next change tells the watches again.
+    mutable bool rearmed_ = false;
     mutable Vector3 worldPosition_{0, 0, 0};
     mutable Quaternion worldRotation_{1, 0, 0, 0};
     mutable Vector3 worldScale_{1, 1, 1};

@@ -770,7 +770,7 @@ void PhysicsWorld::ReadBack() {
     }
     for (Rigidbody* b : written) {
         b->syncedVersion_ = b->transform().version();
-        // Its pose was read just now: the next sync has nothing to do for it (its next change is heard).
+        // Its note is handled: the next sync has nothing to do for it, and its next change is heard.
         if (b->note_ == kListed) b->note_ = kUnnoted;
         // Shapes riding on the body's own object moved with it: nothing to push or rescale next time.
         for (Collider* c : b->colliders_)

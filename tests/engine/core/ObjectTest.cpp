@@ -248,4 +248,112 @@ TEST_F(ObjectTest, KeptWorldPosesFollowEveryChangeAboveAndBelow) {
         }
 }
 
+// Counts its notes; handling one reads the version, as a watcher must.
+struct CountingWatch final : TransformWatch {
+    int told = 0;
+    void Moved() override { ++told; }
+    void Handle() { (void)watched()->version(); }
+};
+
+TEST_F(ObjectTest, AWatchHearsOfTheFirstChangeAfterEachReadFromAnywhereAbove) {
+    struct Case {
+        const char* name;
+        // Runs on root > mid > leaf, with the leaf (and mid) watched and their notes handled; returns the
+        // notes the leaf's watch is to have had.
+        std::function<int(Transform& root, Transform& mid, Transform& leaf, CountingWatch& w)> run;
+    };
+    const std::vector<Case> cases = {
+        {"a change, handled, and another", [](Transform&, Transform&, Transform& leaf, CountingWatch& w) {
+             leaf.SetLocalPosition(Vector3(1, 0, 0));
+             w.Handle();
+             leaf.SetLocalPosition(Vector3(2, 0, 0));
+             return 2;
+         }},
+        {"two changes with no read between", [](Transform&, Transform&, Transform& leaf, CountingWatch&) {
+             leaf.SetLocalPosition(Vector3(1, 0, 0));
+             leaf.SetLocalRotation(Euler(Vector3(0, 30, 0)));
+             return 1;
+         }},
+        {"the root moved, the version read, the root moved again",
+         [](Transform& root, Transform&, Transform&, CountingWatch& w) {
+             root.SetPosition(Vector3(0, 3, 0));
+             w.Handle();
+             root.SetPosition(Vector3(0, 4, 0));
+             return 2;
+         }},
+        {"a version read by someone else re-arms it too",
+         [](Transform&, Transform& mid, Transform& leaf, CountingWatch&) {
+             mid.SetLocalPosition(Vector3(0, 1, 0));
+             (void)leaf.version();
+             mid.SetLocalPosition(Vector3(0, 2, 0));
+             return 2;
+         }},
+        {"a position read re-arms it", [](Transform& root, Transform&, Transform& leaf, CountingWatch&) {
+             root.SetPosition(Vector3(1, 1, 1));
+             (void)leaf.position();
+             leaf.SetLocalScale(Vector3(2, 2, 2));
+             return 2;
+         }},
+        {"only the middle read, then the root moved",
+         [](Transform& root, Transform& mid, Transform&, CountingWatch&) {
+             root.SetPosition(Vector3(1, 0, 0));
+             (void)mid.version(); // the leaf stays stale and was not read: no second note
+             root.SetPosition(Vector3(2, 0, 0));
+             return 1;
+         }},
+        {"handled, then given a child of its own, then moved",
+         [](Transform&, Transform&, Transform& leaf, CountingWatch& w) {
+             leaf.SetLocalPosition(Vector3(1, 0, 0));
+             w.Handle();
+             GameObject& extra = GameObject::Create("Extra");
+             extra.transform().SetParent(&leaf, false);
+             leaf.SetLocalPosition(Vector3(2, 0, 0));
+             return 2;
+         }},
+        {"reparented", [](Transform& root, Transform&, Transform& leaf, CountingWatch& w) {
+             leaf.SetParent(&root);
+             w.Handle();
+             leaf.SetParent(nullptr, false);
+             return 2;
+         }},
+        {"nothing changed", [](Transform& root, Transform&, Transform& leaf, CountingWatch&) {
+             (void)root.position();
+             (void)leaf.version();
+             return 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& root = GameObject::Create("Root");
+        GameObject& mid = root.CreateChild("Mid");
+        GameObject& leaf = mid.CreateChild("Leaf");
+        mid.transform().SetLocalPosition(Vector3(0, 1, 0));
+        leaf.transform().SetLocalPosition(Vector3(0, 0, 1));
+        CountingWatch w, midWatch;
+        w.Watch(leaf.transform());
+        midWatch.Watch(mid.transform());
+        (void)leaf.transform().version();
+        const std::uint64_t before = leaf.transform().version();
+        EXPECT_EQ(c.run(root.transform(), mid.transform(), leaf.transform(), w), w.told);
+        EXPECT_EQ(leaf.transform().version() != before, w.told > 0);
+        // The values themselves stay those of the chain, however late they are composed.
+        const WorldPose pose = Walk(leaf.transform());
+        EXPECT_EQ(leaf.transform().position(), pose.position);
+        EXPECT_EQ(leaf.transform().rotation(), pose.rotation);
+        w.Unwatch();
+        midWatch.Unwatch();
+        DestroyImmediate(&root);
+        if (GameObject* extra = GameObject::Find("Extra")) DestroyImmediate(extra);
+        if (GameObject* moved = GameObject::Find("Leaf")) DestroyImmediate(moved);
+    }
+    // A watch outliving its transform lets go of it.
+    CountingWatch w;
+    {
+        GameObject& g = GameObject::Create("Short");
+        w.Watch(g.transform());
+        DestroyImmediate(&g);
+    }
+    EXPECT_EQ(w.watched(), nullptr);
+}
+
 } // namespace
