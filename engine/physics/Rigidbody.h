@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/physics/Physics.h"
 
 #include <cstdint>
@@ -86,6 +87,10 @@ public:
     // still gives the body the velocity of its move since the last step. Character motors and platform
     // movers move this way several times within one step.
     void MoveKinematic(const Vector3& p, const Quaternion& q);
+    // A kinematic body that MoveKinematic(p, q) would leave as it is: synced with its object, no move
+    // pending, Bullet's pose bit for bit that one, its leaf among the moving ones. Moving it there again
+    // would only redo the same box update (and bump the object's version).
+    bool IsKinematicAt(const Vector3& p, const Quaternion& q) const;
 
     bool IsSleeping() const;
     void Sleep();
@@ -129,6 +134,15 @@ private:
     int depth_ = 0;
     bool registered_ = false;
     bool shapeDirty_ = true;
+    // The world's list of what moved since its last sync: this body's place in the world's body list, its
+    // state in the moved list, and the sync that last pushed it.
+    struct MoveNote final : TransformWatch {
+        Rigidbody* body = nullptr;
+        void Moved() override;
+    } moveNote_;
+    int index_ = -1;
+    std::uint8_t note_ = 0;
+    std::uint64_t pushedIn_ = 0;
 };
 
 } // namespace tumblix
