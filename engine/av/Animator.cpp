@@ -42,14 +42,20 @@ const Animator::Parameter* Animator::Find(const std::string& name, AnimatorContr
                         "' does not exist");
         return nullptr;
     }
+    return Checked(name, it->second, type, what, readTrigger);
+}
+
+const Animator::Parameter* Animator::Checked(const std::string& name, const Parameter& p,
+                                             AnimatorControllerParameterType type, const char* what,
+                                             bool readTrigger) const {
     const bool triggerAsBool = readTrigger && type == AnimatorControllerParameterType::Bool &&
-                               it->second.type == AnimatorControllerParameterType::Trigger;
-    if (it->second.type != type && !triggerAsBool) {
+                               p.type == AnimatorControllerParameterType::Trigger;
+    if (p.type != type && !triggerAsBool) {
         Debug::LogError("Animator on '" + gameObject().name() + "': " + what + ": parameter '" + name +
-                        "' is a " + ToString(it->second.type));
+                        "' is a " + ToString(p.type));
         return nullptr;
     }
-    return &it->second;
+    return &p;
 }
 
 Animator::Parameter* Animator::Find(const std::string& name, AnimatorControllerParameterType type,
@@ -103,6 +109,20 @@ int Animator::GetInteger(const std::string& name) const {
 
 bool Animator::GetBool(const std::string& name) const {
     auto* p = Find(name, AnimatorControllerParameterType::Bool, "GetBool", true);
+    return p && p->value != 0;
+}
+
+std::optional<float> Animator::FloatIfDeclared(const std::string& name) const {
+    auto it = parameters_.find(name);
+    if (it == parameters_.end()) return std::nullopt;
+    const Parameter* p = Checked(name, it->second, AnimatorControllerParameterType::Float, "GetFloat", false);
+    return p ? p->value : 0.0f;
+}
+
+std::optional<bool> Animator::BoolIfDeclared(const std::string& name) const {
+    auto it = parameters_.find(name);
+    if (it == parameters_.end()) return std::nullopt;
+    const Parameter* p = Checked(name, it->second, AnimatorControllerParameterType::Bool, "GetBool", true);
     return p && p->value != 0;
 }
 

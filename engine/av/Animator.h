@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ public:
     int GetInteger(const std::string& name) const;
     // Also reads a trigger.
     bool GetBool(const std::string& name) const;
+    // For readers with a fallback of their own: none when the name is not declared (no error line), else
+    // what the getter gives, with its error line for a parameter of another type. One lookup, not two.
+    std::optional<float> FloatIfDeclared(const std::string& name) const;
+    std::optional<bool> BoolIfDeclared(const std::string& name) const;
 
     AnimatorUpdateMode updateMode() const { return updateMode_; }
     void SetUpdateMode(AnimatorUpdateMode mode);
@@ -61,6 +66,9 @@ private:
     Parameter* Find(const std::string& name, AnimatorControllerParameterType type, const char* what);
     const Parameter* Find(const std::string& name, AnimatorControllerParameterType type, const char* what,
                           bool readTrigger = false) const;
+    // Null when `it` is of another type (with the error line).
+    const Parameter* Checked(const std::string& name, const Parameter& p, AnimatorControllerParameterType type,
+                             const char* what, bool readTrigger) const;
     void Record(Op op, const std::string& name, float value, bool applied);
 
     std::map<std::string, Parameter> parameters_;

@@ -144,12 +144,12 @@ BodyPose GetUp(bool prone, float t) {
 
 float AnimatedBody::Float(const std::string& name) const {
     const Animator* a = animator.get();
-    return a && a->HasParameter(name) ? a->GetFloat(name) : 0.0f;
+    return a ? a->FloatIfDeclared(name).value_or(0.0f) : 0.0f;
 }
 
 bool AnimatedBody::Bool(const std::string& name, bool fallback) const {
     const Animator* a = animator.get();
-    return a && a->HasParameter(name) ? a->GetBool(name) : fallback;
+    return a ? a->BoolIfDeclared(name).value_or(fallback) : fallback;
 }
 
 void AnimatedBody::FixedUpdate() {

@@ -51,5 +51,29 @@ TEST_F(AnimatorTest, UnknownOrMistypedParametersAreRefusedWithAnError) {
     EXPECT_EQ(anim.CountSets("Forward"), 0);
 }
 
+// Readers with a fallback of their own (the animated body) see an undeclared name as none, without an error
+// line; a declared one reads as its getter would, error line included.
+TEST_F(AnimatorTest, ReadsIfDeclaredFallBackOnlyForUndeclaredNames) {
+    auto& anim = GameObject::Create("Body").AddComponent<Animator>();
+    anim.AddParameter("Forward", T::Float, 0.25f);
+    anim.AddParameter("OnGround", T::Bool, 1);
+    anim.AddParameter("Hit", T::Trigger);
+    anim.SetTrigger("Hit");
+    LogCapture log;
+    EXPECT_EQ(anim.FloatIfDeclared("Forward"), 0.25f);
+    EXPECT_EQ(anim.BoolIfDeclared("OnGround"), true);
+    EXPECT_EQ(anim.BoolIfDeclared("Hit"), true);
+    EXPECT_EQ(anim.FloatIfDeclared("Speed"), std::nullopt);
+    EXPECT_EQ(anim.BoolIfDeclared("Jump"), std::nullopt);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    EXPECT_EQ(anim.FloatIfDeclared("OnGround"), 0.0f);
+    EXPECT_EQ(anim.BoolIfDeclared("Forward"), false);
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);
+    EXPECT_TRUE(log.Contains("GetFloat: parameter 'OnGround' is a bool"));
+    EXPECT_TRUE(log.Contains("GetBool: parameter 'Forward' is a float"));
+    anim.ResetTrigger("Hit");
+    EXPECT_EQ(anim.BoolIfDeclared("Hit"), false);
+}
+
 } // namespace
 } // namespace tumblix
