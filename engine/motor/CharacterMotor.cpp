@@ -210,9 +210,10 @@ void CharacterMotor::SetPositionAndRotation(const Vector3& position, const Quate
 }
 
 void CharacterMotor::SyncBody() {
-    if (Rigidbody* b = body_.get())
-        b->MoveKinematic(position_, rotation_);
-    else
+    if (Rigidbody* b = body_.get()) {
+        // Most first halves of a step ride nothing: the body is already where the last step left it.
+        if (!b->IsKinematicAt(position_, rotation_)) b->MoveKinematic(position_, rotation_);
+    } else
         transform().SetPositionAndRotation(position_, rotation_);
     transformVersion_ = transform().version();
     interpolated_ = false;

@@ -621,7 +621,8 @@ bool PhysicsWorld::ObjectPasses(const btCollisionObject* o, const QueryOptions& 
     }
     if (o->getUserIndex() == kBodyObject) {
         // Children of a compound are checked one by one when hit.
-        return static_cast<const Rigidbody*>(o->getUserPointer()) != options.ignoreBody;
+        const auto* body = static_cast<const Rigidbody*>(o->getUserPointer());
+        return body != options.ignoreBody && (!options.bodyFilter || options.bodyFilter(*body));
     }
     return false;
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tumblix {
 
@@ -325,6 +326,20 @@ void Rigidbody::MoveKinematic(const Vector3& p, const Quaternion& q) {
     preVelocity_ =
         FromBt((t.getOrigin() - body_->getInterpolationWorldTransform().getOrigin()) / Time::kFixedDeltaTime);
     syncedVersion_ = transform().version();
+}
+
+bool Rigidbody::IsKinematicAt(const Vector3& p, const Quaternion& q) const {
+    if (!isKinematic_ || movePosition_ || moveRotation_ || !synced()) return false;
+    // A leaf in the fixed set leaves it on any box update, which changes the tree's shape.
+    if (static_cast<const btDbvtProxy*>(body_->getBroadphaseHandle())->stage == btDbvtBroadphase::STAGECOUNT)
+        return false;
+    const btTransform t = ToBt(p, q);
+    const btTransform& now = body_->getWorldTransform();
+    const auto same = [](const btVector3& a, const btVector3& b) {
+        return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
+    };
+    return same(t.getOrigin(), now.getOrigin()) && same(t.getBasis()[0], now.getBasis()[0]) &&
+           same(t.getBasis()[1], now.getBasis()[1]) && same(t.getBasis()[2], now.getBasis()[2]);
 }
 
 bool Rigidbody::IsSleeping() const {

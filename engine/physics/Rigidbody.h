@@ -86,6 +86,10 @@ public:
     // still gives the body the velocity of its move since the last step. Character motors and platform
     // movers move this way several times within one step.
     void MoveKinematic(const Vector3& p, const Quaternion& q);
+    // A kinematic body that MoveKinematic(p, q) would leave as it is: synced with its object, no move
+    // pending, Bullet's pose bit for bit that one, its leaf among the moving ones. Moving it there again
+    // would only redo the same box update (and bump the object's version).
+    bool IsKinematicAt(const Vector3& p, const Quaternion& q) const;
 
     bool IsSleeping() const;
     void Sleep();

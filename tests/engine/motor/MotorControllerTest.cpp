@@ -1,7 +1,10 @@
 // What the motor asks of its controller: the callbacks of one step in order, reports the controller
 // changes, colliders it rules out, and controllers that throw, vanish or return nonsense.
 #include "engine/motor/CharacterSystem.h"
+#include "engine/physics/BulletMath.h"
 #include "tests/engine/motor/MotorFixture.h"
+
+#include <btBulletDynamicsCommon.h>
 
 #include <functional>
 #include <set>
@@ -287,6 +290,61 @@ TEST_F(MotorControllerTest, TheRestOfAStepSeesWhatTheControllerChangedInIt) {
             EXPECT_GT(r.position().z, 0.08f);
         } else {
             EXPECT_NEAR(r.position().z, 0.2f, 1e-4f);
+        }
+    }
+}
+
+
+// A character standing still is not pushed into Bullet again, but whatever moved its body or its object
+// since the motor last placed them, or left a move pending, still gets the motor's pose back that step.
+TEST_F(MotorControllerTest, AStandingCharactersBodyStillTakesTheMotorsPoseWhenSomethingElseMovedIt) {
+    enum class Disturb { None, MoveTransform, MoveBulletBody, PendingMove };
+    struct Case {
+        const char* name;
+        Disturb disturb;
+    };
+    const Vector3 away(3, 2, 1);
+    for (const Case& k : {Case{"nothing", Disturb::None}, Case{"object moved by code", Disturb::MoveTransform},
+                          Case{"Bullet body moved", Disturb::MoveBulletBody},
+                          Case{"move pending", Disturb::PendingMove}}) {
+        SCOPED_TRACE(k.name);
+        Engine::Reset();
+        Ground();
+        auto r = SpawnRecorded(Vector3(0, 0, 0));
+        StepPhysics(10);
+        ASSERT_TRUE(r.motor->GroundingStatus().IsStableOnGround);
+        const Vector3 standing = r.position();
+        Rigidbody* body = r.object->GetComponent<Rigidbody>();
+        bool disturbed = false;
+        r.recorder->beforeUpdate = [&] {
+            if (disturbed) return;
+            disturbed = true;
+            switch (k.disturb) {
+            case Disturb::None:
+                break;
+            case Disturb::MoveTransform:
+                r.object->transform().SetPosition(away);
+                break;
+            case Disturb::MoveBulletBody: {
+                btTransform t = body->body()->getWorldTransform();
+                t.setOrigin(ToBt(away));
+                body->body()->setWorldTransform(t);
+                break;
+            }
+            case Disturb::PendingMove:
+                body->MovePosition(away);
+                break;
+            }
+        };
+        for (int i = 0; i < 3; ++i) {
+            StepPhysics(1);
+            SCOPED_TRACE(i);
+            EXPECT_EQ(r.position(), standing);
+            EXPECT_EQ(r.object->transform().position(), standing);
+            EXPECT_EQ(FromBt(body->body()->getWorldTransform().getOrigin()), standing);
+            RaycastHit hit;
+            EXPECT_TRUE(Physics::Raycast(standing + Vector3(0, 3, 0), Vector3(0, -1, 0), hit, 2.5f));
+            EXPECT_EQ(hit.collider, r.motor->Capsule());
         }
     }
 }
