@@ -35,27 +35,25 @@ bool Animator::HasParameter(const std::string& name) const {
 }
 
 const Animator::Parameter* Animator::Find(const std::string& name, AnimatorControllerParameterType type,
-                                          const char* what, bool readTrigger) const {
+                                          const char* what, bool readTrigger, bool* missing) const {
     auto it = parameters_.find(name);
     if (it == parameters_.end()) {
+        if (missing) {
+            *missing = true;
+            return nullptr;
+        }
         Debug::LogError("Animator on '" + gameObject().name() + "': " + what + ": parameter '" + name +
                         "' does not exist");
         return nullptr;
     }
-    return Checked(name, it->second, type, what, readTrigger);
-}
-
-const Animator::Parameter* Animator::Checked(const std::string& name, const Parameter& p,
-                                             AnimatorControllerParameterType type, const char* what,
-                                             bool readTrigger) const {
     const bool triggerAsBool = readTrigger && type == AnimatorControllerParameterType::Bool &&
-                               p.type == AnimatorControllerParameterType::Trigger;
-    if (p.type != type && !triggerAsBool) {
+                               it->second.type == AnimatorControllerParameterType::Trigger;
+    if (it->second.type != type && !triggerAsBool) {
         Debug::LogError("Animator on '" + gameObject().name() + "': " + what + ": parameter '" + name +
-                        "' is a " + ToString(p.type));
+                        "' is a " + ToString(it->second.type));
         return nullptr;
     }
-    return &p;
+    return &it->second;
 }
 
 Animator::Parameter* Animator::Find(const std::string& name, AnimatorControllerParameterType type,
@@ -112,18 +110,16 @@ bool Animator::GetBool(const std::string& name) const {
     return p && p->value != 0;
 }
 
-std::optional<float> Animator::FloatIfDeclared(const std::string& name) const {
-    auto it = parameters_.find(name);
-    if (it == parameters_.end()) return std::nullopt;
-    const Parameter* p = Checked(name, it->second, AnimatorControllerParameterType::Float, "GetFloat", false);
-    return p ? p->value : 0.0f;
+float Animator::GetFloatOr(const std::string& name, float fallback) const {
+    bool missing = false;
+    auto* p = Find(name, AnimatorControllerParameterType::Float, "GetFloat", false, &missing);
+    return missing ? fallback : p ? p->value : 0.0f;
 }
 
-std::optional<bool> Animator::BoolIfDeclared(const std::string& name) const {
-    auto it = parameters_.find(name);
-    if (it == parameters_.end()) return std::nullopt;
-    const Parameter* p = Checked(name, it->second, AnimatorControllerParameterType::Bool, "GetBool", true);
-    return p && p->value != 0;
+bool Animator::GetBoolOr(const std::string& name, bool fallback) const {
+    bool missing = false;
+    auto* p = Find(name, AnimatorControllerParameterType::Bool, "GetBool", true, &missing);
+    return missing ? fallback : p && p->value != 0;
 }
 
 void Animator::SetUpdateMode(AnimatorUpdateMode mode) {

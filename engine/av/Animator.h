@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,10 +31,10 @@ public:
     int GetInteger(const std::string& name) const;
     // Also reads a trigger.
     bool GetBool(const std::string& name) const;
-    // For readers with a fallback of their own: none when the name is not declared (no error line), else
-    // what the getter gives, with its error line for a parameter of another type. One lookup, not two.
-    std::optional<float> FloatIfDeclared(const std::string& name) const;
-    std::optional<bool> BoolIfDeclared(const std::string& name) const;
+    // As GetFloat and GetBool, but a name the controller does not declare reads as the fallback, with no
+    // error.
+    float GetFloatOr(const std::string& name, float fallback) const;
+    bool GetBoolOr(const std::string& name, bool fallback) const;
 
     AnimatorUpdateMode updateMode() const { return updateMode_; }
     void SetUpdateMode(AnimatorUpdateMode mode);
@@ -64,11 +63,9 @@ private:
         float value;
     };
     Parameter* Find(const std::string& name, AnimatorControllerParameterType type, const char* what);
+    // A name not declared is an error line, or only sets *missing when that is given.
     const Parameter* Find(const std::string& name, AnimatorControllerParameterType type, const char* what,
-                          bool readTrigger = false) const;
-    // Null when `it` is of another type (with the error line).
-    const Parameter* Checked(const std::string& name, const Parameter& p, AnimatorControllerParameterType type,
-                             const char* what, bool readTrigger) const;
+                          bool readTrigger = false, bool* missing = nullptr) const;
     void Record(Op op, const std::string& name, float value, bool applied);
 
     std::map<std::string, Parameter> parameters_;

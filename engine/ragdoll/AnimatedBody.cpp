@@ -150,12 +150,12 @@ BodyPose GetUp(bool prone, float t) {
 
 float AnimatedBody::Float(const std::string& name) const {
     const Animator* a = animator.get();
-    return a ? a->FloatIfDeclared(name).value_or(0.0f) : 0.0f;
+    return a ? a->GetFloatOr(name, 0.0f) : 0.0f;
 }
 
 bool AnimatedBody::Bool(const std::string& name, bool fallback) const {
     const Animator* a = animator.get();
-    return a ? a->BoolIfDeclared(name).value_or(fallback) : fallback;
+    return a ? a->GetBoolOr(name, fallback) : fallback;
 }
 
 void AnimatedBody::FixedUpdate() {

@@ -27,7 +27,6 @@ using tumblix::IsFinite;
 constexpr float kMaxTargetSpeed = 25; // m/s
 constexpr float kMaxTargetSpin = 40;  // rad/s
 
-
 bool IsFinite(const btVector3& v) {
     return IsFinite(FromBt(v));
 }

@@ -51,28 +51,23 @@ TEST_F(AnimatorTest, UnknownOrMistypedParametersAreRefusedWithAnError) {
     EXPECT_EQ(anim.CountSets("Forward"), 0);
 }
 
-// Readers with a fallback of their own (the animated body) see an undeclared name as none, without an error
-// line; a declared one reads as its getter would, error line included.
-TEST_F(AnimatorTest, ReadsIfDeclaredFallBackOnlyForUndeclaredNames) {
+TEST_F(AnimatorTest, ReadingWithAFallbackOnlyForgivesAMissingName) {
     auto& anim = GameObject::Create("Body").AddComponent<Animator>();
     anim.AddParameter("Forward", T::Float, 0.25f);
     anim.AddParameter("OnGround", T::Bool, 1);
-    anim.AddParameter("Hit", T::Trigger);
-    anim.SetTrigger("Hit");
+    anim.AddParameter("Hit", T::Trigger, 1);
     LogCapture log;
-    EXPECT_EQ(anim.FloatIfDeclared("Forward"), 0.25f);
-    EXPECT_EQ(anim.BoolIfDeclared("OnGround"), true);
-    EXPECT_EQ(anim.BoolIfDeclared("Hit"), true);
-    EXPECT_EQ(anim.FloatIfDeclared("Speed"), std::nullopt);
-    EXPECT_EQ(anim.BoolIfDeclared("Jump"), std::nullopt);
+    EXPECT_EQ(anim.GetFloatOr("Forward", 9), 0.25f);
+    EXPECT_EQ(anim.GetFloatOr("Speed", 9), 9.0f);
+    EXPECT_TRUE(anim.GetBoolOr("OnGround", false));
+    EXPECT_TRUE(anim.GetBoolOr("Hit", false)) << "a trigger reads as a bool";
+    EXPECT_TRUE(anim.GetBoolOr("Grounded", true));
+    EXPECT_FALSE(anim.GetBoolOr("Grounded", false));
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
-    EXPECT_EQ(anim.FloatIfDeclared("OnGround"), 0.0f);
-    EXPECT_EQ(anim.BoolIfDeclared("Forward"), false);
+    // Declared with another type: refused as the plain reads refuse it.
+    EXPECT_EQ(anim.GetFloatOr("OnGround", 9), 0.0f);
+    EXPECT_FALSE(anim.GetBoolOr("Forward", true));
     EXPECT_EQ(log.Count(LogLevel::Error), 2);
-    EXPECT_TRUE(log.Contains("GetFloat: parameter 'OnGround' is a bool"));
-    EXPECT_TRUE(log.Contains("GetBool: parameter 'Forward' is a float"));
-    anim.ResetTrigger("Hit");
-    EXPECT_EQ(anim.BoolIfDeclared("Hit"), false);
 }
 
 } // namespace

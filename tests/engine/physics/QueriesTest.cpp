@@ -166,8 +166,8 @@ TEST_F(QueriesTest, OverlapsFindWhatTheShapeTouches) {
     (void)t;
 }
 
-// A body the body filter turns down is passed over whole, by every kind of query: none of its colliders is hit
-// or even offered to the collider filter. Let through, the same body is hit as before.
+// A body the body filter turns down is passed over whole, by every kind of query: none of its colliders is
+// hit or even offered to the collider filter. Let through, the same body is hit as before.
 TEST_F(QueriesTest, ABodyTurnedDownIsSkippedWithEveryColliderOfIts) {
     GameObject& ground = Ground();
     GameObject& crate = Box("Crate", Vector3(0, 2, 0), Vector3(1, 1, 1), BodyKind::Kinematic);
@@ -197,8 +197,8 @@ TEST_F(QueriesTest, ABodyTurnedDownIsSkippedWithEveryColliderOfIts) {
         EXPECT_EQ(Physics::RaycastAll(top, down, Physics::kInfinity, options).size(), turnDown ? 1u : 3u);
         EXPECT_EQ(Physics::SphereCastAll(top, 0.2f, down, Physics::kInfinity, options).size(),
                   turnDown ? 1u : 3u);
-        const auto touching = Physics::OverlapBox(Vector3(0, 1.5f, 0), Vector3(0.2f, 2, 0.2f),
-                                                  Quaternion(1, 0, 0, 0), options);
+        const auto touching =
+            Physics::OverlapBox(Vector3(0, 1.5f, 0), Vector3(0.2f, 2, 0.2f), Quaternion(1, 0, 0, 0), options);
         EXPECT_EQ(touching.size(), turnDown ? 1u : 3u);
         for (const Collider* c : crateShapes) {
             const bool seen = std::find(offered.begin(), offered.end(), c) != offered.end();

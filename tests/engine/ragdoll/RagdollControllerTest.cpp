@@ -156,8 +156,8 @@ TEST_F(RagdollTest, RigidbodiesComeInHierarchyOrder) {
     }
 }
 
-// Target poses are kept between reads: every change to a target, above it, or to the muscle itself must show in
-// the next read, exactly as the pose worked out from the bone there and then.
+// Target poses are kept between reads: every change to a target, above it, or to the muscle itself must show
+// in the next read, exactly as the pose worked out from the bone there and then.
 TEST_F(RagdollTest, TargetPosesFollowEveryChangeBetweenTwoReads) {
     using B = HumanBone;
     auto bone = [&](B b) -> Transform& {
