@@ -74,6 +74,83 @@ int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) {
     return info ? info->m_triangleIndex : -1;
 }
 
+constexpr btScalar kTouch = 0.001f; // Bullet's conservative advancement stops this close
+constexpr btScalar kClear = 1e-4f;  // past rounding
+
+// A box that a capsule (swept from `from` to `to`, or resting when they are the same) keeps clear of by more
+// than `clearance` along one of the box's axes. Bullet's narrow phase reports distances no shorter than the
+// true one, so a contact test finds no penetration there, and a cast (which stops within kTouch) no hit.
+bool BoxClear(const btCapsuleShape& capsule, const btTransform& from, const btTransform& to,
+              const btCollisionObject& o, btScalar clearance) {
+    if (o.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    const btVector3 he = static_cast<const btBoxShape*>(o.getCollisionShape())->getHalfExtentsWithMargin();
+    const btTransform& pose = o.getWorldTransform();
+    const int up = capsule.getUpAxis();
+    const btScalar h = capsule.getHalfHeight(), r = capsule.getRadius() + clearance;
+    const btVector3 a = from.getBasis().getColumn(up) * h, b = to.getBasis().getColumn(up) * h;
+    const btVector3 ends[4] = {pose.invXform(from.getOrigin() + a), pose.invXform(from.getOrigin() - a),
+                               pose.invXform(to.getOrigin() + b), pose.invXform(to.getOrigin() - b)};
+    btVector3 lo = ends[0], hi = ends[0];
+    for (const btVector3& e : ends) {
+        lo.setMin(e);
+        hi.setMax(e);
+    }
+    for (int k = 0; k < 3; ++k)
+        if (lo[k] - r > he[k] || hi[k] + r < -he[k]) return true;
+    return false;
+}
+
+// The ground probe against a box, in closed form where the capsule meets the flat part of the face turned
+// toward the sweep: everything of the capsule is then on the outer side of that face's plane until it
+// touches it, so the first touch is where its lowest point reaches the plane. Bullet's conservative
+// advancement finds the same touch (its first step onto a plane lands on it), at the cost of two GJK runs.
+// A face plane that the sweep never reaches also rules the box out. Anything else (edges, corners, a
+// capsule already across the plane, a grazing sweep) is left to Bullet: false.
+bool BoxFaceSweep(const btCapsuleShape& capsule, const btTransform& from, const btVector3& dir, btScalar length,
+                  const btCollisionObject& o, btScalar& fraction, btVector3& normal, btVector3& point,
+                  bool& hit) {
+    if (o.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    const auto& box = *static_cast<const btBoxShape*>(o.getCollisionShape());
+    const btVector3 he = box.getHalfExtentsWithMargin();
+    const btScalar margin = box.getMargin();
+    const btTransform& pose = o.getWorldTransform();
+    const btMatrix3x3& basis = pose.getBasis();
+    // The face turned most toward the sweep.
+    int axis = 0;
+    btScalar best = 0;
+    for (int k = 0; k < 3; ++k) {
+        const btScalar d = basis.getColumn(k).dot(dir);
+        if (btFabs(d) > btFabs(best)) {
+            best = d;
+            axis = k;
+        }
+    }
+    const btVector3 n = basis.getColumn(axis) * (best < 0 ? btScalar(1) : btScalar(-1));
+    const btScalar speed = -n.dot(dir);
+    if (speed < btScalar(0.5)) return false;
+    const btVector3 a = from.getBasis().getColumn(capsule.getUpAxis());
+    const btScalar along = a.dot(n);
+    if (btFabs(along) < btScalar(0.1)) return false;
+    const btVector3 end = from.getOrigin() - a * (along > 0 ? capsule.getHalfHeight() : -capsule.getHalfHeight());
+    const btVector3 lowest = end - n * capsule.getRadius();
+    const btScalar gap = (lowest - pose.getOrigin()).dot(n) - he[axis];
+    if (gap < 0) return false;
+    if (gap > kTouch && gap - speed * length > 0) {
+        hit = false;
+        return true;
+    }
+    const btScalar t = gap > kTouch ? gap / speed : btScalar(0);
+    const btVector3 touch = lowest + dir * t;
+    const btVector3 local = pose.invXform(touch);
+    for (int k = 0; k < 3; ++k)
+        if (k != axis && !(btFabs(local[k]) <= he[k] - margin - kTouch)) return false;
+    hit = true;
+    fraction = t / length;
+    normal = n;
+    point = touch;
+    return true;
+}
+
 } // namespace
 
 struct CharacterMotor::Queries::Filter {
@@ -227,7 +304,7 @@ const std::vector<const btDbvtProxy*>& CharacterMotor::Queries::Nearby(const btV
 
 bool CharacterMotor::Queries::Sweep(CharacterMotor& m, const Vector3& position, const Quaternion& rotation,
                                     const Vector3& direction, float distance, Hit& out,
-                                    const Rigidbody* ignoreBody) {
+                                    const Rigidbody* ignoreBody, bool ground) {
     out = Hit{};
     distance = std::min(distance, kMaxSweepDistance);
     if (!(distance > 0)) return false;
@@ -253,9 +330,21 @@ bool CharacterMotor::Queries::Sweep(CharacterMotor& m, const Vector3& position, 
         if (!cull.Passes(p->leaf->volume, castMin, castMax)) continue;
         if (cb.m_closestHitFraction == btScalar(0.f)) break;
         auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
-        if (cb.needsCollision(o->getBroadphaseHandle()))
-            btCollisionWorld::objectQuerySingle(shape.get(), from, to, o, o->getCollisionShape(),
-                                                o->getWorldTransform(), cb, 0.f);
+        if (!cb.needsCollision(o->getBroadphaseHandle())) continue;
+        btScalar fraction;
+        btVector3 normal, point;
+        bool hit;
+        if (ground && BoxFaceSweep(*shape, from, dir, distance, *o, fraction, normal, point, hit)) {
+            // As Bullet reports a cast's hit.
+            if (hit && fraction < cb.m_closestHitFraction) {
+                btCollisionWorld::LocalConvexResult r(o, nullptr, normal, point, fraction);
+                cb.addSingleResult(r, true);
+            }
+            continue;
+        }
+        if (BoxClear(*shape, from, to, *o, kTouch + kClear)) continue;
+        btCollisionWorld::objectQuerySingle(shape.get(), from, to, o, o->getCollisionShape(),
+                                            o->getWorldTransform(), cb, 0.f);
     }
     out = cb.hit;
     return out.found;
@@ -293,10 +382,13 @@ void CharacterMotor::Queries::Contacts(ContactCallback& cb) {
     probe.getCollisionShape()->getAabb(probe.getWorldTransform(), min, max);
     const btDbvtVolume box = btDbvtVolume::FromMM(min, max);
     btCollisionWorld& world = Physics::world();
+    const auto& capsule = *static_cast<const btCapsuleShape*>(probe.getCollisionShape());
     for (const btDbvtProxy* p : Nearby(min, max)) {
         if (!Intersect(p->leaf->volume, box)) continue;
         auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
-        if (o != &probe && cb.needsCollision(o->getBroadphaseHandle())) world.contactPairTest(&probe, o, cb);
+        if (o == &probe || !cb.needsCollision(o->getBroadphaseHandle())) continue;
+        if (BoxClear(capsule, probe.getWorldTransform(), probe.getWorldTransform(), *o, kClear)) continue;
+        world.contactPairTest(&probe, o, cb);
     }
 }
 

@@ -50,8 +50,10 @@ struct CharacterMotor::Queries {
     struct ContactCallback;
 
     // The closest hit of the capsule swept from the pose along `direction` (unit), within `distance`.
+    // `ground`: the ground probe, which meets the flat faces of boxes in closed form.
     bool Sweep(CharacterMotor& m, const Vector3& position, const Quaternion& rotation,
-               const Vector3& direction, float distance, Hit& out, const Rigidbody* ignoreBody = nullptr);
+               const Vector3& direction, float distance, Hit& out, const Rigidbody* ignoreBody = nullptr,
+               bool ground = false);
     bool Ray(CharacterMotor& m, const Vector3& origin, const Vector3& direction, float distance, Hit& out);
     // The deepest penetration at the pose, if any; dynamic bodies are left to Bullet.
     bool Deepest(CharacterMotor& m, const Vector3& position, const Quaternion& rotation, Collider*& collider,

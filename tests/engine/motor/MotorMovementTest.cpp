@@ -213,5 +213,51 @@ TEST_F(MotorMovementTest, CharactersDoNotPassThroughEachOther) {
     }
 }
 
+
+// Boxes turned every way still stop the capsule at their face: nearby boxes that the capsule clears along
+// one of their own axes are left out of the narrow phase, so a wrong frame or side there walks it through.
+TEST_F(MotorMovementTest, TurnedWallsStopTheCapsuleAtTheirFace) {
+    struct Case {
+        const char* name;
+        Quaternion turn;
+        Vector3 move;
+    };
+    const Case cases[] = {
+        {"turned about up", AngleAxis(30, Vector3Up), Vector3(0, 0, 4)},
+        {"leaning away", AngleAxis(-20, Vector3Right), Vector3(0, 0, 4)},
+        {"leaning over", AngleAxis(15, Vector3Right), Vector3(0, 0, 4)},
+        {"turned about a slanted axis", AngleAxis(35, Normalized(Vector3(1, 2, 0.5f))), Vector3(1, 0, 4)},
+        {"walked into diagonally", AngleAxis(-40, Vector3Up), Vector3(-3, 0, 3)},
+    };
+    const auto near = [](const Character& c, float radius) {
+        const Vector3 p = c.position();
+        return Physics::OverlapCapsule(p + Vector3(0, 0.5f, 0), p + Vector3(0, 1.5f, 0), radius, [&] {
+            QueryOptions o(Physics::kAllLayers);
+            o.ignoreBody = c.object->GetComponent<Rigidbody>();
+            return o;
+        }());
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Engine::Reset();
+        Ground();
+        GameObject& wall = Box("Wall", Vector3(0, 2, 3), Vector3(8, 6, 1), k.turn);
+        auto c = Spawn(Vector3(0, 0, 0));
+        c.walker->move = k.move;
+        int inside = -1;
+        for (int i = 0; i < 60 && inside < 0; ++i) {
+            StepPhysics(1);
+            for (Collider* o : near(c, 0.5f - 1e-3f))
+                if (o == wall.GetComponent<Collider>()) inside = i;
+        }
+        EXPECT_EQ(inside, -1) << "in the wall after that step";
+        // Pressed against it, a skin away.
+        bool touching = false;
+        for (Collider* o : near(c, 0.5f + 0.03f)) touching |= o == wall.GetComponent<Collider>();
+        EXPECT_TRUE(touching);
+        EXPECT_LT(c.position().z, 3.0f);
+    }
+}
+
 } // namespace
 } // namespace tumblix::testing
