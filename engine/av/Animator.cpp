@@ -35,9 +35,13 @@ bool Animator::HasParameter(const std::string& name) const {
 }
 
 const Animator::Parameter* Animator::Find(const std::string& name, AnimatorControllerParameterType type,
-                                          const char* what, bool readTrigger) const {
+                                          const char* what, bool readTrigger, bool* missing) const {
     auto it = parameters_.find(name);
     if (it == parameters_.end()) {
+        if (missing) {
+            *missing = true;
+            return nullptr;
+        }
         Debug::LogError("Animator on '" + gameObject().name() + "': " + what + ": parameter '" + name +
                         "' does not exist");
         return nullptr;
@@ -104,6 +108,18 @@ int Animator::GetInteger(const std::string& name) const {
 bool Animator::GetBool(const std::string& name) const {
     auto* p = Find(name, AnimatorControllerParameterType::Bool, "GetBool", true);
     return p && p->value != 0;
+}
+
+float Animator::GetFloatOr(const std::string& name, float fallback) const {
+    bool missing = false;
+    auto* p = Find(name, AnimatorControllerParameterType::Float, "GetFloat", false, &missing);
+    return missing ? fallback : p ? p->value : 0.0f;
+}
+
+bool Animator::GetBoolOr(const std::string& name, bool fallback) const {
+    bool missing = false;
+    auto* p = Find(name, AnimatorControllerParameterType::Bool, "GetBool", true, &missing);
+    return missing ? fallback : p && p->value != 0;
 }
 
 void Animator::SetUpdateMode(AnimatorUpdateMode mode) {

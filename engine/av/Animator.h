@@ -31,6 +31,10 @@ public:
     int GetInteger(const std::string& name) const;
     // Also reads a trigger.
     bool GetBool(const std::string& name) const;
+    // As GetFloat and GetBool, but a name the controller does not declare reads as the fallback, with no
+    // error.
+    float GetFloatOr(const std::string& name, float fallback) const;
+    bool GetBoolOr(const std::string& name, bool fallback) const;
 
     AnimatorUpdateMode updateMode() const { return updateMode_; }
     void SetUpdateMode(AnimatorUpdateMode mode);
@@ -59,8 +63,9 @@ private:
         float value;
     };
     Parameter* Find(const std::string& name, AnimatorControllerParameterType type, const char* what);
+    // A name not declared is an error line, or only sets *missing when that is given.
     const Parameter* Find(const std::string& name, AnimatorControllerParameterType type, const char* what,
-                          bool readTrigger = false) const;
+                          bool readTrigger = false, bool* missing = nullptr) const;
     void Record(Op op, const std::string& name, float value, bool applied);
 
     std::map<std::string, Parameter> parameters_;

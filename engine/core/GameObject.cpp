@@ -15,6 +15,7 @@ namespace tumblix {
 namespace {
 
 std::uint64_t transformCounter = 0;
+std::uint64_t parentCounter = 0;
 std::uint64_t layerCounter = 0;
 
 Vector3 SafeDivide(const Vector3& v, const Vector3& s) {
@@ -25,6 +26,34 @@ Vector3 SafeDivide(const Vector3& v, const Vector3& s) {
 
 // ---- Transform ----
 
+void TransformWatch::Watch(Transform& t) {
+    if (on_ == &t) return;
+    Unwatch();
+    on_ = &t;
+    next_ = t.watches_;
+    t.watches_ = this;
+}
+
+void TransformWatch::Unwatch() {
+    if (!on_) return;
+    for (TransformWatch** w = &on_->watches_; *w; w = &(*w)->next_)
+        if (*w == this) {
+            *w = next_;
+            break;
+        }
+    on_ = nullptr;
+    next_ = nullptr;
+}
+
+Transform::~Transform() {
+    for (TransformWatch* w = watches_; w;) {
+        TransformWatch* next = w->next_;
+        w->on_ = nullptr;
+        w->next_ = nullptr;
+        w = next;
+    }
+}
+
 void Transform::Touch() {
     version_ = ++transformCounter;
     MarkStale();
@@ -33,6 +62,8 @@ void Transform::Touch() {
 void Transform::MarkStale() {
     if (stale_) return;
     stale_ = true;
+    for (TransformWatch* w = watches_; w; w = w->next_)
+        w->Moved();
     for (Transform* c : children_)
         c->MarkStale();
 }
@@ -56,6 +87,10 @@ void Transform::Recompute() const {
 
 std::uint64_t Transform::changeCount() {
     return transformCounter;
+}
+
+std::uint64_t Transform::parentChangeCount() {
+    return parentCounter;
 }
 
 Transform* Transform::root() {
@@ -141,6 +176,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         self = owner_->scene_->ReleaseRoot(owner_);
     }
     parent_ = parent;
+    ++parentCounter;
     MarkStale();
     if (parent) {
         parent->children_.push_back(this);

@@ -14,11 +14,40 @@ namespace tumblix {
 class Scene;
 class GameObject;
 
+class Transform;
+
+// Hears when a transform's world pose goes stale: it or a parent changed, or it moved in the hierarchy. Told
+// once per change after each read of the world values, so a watcher that notes the transform and reads it
+// (version()) when it handles the note hears of every later change. Lets a system keep a list of what moved
+// instead of scanning everything it follows.
+class TransformWatch {
+public:
+    TransformWatch() = default;
+    TransformWatch(const TransformWatch&) = delete;
+    TransformWatch& operator=(const TransformWatch&) = delete;
+    virtual ~TransformWatch() { Unwatch(); }
+    // Follows t from now on (and stops following the one before).
+    void Watch(Transform& t);
+    void Unwatch();
+    Transform* watched() const { return on_; }
+
+protected:
+    virtual void Moved() = 0;
+
+private:
+    friend class Transform;
+    Transform* on_ = nullptr;
+    TransformWatch* next_ = nullptr;
+};
+
 // Position, rotation and scale relative to the parent; world values are composed through the parents and
 // kept until this transform or one of its parents changes.
 class Transform {
 public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+    ~Transform();
 
     GameObject& gameObject() const { return *owner_; }
     Transform* parent() const { return parent_; }
@@ -82,10 +111,13 @@ public:
     }
     // Raised by every change of any transform in the process (a cheap "did anything move" test).
     static std::uint64_t changeCount();
+    // Raised by every change of any transform's parent (depths in the hierarchy may have changed).
+    static std::uint64_t parentChangeCount();
 
 private:
     friend class GameObject;
     friend class Lifecycle;
+    friend class TransformWatch;
     void Touch();
     // A change here stales the world values of the whole subtree. A stale transform's descendants are all
     // stale too, so marking stops at the first one found stale.
@@ -107,6 +139,7 @@ private:
     mutable Quaternion worldRotation_{1, 0, 0, 0};
     mutable Vector3 worldScale_{1, 1, 1};
     mutable std::uint64_t worldVersion_ = 0;
+    TransformWatch* watches_ = nullptr;
 };
 
 class GameObject : public Object {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/math/Types.h"
 
 #include <cstdint>
@@ -70,6 +71,13 @@ private:
     int syncedLayer_ = -1;
     bool registered_ = false;
     bool shapeDirty_ = true;
+    // As for bodies: the place in the world's collider list and the state in its moved list.
+    struct MoveNote final : TransformWatch {
+        Collider* collider = nullptr;
+        void Moved() override;
+    } moveNote_;
+    int index_ = -1;
+    std::uint8_t note_ = 0;
 };
 
 class BoxCollider : public Collider {

@@ -76,6 +76,8 @@ struct QueryOptions {
     const Collider* ignore = nullptr;
     const Rigidbody* ignoreBody = nullptr; // every collider of this body
     std::function<bool(const Collider&)> filter;
+    // Bodies it turns down are skipped whole, with every collider of theirs, before any shape is tested.
+    std::function<bool(const Rigidbody&)> bodyFilter;
 };
 
 // A contact found by an overlap test with a shape of one's own (for motors resolving penetrations).

@@ -49,6 +49,10 @@ int Depth(const Transform& t) {
     return d;
 }
 
+// A body's or collider's place in the world's moved list: not in it, waiting in it, or taken by the sync
+// that is pushing it.
+enum Note : std::uint8_t { kUnnoted = 0, kListed = 1, kTaken = 2 };
+
 bool SamePose(const btTransform& a, const btTransform& b) {
     return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
            std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1) < 1e-7f;
@@ -124,6 +128,38 @@ void CountingBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
 void CountingBroadphase::resetPool(btDispatcher* dispatcher) {
     ++changes_;
     btDbvtBroadphase::resetPool(dispatcher);
+}
+
+void Rigidbody::MoveNote::Moved() {
+    if (auto* w = PhysicsWorld::Existing()) w->NoteMoved(*body);
+}
+
+void Collider::MoveNote::Moved() {
+    if (auto* w = PhysicsWorld::Existing()) w->NoteMoved(*collider);
+}
+
+void PhysicsWorld::NoteMoved(Rigidbody& b) {
+    if (b.note_ != kUnnoted) return;
+    b.note_ = kListed;
+    movedBodies_.push_back(&b);
+}
+
+void PhysicsWorld::NoteMoved(Collider& c) {
+    if (c.note_ != kUnnoted) return;
+    c.note_ = kListed;
+    movedColliders_.push_back(&c);
+}
+
+void PhysicsWorld::MarkMoving(Rigidbody& b) {
+    edited_ = true;
+    NoteMoved(b);
+}
+
+void PhysicsWorld::Reindex() {
+    for (std::size_t i = 0; i < bodies_.size(); ++i)
+        bodies_[i]->index_ = static_cast<int>(i);
+    for (std::size_t i = 0; i < colliders_.size(); ++i)
+        colliders_[i]->index_ = static_cast<int>(i);
 }
 
 PhysicsWorld& PhysicsWorld::Get() {
@@ -202,15 +238,23 @@ void PhysicsWorld::Add(Collider& c) {
     if (c.registered_) return;
     c.registered_ = true;
     c.syncedVersion_ = ~0ull;
+    c.index_ = static_cast<int>(colliders_.size());
     colliders_.push_back(&c);
+    c.moveNote_.collider = &c;
+    c.moveNote_.Watch(c.transform());
     rebind_ = true;
-    edited_ = true;
+    edited_ = full_ = true;
 }
 
 void PhysicsWorld::Remove(Collider& c, bool deliverExits) {
     if (!c.registered_) return;
     c.registered_ = false;
     std::erase(colliders_, &c);
+    c.moveNote_.Unwatch();
+    std::erase(movedColliders_, &c);
+    c.note_ = kUnnoted;
+    c.index_ = -1;
+    Reindex();
     Ref<Rigidbody> body = c.body_;
     if (Rigidbody* b = c.body_) {
         std::erase(b->colliders_, &c);
@@ -262,8 +306,11 @@ void PhysicsWorld::Remove(Collider& c, bool deliverExits) {
 void PhysicsWorld::Add(Rigidbody& b) {
     if (b.registered_) return;
     b.registered_ = true;
+    b.index_ = static_cast<int>(bodies_.size());
     bodies_.push_back(&b);
-    edited_ = true;
+    b.moveNote_.body = &b;
+    b.moveNote_.Watch(b.transform());
+    edited_ = full_ = true;
     bodiesSorted_ = false;
     btRigidBody& body = *b.body_;
     const btTransform pose = ObjectPose(b.transform());
@@ -283,6 +330,11 @@ void PhysicsWorld::Remove(Rigidbody& b) {
     if (!b.registered_) return;
     b.registered_ = false;
     std::erase(bodies_, &b);
+    b.moveNote_.Unwatch();
+    std::erase(movedBodies_, &b);
+    b.note_ = kUnnoted;
+    b.index_ = -1;
+    Reindex();
     for (Collider* c : b.colliders_) {
         c->body_ = nullptr;
         c->childIndex_ = -1;
@@ -396,10 +448,60 @@ void PhysicsWorld::SyncForQuery() {
     if (!edited_ && !rebind_ && !refilterAll_ && syncedTransforms_ == Transform::changeCount() &&
         syncedLayers_ == GameObject::layerChangeCount())
         return;
-    Sync();
+    Sync(false);
 }
 
-void PhysicsWorld::Sync() {
+void PhysicsWorld::Sync(bool beforeStep) {
+    ++syncs_;
+    if (full_ || refilterAll_ || rebind_ || syncedLayers_ != GameObject::layerChangeCount() || MovedNeedShapes())
+        SyncAll();
+    else
+        SyncMoved();
+    if (beforeStep) {
+        // Bullet saved every kinematic pose as the step's start: a body not moved since has no velocity now.
+        const float dt = Time::kFixedDeltaTime;
+        for (Rigidbody* b : bodies_) {
+            const btRigidBody& body = *b->body_;
+            if (b->pushedIn_ == syncs_ || !body.getBroadphaseHandle()) continue;
+            b->preVelocity_ =
+                b->isKinematic_
+                    ? FromBt((body.getWorldTransform().getOrigin() - body.getInterpolationWorldTransform().getOrigin()) /
+                             dt)
+                    : FromBt(body.getLinearVelocity());
+        }
+    }
+    edited_ = false;
+    full_ = false;
+    syncedTransforms_ = Transform::changeCount();
+    syncedLayers_ = GameObject::layerChangeCount();
+}
+
+bool PhysicsWorld::MovedNeedShapes() const {
+    // The same test as the shape pass below, for the colliders that moved (no other one can need it).
+    for (const Collider* c : movedColliders_) {
+        if (c->note_ != kListed) continue;
+        if (c->shapeDirty_ || !c->shape_) return true;
+        const Transform& t = c->transform();
+        if (t.version() != c->syncedVersion_ && t.lossyScale() != c->builtScale_) return true;
+    }
+    return false;
+}
+
+void PhysicsWorld::SyncAll() {
+    // Everything is looked at below, in list order: what was noted so far needs nothing more.
+    for (Rigidbody* b : movedBodies_)
+        if (b->note_ == kListed) {
+            b->note_ = kUnnoted;
+            (void)b->transform().version(); // read, so that its next change is heard
+        }
+    movedBodies_.clear();
+    for (Collider* c : movedColliders_)
+        if (c->note_ == kListed) {
+            c->note_ = kUnnoted;
+            (void)c->transform().version();
+        }
+    movedColliders_.clear();
+
     if (refilterAll_) {
         refilterAll_ = false;
         for (Rigidbody* b : bodies_)
@@ -439,70 +541,16 @@ void PhysicsWorld::Sync() {
         else
             EnsureOwnObject(*c);
     }
-    PushPoses();
-    edited_ = false;
-    syncedTransforms_ = Transform::changeCount();
-    syncedLayers_ = GameObject::layerChangeCount();
-}
 
-void PhysicsWorld::PushPoses() {
-    const float dt = Time::kFixedDeltaTime;
     for (Rigidbody* b : bodies_) {
         btRigidBody& body = *b->body_;
         if (!body.getBroadphaseHandle()) continue;
-        Transform& t = b->transform();
         if (int layer = b->gameObject().layer(); layer != b->syncedLayer_) {
             b->syncedLayer_ = layer;
             Readd(body);
         }
-        const std::uint64_t v = t.version();
-        const bool moved = v != b->syncedVersion_;
-        if (moved && !Finite(ObjectPose(t), b->gameObject())) {
-            b->syncedVersion_ = v;
-            b->movePosition_.reset();
-            b->moveRotation_.reset();
-            continue;
-        }
-        if (b->isKinematic_) {
-            btTransform current = body.getWorldTransform();
-            if (moved) {
-                current = ObjectPose(t);
-                body.setWorldTransform(current);
-                body.setInterpolationWorldTransform(current);
-            }
-            if (b->movePosition_ || b->moveRotation_) {
-                // Bullet derives the kinematic velocity from the interpolation pose to this one.
-                btTransform target = current;
-                if (b->movePosition_) target.setOrigin(ToBt(*b->movePosition_));
-                if (b->moveRotation_) target.setRotation(ToBt(*b->moveRotation_));
-                body.setWorldTransform(target);
-                b->preVelocity_ = FromBt((target.getOrigin() - current.getOrigin()) / dt);
-            } else {
-                // Zero after a teleport; the move so far after MoveKinematic.
-                const btVector3& last = body.getInterpolationWorldTransform().getOrigin();
-                b->preVelocity_ = FromBt((current.getOrigin() - last) / dt);
-            }
-            if (moved || b->movePosition_ || b->moveRotation_) world_->updateSingleAabb(&body);
-        } else {
-            if (b->movePosition_ || b->moveRotation_) {
-                Vector3 p = b->movePosition_.value_or(t.position());
-                Quaternion q = b->moveRotation_.value_or(t.rotation());
-                b->movePosition_.reset();
-                b->moveRotation_.reset();
-                t.SetPositionAndRotation(p, q);
-            }
-            if (t.version() != b->syncedVersion_) {
-                const btTransform pose = ObjectPose(t);
-                body.setWorldTransform(pose);
-                body.setInterpolationWorldTransform(pose);
-                body.activate(true);
-                world_->updateSingleAabb(&body);
-            }
-            b->preVelocity_ = FromBt(body.getLinearVelocity());
-        }
-        b->syncedVersion_ = t.version();
+        PushBody(*b);
     }
-
     for (Collider* c : colliders_) {
         // A layer change alone leaves the transform as it was.
         if (c->own_)
@@ -510,24 +558,135 @@ void PhysicsWorld::PushPoses() {
                 c->syncedLayer_ = layer;
                 Readd(*c->own_);
             }
-        const std::uint64_t v = c->transform().version();
-        if (v == c->syncedVersion_) continue;
-        c->syncedVersion_ = v;
-        if (c->own_) {
-            btRigidBody& o = *c->own_;
-            const btTransform pose = ColliderPose(*c);
-            if (SamePose(pose, o.getWorldTransform()) || !Finite(pose, c->gameObject())) continue;
-            o.setWorldTransform(pose);
-            o.setInterpolationWorldTransform(pose);
-            if (o.getBroadphaseHandle()) world_->updateSingleAabb(&o);
-        } else if (Rigidbody* b = c->body_;
-                   b && b->compound_ && c->childIndex_ >= 0 && &c->gameObject() != &b->gameObject()) {
-            // A child object moved relative to its body.
-            const btTransform rel = ObjectPose(b->transform()).inverse() * ColliderPose(*c);
-            if (!SamePose(rel, b->compound_->getChildTransform(c->childIndex_))) {
-                b->compound_->updateChildTransform(c->childIndex_, rel, true);
-                if (b->body_->getBroadphaseHandle()) world_->updateSingleAabb(b->body_.get());
+        PushCollider(*c);
+    }
+}
+
+void PhysicsWorld::SyncMoved() {
+    // Only what was noted, in the order of the lists, as SyncAll would push it: the dbvt's shape depends on
+    // the order of its updates.
+    auto byIndex = [](const auto* x, const auto* y) { return x->index_ < y->index_; };
+    std::vector<Rigidbody*>& bodies = bodyWork_;
+    bodies.clear();
+    for (Rigidbody* b : movedBodies_)
+        if (b->note_ == kListed) {
+            b->note_ = kTaken;
+            (void)b->transform().version();
+            bodies.push_back(b);
+        }
+    movedBodies_.clear();
+    std::sort(bodies.begin(), bodies.end(), byIndex);
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        Rigidbody* b = bodies[i];
+        const std::size_t noted = movedBodies_.size();
+        PushBody(*b);
+        // A dynamic body placed by its pending move drags the bodies below it along: those later in the list
+        // go in this pass too, the others wait for the next sync.
+        bool more = false;
+        for (std::size_t k = noted; k < movedBodies_.size(); ++k)
+            if (Rigidbody* n = movedBodies_[k]; n->note_ == kListed && n->index_ > b->index_) {
+                n->note_ = kTaken;
+                (void)n->transform().version();
+                bodies.push_back(n);
+                more = true;
             }
+        if (more) std::sort(bodies.begin() + static_cast<std::ptrdiff_t>(i) + 1, bodies.end(), byIndex);
+    }
+    bodies.clear();
+
+    std::vector<Collider*>& colliders = colliderWork_;
+    colliders.clear();
+    for (Collider* c : movedColliders_)
+        if (c->note_ == kListed) {
+            c->note_ = kTaken;
+            (void)c->transform().version();
+            colliders.push_back(c);
+        }
+    movedColliders_.clear();
+    std::sort(colliders.begin(), colliders.end(), byIndex);
+    for (Collider* c : colliders)
+        PushCollider(*c);
+    colliders.clear();
+}
+
+void PhysicsWorld::PushBody(Rigidbody& rb) {
+    Rigidbody* b = &rb;
+    b->note_ = kUnnoted;
+    btRigidBody& body = *b->body_;
+    if (!body.getBroadphaseHandle()) return;
+    b->pushedIn_ = syncs_;
+    const float dt = Time::kFixedDeltaTime;
+    Transform& t = b->transform();
+    const std::uint64_t v = t.version();
+    const bool moved = v != b->syncedVersion_;
+    if (moved && !Finite(ObjectPose(t), b->gameObject())) {
+        b->syncedVersion_ = v;
+        b->movePosition_.reset();
+        b->moveRotation_.reset();
+        return;
+    }
+    if (b->isKinematic_) {
+        btTransform current = body.getWorldTransform();
+        if (moved) {
+            current = ObjectPose(t);
+            body.setWorldTransform(current);
+            body.setInterpolationWorldTransform(current);
+        }
+        if (b->movePosition_ || b->moveRotation_) {
+            // Bullet derives the kinematic velocity from the interpolation pose to this one.
+            btTransform target = current;
+            if (b->movePosition_) target.setOrigin(ToBt(*b->movePosition_));
+            if (b->moveRotation_) target.setRotation(ToBt(*b->moveRotation_));
+            body.setWorldTransform(target);
+            b->preVelocity_ = FromBt((target.getOrigin() - current.getOrigin()) / dt);
+        } else {
+            // Zero after a teleport; the move so far after MoveKinematic.
+            const btVector3& last = body.getInterpolationWorldTransform().getOrigin();
+            b->preVelocity_ = FromBt((current.getOrigin() - last) / dt);
+        }
+        if (moved || b->movePosition_ || b->moveRotation_) world_->updateSingleAabb(&body);
+    } else {
+        if (b->movePosition_ || b->moveRotation_) {
+            Vector3 p = b->movePosition_.value_or(t.position());
+            Quaternion q = b->moveRotation_.value_or(t.rotation());
+            b->movePosition_.reset();
+            b->moveRotation_.reset();
+            t.SetPositionAndRotation(p, q);
+        }
+        if (t.version() != b->syncedVersion_) {
+            const btTransform pose = ObjectPose(t);
+            body.setWorldTransform(pose);
+            body.setInterpolationWorldTransform(pose);
+            body.activate(true);
+            world_->updateSingleAabb(&body);
+        }
+        b->preVelocity_ = FromBt(body.getLinearVelocity());
+    }
+    b->syncedVersion_ = t.version();
+    // A kinematic body's pending move is pushed again by every sync until the step.
+    if (b->isKinematic_ && (b->movePosition_ || b->moveRotation_)) NoteMoved(*b);
+}
+
+void PhysicsWorld::PushCollider(Collider& cc) {
+    Collider* c = &cc;
+    c->note_ = kUnnoted;
+    const std::uint64_t v = c->transform().version();
+    if (v == c->syncedVersion_) return;
+    c->syncedVersion_ = v;
+    if (c->own_) {
+        btRigidBody& o = *c->own_;
+        const btTransform pose = ColliderPose(*c);
+        if (SamePose(pose, o.getWorldTransform()) || !Finite(pose, c->gameObject())) return;
+        o.setWorldTransform(pose);
+        o.setInterpolationWorldTransform(pose);
+        if (o.getBroadphaseHandle()) world_->updateSingleAabb(&o);
+    } else if (Rigidbody* b = c->body_;
+               b && b->compound_ && c->childIndex_ >= 0 && &c->gameObject() != &b->gameObject()) {
+        // A child object moved relative to its body.
+        const btTransform rel = ObjectPose(b->transform()).inverse() * ColliderPose(*c);
+        if (!SamePose(rel, b->compound_->getChildTransform(c->childIndex_))) {
+            b->compound_->updateChildTransform(c->childIndex_, rel, true);
+            if (b->body_->getBroadphaseHandle()) world_->updateSingleAabb(b->body_.get());
         }
     }
 }
@@ -542,7 +701,7 @@ void PhysicsWorld::Step() {
         bool& flag;
         ~Done() { flag = false; }
     } done{stepping_};
-    Sync();
+    Sync(true);
     Lifecycle::GuardCall([this] { beforeStep.Invoke(); });
     world_->stepSimulation(Time::kFixedDeltaTime, 0, Time::kFixedDeltaTime);
     ++steps;
@@ -553,15 +712,19 @@ void PhysicsWorld::Step() {
 
 void PhysicsWorld::ReadBack() {
     // Parents first, so a nested body's pose is written last and stays exact. Reparenting changes depths.
-    for (Rigidbody* b : bodies_)
-        if (const int d = Depth(b->transform()); d != b->depth_) {
-            b->depth_ = d;
-            bodiesSorted_ = false;
-        }
+    if (!bodiesSorted_ || syncedParents_ != Transform::parentChangeCount()) {
+        syncedParents_ = Transform::parentChangeCount();
+        for (Rigidbody* b : bodies_)
+            if (const int d = Depth(b->transform()); d != b->depth_) {
+                b->depth_ = d;
+                bodiesSorted_ = false;
+            }
+    }
     if (!bodiesSorted_) {
         std::stable_sort(bodies_.begin(), bodies_.end(),
                          [](const Rigidbody* x, const Rigidbody* y) { return x->depth_ < y->depth_; });
         bodiesSorted_ = true;
+        Reindex();
     }
     std::vector<Rigidbody*>& written = written_;
     written.clear();
@@ -580,10 +743,14 @@ void PhysicsWorld::ReadBack() {
     }
     for (Rigidbody* b : written) {
         b->syncedVersion_ = b->transform().version();
+        // Its pose was read just now: the next sync has nothing to do for it (its next change is heard).
+        if (b->note_ == kListed) b->note_ = kUnnoted;
         // Shapes riding on the body's own object moved with it: nothing to push or rescale next time.
         for (Collider* c : b->colliders_)
-            if (&c->gameObject() == &b->gameObject() && IsCompoundChild(*c))
+            if (&c->gameObject() == &b->gameObject() && IsCompoundChild(*c)) {
                 c->syncedVersion_ = b->syncedVersion_;
+                if (c->note_ == kListed) c->note_ = kUnnoted;
+            }
     }
 }
 
@@ -621,7 +788,8 @@ bool PhysicsWorld::ObjectPasses(const btCollisionObject* o, const QueryOptions& 
     }
     if (o->getUserIndex() == kBodyObject) {
         // Children of a compound are checked one by one when hit.
-        return static_cast<const Rigidbody*>(o->getUserPointer()) != options.ignoreBody;
+        const auto* body = static_cast<const Rigidbody*>(o->getUserPointer());
+        return body != options.ignoreBody && (!options.bodyFilter || options.bodyFilter(*body));
     }
     return false;
 }

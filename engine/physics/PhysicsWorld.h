@@ -49,8 +49,14 @@ public:
     void Reset();
     // Before a query: pushes what changed into Bullet, unless nothing has since the last sync.
     void SyncForQuery();
-    // A collider or body edit that the next sync must see (shape, material of a child, kinematic move).
-    void MarkEdited() { edited_ = true; }
+    // A collider or body edit that the next sync must see (shape, material of a child, kinematic switch):
+    // that sync looks at everything.
+    void MarkEdited() { edited_ = full_ = true; }
+    // A MovePosition or MoveRotation waiting for the next sync.
+    void MarkMoving(Rigidbody& b);
+    // From the transform watches: what the next sync has to look at.
+    void NoteMoved(Rigidbody& b);
+    void NoteMoved(Collider& c);
     // None before the first use.
     static PhysicsWorld* Existing();
 
@@ -67,7 +73,9 @@ public:
     void Readd(btRigidBody& object);
     void RebuildBodyShape(Rigidbody& b);
 
-    void Sync();
+    // Pushes what changed into Bullet. The step's own sync also gives every body its velocity at the start
+    // of the step.
+    void Sync(bool beforeStep);
     void Step();
 
     Collider* ColliderOf(const btCollisionObject* object, int childIndex) const;
@@ -94,7 +102,12 @@ private:
     void Rebind();
     void EnsureOwnObject(Collider& c);
     void DropOwnObject(Collider& c);
-    void PushPoses();
+    bool MovedNeedShapes() const;
+    void SyncAll();
+    void SyncMoved();
+    void PushBody(Rigidbody& b);
+    void PushCollider(Collider& c);
+    void Reindex();
     void ReadBack();
     void CollectEvents();
 
@@ -135,6 +148,15 @@ private:
     std::vector<Rigidbody*> bodies_;
     bool rebind_ = false;
     bool edited_ = true;
+    bool full_ = true;
+    // Bodies and colliders noted as moved (or with a move pending) since they were last pushed, in the
+    // order they were noted; an entry whose note_ is no longer kListed was handled since.
+    std::vector<Rigidbody*> movedBodies_;
+    std::vector<Collider*> movedColliders_;
+    std::vector<Rigidbody*> bodyWork_;
+    std::vector<Collider*> colliderWork_;
+    std::uint64_t syncs_ = 0;
+    std::uint64_t syncedParents_ = ~0ull;
     std::uint64_t syncedTransforms_ = 0, syncedLayers_ = 0;
     bool refilterAll_ = false;
     bool bodiesSorted_ = false;

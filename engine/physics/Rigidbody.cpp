@@ -295,7 +295,7 @@ void Rigidbody::MovePosition(const Vector3& p) {
         return;
     }
     movePosition_ = p;
-    if (auto* w = PhysicsWorld::Existing()) w->MarkEdited();
+    if (auto* w = PhysicsWorld::Existing()) w->MarkMoving(*this);
 }
 
 void Rigidbody::MoveRotation(const Quaternion& q) {
@@ -305,7 +305,7 @@ void Rigidbody::MoveRotation(const Quaternion& q) {
         return;
     }
     moveRotation_ = q;
-    if (auto* w = PhysicsWorld::Existing()) w->MarkEdited();
+    if (auto* w = PhysicsWorld::Existing()) w->MarkMoving(*this);
 }
 
 void Rigidbody::MoveKinematic(const Vector3& p, const Quaternion& q) {

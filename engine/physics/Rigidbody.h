@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/physics/Physics.h"
 
 #include <cstdint>
@@ -133,6 +134,15 @@ private:
     int depth_ = 0;
     bool registered_ = false;
     bool shapeDirty_ = true;
+    // The world's list of what moved since its last sync: this body's place in the world's body list, its
+    // state in the moved list, and the sync that last pushed it.
+    struct MoveNote final : TransformWatch {
+        Rigidbody* body = nullptr;
+        void Moved() override;
+    } moveNote_;
+    int index_ = -1;
+    std::uint8_t note_ = 0;
+    std::uint64_t pushedIn_ = 0;
 };
 
 } // namespace tumblix

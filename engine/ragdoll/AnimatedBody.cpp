@@ -8,7 +8,9 @@
 #include "engine/ragdoll/PuppetBehaviour.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace tumblix {
 
@@ -122,6 +124,21 @@ BodyPose Squat() {
     return p;
 }
 
+bool SameBits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+// Euler(degrees) bit for bit, without the trigonometry for an axis it does not turn about: a turn by +0
+// degrees comes out as exactly the identity. The axes are unit already, so AngleAxis's normalising leaves
+// them as they are.
+Quaternion Turn(float degrees, const Vector3& axis) {
+    return std::bit_cast<std::uint32_t>(degrees) == 0 ? kIdentity
+                                                      : glm::angleAxis(degrees * Mathf::Deg2Rad, axis);
+}
+Quaternion BoneRotation(const Vector3& degrees) {
+    return Turn(degrees.y, Vector3Up) * Turn(degrees.x, Vector3Right) * Turn(degrees.z, Vector3Forward);
+}
+
 float Smooth(float t) {
     return t * t * (3 - 2 * t);
 }
@@ -144,12 +161,12 @@ BodyPose GetUp(bool prone, float t) {
 
 float AnimatedBody::Float(const std::string& name) const {
     const Animator* a = animator.get();
-    return a && a->HasParameter(name) ? a->GetFloat(name) : 0.0f;
+    return a ? a->GetFloatOr(name, 0.0f) : 0.0f;
 }
 
 bool AnimatedBody::Bool(const std::string& name, bool fallback) const {
     const Animator* a = animator.get();
-    return a && a->HasParameter(name) ? a->GetBool(name) : fallback;
+    return a ? a->GetBoolOr(name, fallback) : fallback;
 }
 
 void AnimatedBody::FixedUpdate() {
@@ -190,7 +207,15 @@ void AnimatedBody::Apply(const BodyPose& pose) {
         if (!bone) continue;
         Transform& t = bone->transform();
         if (i == I(B::Hips)) t.SetLocalPosition(pose.hips);
-        t.SetLocalRotation(Euler(pose.euler[static_cast<std::size_t>(i)]));
+        const Vector3& e = pose.euler[static_cast<std::size_t>(i)];
+        BoneTurn& turn = turns_[static_cast<std::size_t>(i)];
+        if (!turn.set || !SameBits(turn.euler.x, e.x) || !SameBits(turn.euler.y, e.y) ||
+            !SameBits(turn.euler.z, e.z)) {
+            turn.set = true;
+            turn.euler = e;
+            turn.rotation = BoneRotation(e);
+        }
+        t.SetLocalRotation(turn.rotation);
     }
 }
 

@@ -52,6 +52,13 @@ private:
     float run_ = 0;
     float air_ = 0;
     float flinch_ = 1e9f; // seconds since the last "Hit"
+    // Each bone's last Euler angles and their rotation: most bones hold still through much of a stride.
+    struct BoneTurn {
+        bool set = false;
+        Vector3 euler{0, 0, 0};
+        Quaternion rotation{1, 0, 0, 0};
+    };
+    std::array<BoneTurn, kHumanBoneCount> turns_{};
 };
 
 } // namespace tumblix

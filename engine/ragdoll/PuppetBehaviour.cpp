@@ -176,6 +176,10 @@ bool PuppetBehaviour::GroundBelow(const RagdollController& r, const Vector3& fro
     options.filter = [ragdollRoot, target](const Collider& c) {
         return !c.transform().IsChildOf(*ragdollRoot) && !(target && c.transform().IsChildOf(*target));
     };
+    // The same test a body ahead: its colliders hang at or below it, so none of them could pass either.
+    options.bodyFilter = [ragdollRoot, target](const Rigidbody& b) {
+        return !b.transform().IsChildOf(*ragdollRoot) && !(target && b.transform().IsChildOf(*target));
+    };
     RaycastHit hit;
     if (!Physics::Raycast(from, Vector3Down, hit, kGroundProbe, options)) return false;
     groundY = hit.point.y;

@@ -14,6 +14,7 @@
 
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <deque>
 
@@ -25,7 +26,6 @@ using tumblix::IsFinite;
 // Beyond these a target's change between two steps is a teleport, not a motion to follow.
 constexpr float kMaxTargetSpeed = 25; // m/s
 constexpr float kMaxTargetSpin = 40;  // rad/s
-
 
 bool IsFinite(const btVector3& v) {
     return IsFinite(FromBt(v));
@@ -55,6 +55,16 @@ Vector3 StablePD(const Vector3& error, const Vector3& velocity, const Vector3& v
 
 btTransform Frame(const Vector3& p, const Quaternion& q) {
     return btTransform(ToBt(q), ToBt(p));
+}
+
+bool SameBits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+bool SameBits(const Vector3& a, const Vector3& b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+bool SameBits(const Quaternion& a, const Quaternion& b) {
+    return SameBits(a.w, b.w) && SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
 }
 
 } // namespace
@@ -112,6 +122,7 @@ int RagdollController::AddMuscle(std::string name, Rigidbody& body, GameObject& 
 
     // The joint sits at the bone's origin, its axes the bone's axes at rest.
     Runtime rt;
+    rt.targetInverse = Inverse(rt.targetRotation);
     const Quaternion bInv = Inverse(bt.rotation());
     rt.frameRotationB = Normalize(bInv * tt.rotation());
     rt.framePositionB = Rotate(bInv, tt.position() - bt.position());
@@ -125,6 +136,7 @@ int RagdollController::AddMuscle(std::string name, Rigidbody& body, GameObject& 
     const int index = static_cast<int>(muscles_.size());
     muscles_.push_back(std::move(m));
     runtime_.push_back(rt);
+    reads_.emplace_back();
     auto* broadcaster = body.gameObject().GetComponent<CollisionBroadcaster>();
     if (!broadcaster) broadcaster = &body.gameObject().AddComponent<CollisionBroadcaster>();
     broadcaster->ragdoll = this;
@@ -156,17 +168,36 @@ int RagdollController::rootMuscle() const {
     return -1;
 }
 
+const RagdollController::TargetRead* RagdollController::ReadTarget(std::size_t i) const {
+    const Muscle& m = muscles_[i];
+    GameObject* target = m.target.get();
+    if (!target) return nullptr;
+    TargetRead& r = reads_[i];
+    const Transform& t = target->transform();
+    const std::uint64_t version = t.version();
+    if (r.from.get() != target || r.version != version || !SameBits(r.offsetPosition, m.offsetPosition) ||
+        !SameBits(r.offsetRotation, m.offsetRotation)) {
+        const Quaternion q = t.rotation();
+        r.position = t.position() + Rotate(q, m.offsetPosition);
+        r.rotation = Normalize(q * m.offsetRotation);
+        r.from = target;
+        r.version = version;
+        r.offsetPosition = m.offsetPosition;
+        r.offsetRotation = m.offsetRotation;
+    }
+    return &r;
+}
+
 Vector3 RagdollController::TargetPosition(int i) const {
     const Muscle& m = muscles_.at(static_cast<std::size_t>(i));
-    if (!m.target) return m.rigidbody ? m.rigidbody->position() : Vector3(0, 0, 0);
-    const Transform& t = m.target->transform();
-    return t.position() + Rotate(t.rotation(), m.offsetPosition);
+    if (const TargetRead* r = ReadTarget(static_cast<std::size_t>(i))) return r->position;
+    return m.rigidbody ? m.rigidbody->position() : Vector3(0, 0, 0);
 }
 
 Quaternion RagdollController::TargetRotation(int i) const {
     const Muscle& m = muscles_.at(static_cast<std::size_t>(i));
-    if (!m.target) return m.rigidbody ? m.rigidbody->rotation() : Quaternion(1, 0, 0, 0);
-    return Normalize(m.target->transform().rotation() * m.offsetRotation);
+    if (const TargetRead* r = ReadTarget(static_cast<std::size_t>(i))) return r->rotation;
+    return m.rigidbody ? m.rigidbody->rotation() : Quaternion(1, 0, 0, 0);
 }
 
 float RagdollController::PositionError(int i) const {
@@ -200,16 +231,28 @@ void RagdollController::StepDrives(float dt) {
         PlaceOnTargets(true);
     snapPending_ = false;
     if (joints_.empty()) BuildJoints();
+    // A body's rotation is read once: as its own muscle's and as its children's parent.
+    bodyRotations_.resize(muscles_.size());
     for (std::size_t i = 0; i < muscles_.size(); ++i)
-        DriveMuscle(static_cast<int>(i), dt);
+        bodyRotations_[i] = FromBt(muscles_[i].rigidbody->body()->getWorldTransform().getRotation());
+    const float pin = Mathf::Clamp01(pinWeight), muscle = Mathf::Clamp01(muscleWeight);
+    for (std::size_t i = 0; i < muscles_.size(); ++i)
+        DriveMuscle(i, pin, muscle, dt);
 }
 
 void RagdollController::ReadTargets(float dt) {
     bool bad = false;
     for (std::size_t i = 0; i < muscles_.size(); ++i) {
         Runtime& rt = runtime_[i];
-        const Vector3 p = TargetPosition(static_cast<int>(i));
-        const Quaternion q = TargetRotation(static_cast<int>(i));
+        Vector3 p;
+        Quaternion q;
+        if (const TargetRead* read = ReadTarget(i)) {
+            p = read->position;
+            q = read->rotation;
+        } else {
+            p = TargetPosition(static_cast<int>(i));
+            q = TargetRotation(static_cast<int>(i));
+        }
         if (!IsFinite(p) || !IsFinite(q)) {
             // Keep following the last sound pose rather than feed the bad one to Bullet.
             rt.targetVelocity = rt.targetAngularVelocity = Vector3(0, 0, 0);
@@ -218,12 +261,13 @@ void RagdollController::ReadTargets(float dt) {
         }
         if (rt.seen) {
             Vector3 v = (p - rt.targetPosition) / dt;
-            Vector3 w = RotationVector(q * Inverse(rt.targetRotation)) / dt;
+            Vector3 w = RotationVector(q * rt.targetInverse) / dt;
             rt.targetVelocity = glm::length(v) > kMaxTargetSpeed ? Vector3(0, 0, 0) : v;
             rt.targetAngularVelocity = glm::length(w) > kMaxTargetSpin ? Vector3(0, 0, 0) : w;
         }
         rt.targetPosition = p;
         rt.targetRotation = q;
+        rt.targetInverse = Inverse(q);
         rt.seen = true;
     }
     if (bad && !badTargets_)
@@ -286,6 +330,7 @@ void RagdollController::Rebuild() {
         if (IsFinite(p) && IsFinite(q)) {
             rt.targetPosition = p;
             rt.targetRotation = q;
+            rt.targetInverse = Inverse(q);
             rt.seen = true;
         }
         rt.targetVelocity = rt.targetAngularVelocity = Vector3(0, 0, 0);
@@ -322,13 +367,13 @@ void RagdollController::DropJoints() {
     joints_.clear();
 }
 
-void RagdollController::DriveMuscle(int index, float dt) {
-    Muscle& m = muscles_[static_cast<std::size_t>(index)];
-    const Runtime& rt = runtime_[static_cast<std::size_t>(index)];
+void RagdollController::DriveMuscle(std::size_t index, float pin, float muscle, float dt) {
+    Muscle& m = muscles_[index];
+    const Runtime& rt = runtime_[index];
     btRigidBody& b = *m.rigidbody->body();
     if (b.getInvMass() <= 0) return;
-    const float wp = Mathf::Clamp01(pinWeight) * Mathf::Clamp01(m.pinWeightMultiplier);
-    const float wm = Mathf::Clamp01(muscleWeight) * Mathf::Clamp01(m.muscleWeightMultiplier);
+    const float wp = pin * Mathf::Clamp01(m.pinWeightMultiplier);
+    const float wm = muscle * Mathf::Clamp01(m.muscleWeightMultiplier);
     bool driven = false;
 
     if (wp > 0) {
@@ -348,14 +393,14 @@ void RagdollController::DriveMuscle(int index, float dt) {
         m.parent >= 0 ? muscles_[static_cast<std::size_t>(m.parent)].rigidbody->body() : nullptr;
     const float w = parent ? wm : wp;
     if (w > 0) {
-        const Quaternion q = FromBt(b.getWorldTransform().getRotation());
+        const Quaternion q = bodyRotations_[index];
         Quaternion desired = rt.targetRotation;
         Vector3 spin = FromBt(b.getAngularVelocity());
         Vector3 targetSpin = rt.targetAngularVelocity;
         if (parent) {
             const Runtime& pr = runtime_[static_cast<std::size_t>(m.parent)];
-            const Quaternion qp = FromBt(parent->getWorldTransform().getRotation());
-            desired = qp * Inverse(pr.targetRotation) * rt.targetRotation;
+            const Quaternion qp = bodyRotations_[static_cast<std::size_t>(m.parent)];
+            desired = qp * pr.targetInverse * rt.targetRotation;
             spin -= FromBt(parent->getAngularVelocity());
             targetSpin -= pr.targetAngularVelocity;
         }

@@ -6,6 +6,7 @@
 #include "engine/math/Types.h"
 #include "engine/ragdoll/Muscle.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -81,9 +82,20 @@ public:
     void DropJoints();
 
 private:
+    // The target's pose as last read, kept while the target, its world pose (its transform's version) and the
+    // muscle's offsets stay what they were: the puppet's balance test and the drives read it in one step.
+    struct TargetRead {
+        Ref<GameObject> from;
+        std::uint64_t version = 0;
+        Vector3 offsetPosition{0, 0, 0};
+        Quaternion offsetRotation{1, 0, 0, 0};
+        Vector3 position{0, 0, 0};
+        Quaternion rotation{1, 0, 0, 0};
+    };
     struct Runtime {
         Vector3 targetPosition{0, 0, 0};
         Quaternion targetRotation{1, 0, 0, 0};
+        Quaternion targetInverse{1, 0, 0, 0}; // of targetRotation
         Vector3 targetVelocity{0, 0, 0};
         Vector3 targetAngularVelocity{0, 0, 0};
         bool seen = false;
@@ -92,16 +104,21 @@ private:
         Quaternion frameRotationA{1, 0, 0, 0}, frameRotationB{1, 0, 0, 0};
     };
 
+    // The muscle's target pose read through the kept TargetRead, or null when it has no target.
+    const TargetRead* ReadTarget(std::size_t muscle) const;
     bool BodiesReady() const;
     void ReadTargets(float dt);
     void FollowTargets();
     void GoDynamic();
     void BuildJoints();
     void PlaceOnTargets(bool withTargetVelocity);
-    void DriveMuscle(int index, float dt);
+    // pin and muscle: the master weights, clamped.
+    void DriveMuscle(std::size_t index, float pin, float muscle, float dt);
 
     std::vector<Muscle> muscles_;
     std::vector<Runtime> runtime_;
+    mutable std::vector<TargetRead> reads_;
+    std::vector<Quaternion> bodyRotations_; // each muscle's body rotation in this step's drives
     std::vector<std::unique_ptr<btTypedConstraint>> joints_;
     bool kinematic_ = false;   // switched off: following the targets
     bool snapPending_ = false; // switched on: start from the target pose

@@ -51,5 +51,24 @@ TEST_F(AnimatorTest, UnknownOrMistypedParametersAreRefusedWithAnError) {
     EXPECT_EQ(anim.CountSets("Forward"), 0);
 }
 
+TEST_F(AnimatorTest, ReadingWithAFallbackOnlyForgivesAMissingName) {
+    auto& anim = GameObject::Create("Body").AddComponent<Animator>();
+    anim.AddParameter("Forward", T::Float, 0.25f);
+    anim.AddParameter("OnGround", T::Bool, 1);
+    anim.AddParameter("Hit", T::Trigger, 1);
+    LogCapture log;
+    EXPECT_EQ(anim.GetFloatOr("Forward", 9), 0.25f);
+    EXPECT_EQ(anim.GetFloatOr("Speed", 9), 9.0f);
+    EXPECT_TRUE(anim.GetBoolOr("OnGround", false));
+    EXPECT_TRUE(anim.GetBoolOr("Hit", false)) << "a trigger reads as a bool";
+    EXPECT_TRUE(anim.GetBoolOr("Grounded", true));
+    EXPECT_FALSE(anim.GetBoolOr("Grounded", false));
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    // Declared with another type: refused as the plain reads refuse it.
+    EXPECT_EQ(anim.GetFloatOr("OnGround", 9), 0.0f);
+    EXPECT_FALSE(anim.GetBoolOr("Forward", true));
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);
+}
+
 } // namespace
 } // namespace tumblix

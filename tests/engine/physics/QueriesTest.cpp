@@ -1,6 +1,7 @@
 // Rays, sweeps and overlaps against a small scene: distances, normals, sorting, filters, initial overlaps.
 #include "tests/engine/physics/PhysicsFixture.h"
 
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 
@@ -163,6 +164,47 @@ TEST_F(QueriesTest, OverlapsFindWhatTheShapeTouches) {
     ASSERT_EQ(box.size(), 1u);
     EXPECT_EQ(box[0], b.GetComponent<Collider>());
     (void)t;
+}
+
+// A body the body filter turns down is passed over whole, by every kind of query: none of its colliders is
+// hit or even offered to the collider filter. Let through, the same body is hit as before.
+TEST_F(QueriesTest, ABodyTurnedDownIsSkippedWithEveryColliderOfIts) {
+    GameObject& ground = Ground();
+    GameObject& crate = Box("Crate", Vector3(0, 2, 0), Vector3(1, 1, 1), BodyKind::Kinematic);
+    GameObject& lid = GameObject::Create("Lid"); // a second shape of the crate's body
+    lid.transform().SetParent(&crate.transform());
+    lid.transform().SetLocalPosition(Vector3(0, 1, 0));
+    lid.AddComponent<BoxCollider>(Vector3(1, 1, 1));
+    const Rigidbody* crateBody = crate.GetComponent<Rigidbody>();
+    const Collider* crateShapes[] = {crate.GetComponent<Collider>(), lid.GetComponent<Collider>()};
+    const Collider* floor = ground.GetComponent<Collider>();
+
+    for (const bool turnDown : {true, false}) {
+        SCOPED_TRACE(turnDown ? "crate turned down" : "crate let through");
+        std::vector<const Collider*> offered;
+        QueryOptions options(Physics::kAllLayers);
+        options.filter = [&](const Collider& c) {
+            offered.push_back(&c);
+            return true;
+        };
+        options.bodyFilter = [&](const Rigidbody& b) { return !turnDown || &b != crateBody; };
+        const Vector3 top(0, 5, 0), down(0, -1, 0);
+
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(top, down, hit, Physics::kInfinity, options));
+        EXPECT_EQ(hit.collider, turnDown ? floor : crateShapes[1]);
+        EXPECT_NEAR(hit.distance, turnDown ? 5.0f : 1.5f, 1e-3f);
+        EXPECT_EQ(Physics::RaycastAll(top, down, Physics::kInfinity, options).size(), turnDown ? 1u : 3u);
+        EXPECT_EQ(Physics::SphereCastAll(top, 0.2f, down, Physics::kInfinity, options).size(),
+                  turnDown ? 1u : 3u);
+        const auto touching =
+            Physics::OverlapBox(Vector3(0, 1.5f, 0), Vector3(0.2f, 2, 0.2f), Quaternion(1, 0, 0, 0), options);
+        EXPECT_EQ(touching.size(), turnDown ? 1u : 3u);
+        for (const Collider* c : crateShapes) {
+            const bool seen = std::find(offered.begin(), offered.end(), c) != offered.end();
+            EXPECT_EQ(seen, !turnDown) << c->gameObject().name();
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // and what it refuses.
 #include "tests/engine/ragdoll/RagdollFixture.h"
 
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <vector>
@@ -151,6 +153,55 @@ TEST_F(RagdollTest, RigidbodiesComeInHierarchyOrder) {
         EXPECT_EQ(bodies[static_cast<std::size_t>(i)], &body(static_cast<HumanBone>(i)));
         EXPECT_EQ(bodies[static_cast<std::size_t>(i)]->gameObject().name(),
                   HumanBoneName(static_cast<HumanBone>(i)));
+    }
+}
+
+// Target poses are kept between reads: every change to a target, above it, or to the muscle itself must show
+// in the next read, exactly as the pose worked out from the bone there and then.
+TEST_F(RagdollTest, TargetPosesFollowEveryChangeBetweenTwoReads) {
+    using B = HumanBone;
+    auto bone = [&](B b) -> Transform& {
+        return human.animatedBody->bones[static_cast<std::size_t>(b)]->transform();
+    };
+    auto muscle = [&](B b) -> Muscle& { return ragdoll().muscles()[static_cast<std::size_t>(b)]; };
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        {"avatar moved", [&] { avatar->transform().SetPosition(Vector3(1, 0, 2)); }},
+        {"avatar turned", [&] { avatar->transform().SetRotation(AngleAxis(30, Vector3Up)); }},
+        {"a bone turned", [&] { bone(B::LowerLegL).SetLocalRotation(AngleAxis(40, Vector3Right)); }},
+        {"a bone above turned", [&] { bone(B::Spine).SetLocalRotation(AngleAxis(-20, Vector3Forward)); }},
+        {"the hips moved", [&] { bone(B::Hips).SetLocalPosition(Vector3(0, 0.5f, 0.1f)); }},
+        {"a bone rescaled", [&] { bone(B::Hips).SetLocalScale(Vector3(1, 2, 1)); }},
+        {"a bone moved to another parent", [&] { bone(B::Head).SetParent(&bone(B::UpperArmL), false); }},
+        {"a muscle given another target", [&] { muscle(B::Head).target = &bone(B::LowerArmR).gameObject(); }},
+        {"an offset moved", [&] { muscle(B::UpperArmR).offsetPosition += Vector3(0, 0.1f, 0); }},
+        {"an offset turned", [&] { muscle(B::UpperArmR).offsetRotation = AngleAxis(15, Vector3Up); }},
+    };
+    auto sameBits = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Engine::Reset();
+        Build();
+        Steps(2);
+        // Moved last, the root's change is every bone's latest: targets alike in all but the pose.
+        avatar->transform().SetPosition(Vector3(0.5f, 0, 0));
+        const int n = static_cast<int>(ragdoll().muscles().size());
+        for (int i = 0; i < n; ++i) {
+            (void)ragdoll().TargetPosition(i);
+            (void)ragdoll().TargetRotation(i);
+        }
+        c.apply();
+        for (int i = 0; i < n; ++i) {
+            const Muscle& m = ragdoll().muscles()[static_cast<std::size_t>(i)];
+            const Transform& t = m.target->transform();
+            const Vector3 position = t.position() + Rotate(t.rotation(), m.offsetPosition);
+            const Quaternion rotation = Normalize(t.rotation() * m.offsetRotation);
+            EXPECT_TRUE(sameBits(ragdoll().TargetPosition(i), position)) << m.name;
+            EXPECT_TRUE(sameBits(ragdoll().TargetRotation(i), rotation)) << m.name;
+        }
     }
 }
 

@@ -25,6 +25,12 @@ protected:
 
     void SetUp() override {
         EngineTest::SetUp();
+        Build();
+    }
+
+    // The scene, anew after an Engine::Reset.
+    void Build() {
+        nonFinite = false;
         GameObject& ground = GameObject::Create("Ground");
         ground.transform().SetPosition(Vector3(0, -0.5f, 0));
         ground.AddComponent<BoxCollider>(Vector3(100, 1, 100));
