@@ -119,6 +119,7 @@ void CharacterMotor::ApplyCapsule() {
     queries_->shape = std::make_unique<btCapsuleShape>(CapsuleRadius, CapsuleHeight - 2 * CapsuleRadius);
     queries_->touchShape =
         std::make_unique<btCapsuleShape>(CapsuleRadius + kContactDistance, CapsuleHeight - 2 * CapsuleRadius);
+    queries_->castValid = false;
     if (CapsuleCollider* c = capsule_.get()) {
         c->SetDirection(1);
         c->SetRadius(CapsuleRadius);

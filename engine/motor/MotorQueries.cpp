@@ -12,6 +12,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace tumblix {
 
@@ -158,21 +159,30 @@ struct CharacterMotor::Queries::Filter {
     const btCollisionObject* self;
     const btCollisionObject* ignore;
     const Rigidbody* ignoreBody;
+    // The motor's own capsule, body and layers, read once per query.
+    const Collider* capsule;
+    const Rigidbody* body;
+    std::uint32_t layers;
 
     Filter(CharacterMotor& m, const Rigidbody* ignoring)
         : motor(&m), self(m.body_ ? m.body_->body() : nullptr), ignore(ignoring ? ignoring->body() : nullptr),
-          ignoreBody(ignoring) {}
+          ignoreBody(ignoring), capsule(m.capsule_.get()), body(m.body_.get()), layers(m.layerMask_) {}
 
+    // CharacterMotor::ColliderMayCollide, the layer first: it rules out most of what is near.
+    bool MayCollide(const Collider& c) const {
+        return ((layers >> (c.gameObject().layer() & 31)) & 1u) && !c.isTrigger() && &c != capsule &&
+               !(body && c.attachedRigidbody() == body);
+    }
     // Before the narrow phase, so it must stay cheap: whole objects that no hit on them could pass.
     bool Object(const btCollisionObject* o) const {
         if (o == self || o == ignore) return false;
         if (Rigidbody* b = Physics::RigidbodyOf(o); b && o == b->body()) {
             for (Collider* c : b->colliders())
-                if (motor->ColliderMayCollide(*c)) return true;
+                if (MayCollide(*c)) return true;
             return false;
         }
         Collider* c = Physics::ColliderOf(o);
-        return c && motor->ColliderMayCollide(*c);
+        return c && MayCollide(*c);
     }
     // The collider a hit names.
     bool Accept(Collider* c) const {
@@ -314,23 +324,33 @@ bool CharacterMotor::Queries::Sweep(CharacterMotor& m, const Vector3& position, 
     const btTransform from = ShapePose(m.CapsuleYOffset, position, rotation);
     btTransform to = from;
     to.setOrigin(from.getOrigin() + dir * distance);
-    // Bullet's box of the cast: the shape's about its turn over the sweep (none here; kept for exactness).
-    btVector3 linear, angular;
-    btTransformUtil::calculateVelocity(from, to, 1.0f, linear, angular);
-    btTransform turn;
-    turn.setIdentity();
-    turn.setRotation(from.getRotation());
-    btVector3 castMin, castMax;
-    shape->calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1.0f, castMin, castMax);
+    // Bullet's box of the cast: the shape's about its turn over the sweep (none here, but the turn it
+    // computes from two equal bases may round off zero; kept for exactness). It depends only on the basis
+    // and the shape, so it is worked out again only when the character turned.
+    const btMatrix3x3& basis = from.getBasis();
+    const auto sameRow = [&](int i) {
+        return std::memcmp(castBasis[i].m_floats, basis[i].m_floats, 3 * sizeof(btScalar)) == 0;
+    };
+    if (!castValid || !sameRow(0) || !sameRow(1) || !sameRow(2)) {
+        btVector3 linear, angular;
+        btTransformUtil::calculateVelocity(from, to, 1.0f, linear, angular);
+        btTransform turn;
+        turn.setIdentity();
+        turn.setRotation(from.getRotation());
+        shape->calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1.0f, castMin, castMax);
+        castBasis = basis;
+        castValid = true;
+    }
     btVector3 lo = from.getOrigin(), hi = from.getOrigin();
     lo.setMin(to.getOrigin());
     hi.setMax(to.getOrigin());
     const RayCull cull(from.getOrigin(), to.getOrigin(), true);
     for (const btDbvtProxy* p : Nearby(lo + castMin, hi + castMax)) {
+        // The filter first: it is the cheaper test, and the order of two pure tests changes nothing.
+        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+        if (!f.Object(o)) continue;
         if (!cull.Passes(p->leaf->volume, castMin, castMax)) continue;
         if (cb.m_closestHitFraction == btScalar(0.f)) break;
-        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
-        if (!cb.needsCollision(o->getBroadphaseHandle())) continue;
         btScalar fraction;
         btVector3 normal, point;
         bool hit;
@@ -366,11 +386,11 @@ bool CharacterMotor::Queries::Ray(CharacterMotor& m, const Vector3& origin, cons
     const RayCull cull(from, to, false);
     const btVector3 zero(0, 0, 0);
     for (const btDbvtProxy* p : Nearby(lo, hi)) {
+        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+        if (!f.Object(o)) continue;
         if (!cull.Passes(p->leaf->volume, zero, zero)) continue;
         if (cb.m_closestHitFraction == btScalar(0.f)) break;
-        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
-        if (cb.needsCollision(o->getBroadphaseHandle()))
-            btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(),
+        btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(),
                                             o->getWorldTransform(), cb);
     }
     out = cb.hit;

@@ -42,6 +42,11 @@ struct CharacterMotor::Queries {
     std::uint64_t nearbyChanges = 0;
     const std::vector<const btDbvtProxy*>& Nearby(const btVector3& min, const btVector3& max);
 
+    // The sweeps' cast box about the shape, for the basis it was worked out for; reset with the shape.
+    btMatrix3x3 castBasis;
+    btVector3 castMin{0, 0, 0}, castMax{0, 0, 0};
+    bool castValid = false;
+
     // What every query sees (MotorQueries.cpp): one filter, and the callbacks built on it.
     struct Filter;
     template <class Base> struct Filtered;

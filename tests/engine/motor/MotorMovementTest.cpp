@@ -3,6 +3,7 @@
 #include "tests/engine/motor/MotorFixture.h"
 
 #include <cmath>
+#include <functional>
 
 namespace tumblix::testing {
 namespace {
@@ -256,6 +257,38 @@ TEST_F(MotorMovementTest, TurnedWallsStopTheCapsuleAtTheirFace) {
         for (Collider* o : near(c, 0.5f + 0.03f)) touching |= o == wall.GetComponent<Collider>();
         EXPECT_TRUE(touching);
         EXPECT_LT(c.position().z, 3.0f);
+    }
+}
+
+
+// A capsule that turned or changed size since its last sweep stops where its new shape meets a wall: the
+// box each sweep culls with is the shape's at its present turn and size.
+TEST_F(MotorMovementTest, ATurnedOrResizedCapsuleStopsWhereItsNewShapeMeetsAWall) {
+    struct Case {
+        const char* name;
+        std::function<void(CharacterMotor&)> change;
+        float reach; // from the capsule's centre toward the wall, after the change
+    };
+    const Case cases[] = {
+        {"laid on its side", [](CharacterMotor& m) { m.SetRotation(AngleAxis(90, Vector3Right)); }, 1.0f},
+        {"made wider", [](CharacterMotor& m) { m.SetCapsuleDimensions(0.9f, 2, 1); }, 0.9f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Engine::Reset();
+        // Its face 1.3 ahead of the centre: out of reach of the first shape's sweeps, in reach of the second's.
+        Box("Wall", Vector3(0, 1, 11.8f), Vector3(10, 10, 1));
+        auto c = Spawn(Vector3(0, 0, 10));
+        c.walker->gravity = Vector3(0, 0, 0);
+        c.motor->SetBaseVelocity(Vector3(0, 0, 1));
+        StepPhysics(2); // sweeps with the first shape
+        k.change(*c.motor);
+        c.motor->SetBaseVelocity(Vector3(0, 0, 5));
+        StepPhysics(20);
+        const float centre =
+            (c.position() + Rotate(c.motor->TransientRotation(), Vector3(0, c.motor->CapsuleYOffset, 0))).z;
+        EXPECT_LT(centre + k.reach, 11.3f + 1e-4f);
+        EXPECT_GT(centre + k.reach, 11.25f);
     }
 }
 
