@@ -222,7 +222,8 @@ int main(int argc, char** argv) {
         server->Service(tickMs);
     netlog::Info("tumblix-server: stopping; " + std::to_string(server->GetServer().PlayersOnline()) +
                  " players online, " + std::to_string(server->GetServer().RoomCount()) + " rooms; " +
-                 std::to_string(server->DatagramsSent()) + " datagrams sent, " +
+                 std::to_string(server->DatagramsSent()) + " datagrams sent (" +
+                 std::to_string(server->DatagramsSentAtTickEnd()) + " at the ends of ticks), " +
                  std::to_string(server->DatagramsReceived()) + " received");
     http->Stop();
     server->Shutdown(500);

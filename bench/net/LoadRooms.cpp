@@ -355,6 +355,10 @@ int main(int argc, char** argv) {
     app.add_option("--client-cpus", clientCpus, "pin the load clients to these CPUs (taskset -c list)");
     std::vector<std::string> serverArgs;
     app.add_option("--server-arg", serverArgs, "one more option for the server (--server-arg=--tick-ms=33)");
+    std::string during;
+    app.add_option("--during", during,
+                   "a shell command run over the measured window, with SERVER_PID and MEASURE_SECONDS set "
+                   "(e.g. 'perf stat -p $SERVER_PID -- sleep $MEASURE_SECONDS')");
     CLI11_PARSE(app, argc, argv);
 
     static std::mutex logMutex;
@@ -461,11 +465,23 @@ int main(int argc, char** argv) {
         shared.replayStartMs = clock.NowMs();
         shared.phase = Phase::Replay;
         std::this_thread::sleep_for(std::chrono::duration<double>(warmup));
+        pid_t hook = -1;
+        if (!during.empty()) {
+            std::fflush(stdout);
+            hook = fork();
+            if (hook == 0) {
+                setenv("SERVER_PID", std::to_string(server).c_str(), 1);
+                setenv("MEASURE_SECONDS", std::to_string(seconds).c_str(), 1);
+                execl("/bin/sh", "sh", "-c", during.c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+        }
         const double cpu0 = CpuSeconds(server);
         const int64_t t0 = clock.NowMs();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         cpu = CpuSeconds(server) - cpu0;
         wall = (clock.NowMs() - t0) / 1000.0;
+        if (hook > 0) waitpid(hook, nullptr, 0);
         shared.phase = Phase::Drain;
         std::this_thread::sleep_for(std::chrono::seconds(3));
         const auto [serverDrops, otherDrops] = KernelDrops(shared.port);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tumblix {
 
@@ -153,6 +154,32 @@ void PhysicsWorld::NoteMoved(Collider& c) {
 void PhysicsWorld::MarkMoving(Rigidbody& b) {
     edited_ = true;
     NoteMoved(b);
+}
+
+void PhysicsWorld::UpdateBox(btCollisionObject& o) {
+    // A kinematic body whose box comes out as its leaf already has it is left alone: it never sleeps, so
+    // Bullet's own box pass touches its leaf before the next pair search anyway, and until then an update
+    // that changes no volume only marks the leaf as moved. A leaf in the fixed set would leave it.
+    auto* proxy = static_cast<btDbvtProxy*>(o.getBroadphaseHandle());
+    if (!proxy || !o.isKinematicObject() || o.getActivationState() != DISABLE_DEACTIVATION ||
+        proxy->stage == btDbvtBroadphase::STAGECOUNT) {
+        world_->updateSingleAabb(&o);
+        return;
+    }
+    // As updateSingleAabb computes it for a kinematic object.
+    btVector3 lo, hi;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    lo -= threshold;
+    hi += threshold;
+    const auto same = [](const btVector3& a, const btVector3& b) {
+        return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
+    };
+    if (same(lo, proxy->m_aabbMin) && same(hi, proxy->m_aabbMax)) return;
+    if ((hi - lo).length2() < btScalar(1e12))
+        broadphase_->setAabb(proxy, lo, hi, dispatcher_.get());
+    else
+        world_->updateSingleAabb(&o); // Bullet takes the oversized object out of the simulation
 }
 
 void PhysicsWorld::Reindex() {
@@ -644,7 +671,7 @@ void PhysicsWorld::PushBody(Rigidbody& rb) {
             const btVector3& last = body.getInterpolationWorldTransform().getOrigin();
             b->preVelocity_ = FromBt((current.getOrigin() - last) / dt);
         }
-        if (moved || b->movePosition_ || b->moveRotation_) world_->updateSingleAabb(&body);
+        if (moved || b->movePosition_ || b->moveRotation_) UpdateBox(body);
     } else {
         if (b->movePosition_ || b->moveRotation_) {
             Vector3 p = b->movePosition_.value_or(t.position());
@@ -679,14 +706,14 @@ void PhysicsWorld::PushCollider(Collider& cc) {
         if (SamePose(pose, o.getWorldTransform()) || !Finite(pose, c->gameObject())) return;
         o.setWorldTransform(pose);
         o.setInterpolationWorldTransform(pose);
-        if (o.getBroadphaseHandle()) world_->updateSingleAabb(&o);
+        if (o.getBroadphaseHandle()) UpdateBox(o);
     } else if (Rigidbody* b = c->body_;
                b && b->compound_ && c->childIndex_ >= 0 && &c->gameObject() != &b->gameObject()) {
         // A child object moved relative to its body.
         const btTransform rel = ObjectPose(b->transform()).inverse() * ColliderPose(*c);
         if (!SamePose(rel, b->compound_->getChildTransform(c->childIndex_))) {
             b->compound_->updateChildTransform(c->childIndex_, rel, true);
-            if (b->body_->getBroadphaseHandle()) world_->updateSingleAabb(b->body_.get());
+            if (b->body_->getBroadphaseHandle()) UpdateBox(*b->body_);
         }
     }
 }

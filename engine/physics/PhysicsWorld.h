@@ -76,6 +76,8 @@ public:
     // Pushes what changed into Bullet. The step's own sync also gives every body its velocity at the start
     // of the step.
     void Sync(bool beforeStep);
+    // updateSingleAabb for an object that code moved (see the definition for what it leaves out).
+    void UpdateBox(btCollisionObject& object);
     void Step();
 
     Collider* ColliderOf(const btCollisionObject* object, int childIndex) const;

@@ -269,7 +269,7 @@ void Rigidbody::SetPosition(const Vector3& p) {
     btTransform t = ToBt(p, r);
     body_->setWorldTransform(t);
     body_->setInterpolationWorldTransform(t);
-    PhysicsWorld::Get().bt().updateSingleAabb(body_.get());
+    PhysicsWorld::Get().UpdateBox(*body_);
     syncedVersion_ = transform().version();
     body_->activate(true);
 }
@@ -283,7 +283,7 @@ void Rigidbody::SetRotation(const Quaternion& q) {
     btTransform t = ToBt(p, q);
     body_->setWorldTransform(t);
     body_->setInterpolationWorldTransform(t);
-    PhysicsWorld::Get().bt().updateSingleAabb(body_.get());
+    PhysicsWorld::Get().UpdateBox(*body_);
     syncedVersion_ = transform().version();
     body_->activate(true);
 }
@@ -322,7 +322,7 @@ void Rigidbody::MoveKinematic(const Vector3& p, const Quaternion& q) {
     // The interpolation pose stays at the last step's: Bullet derives the kinematic velocity from it.
     const btTransform t = ToBt(p, q);
     body_->setWorldTransform(t);
-    PhysicsWorld::Get().bt().updateSingleAabb(body_.get());
+    PhysicsWorld::Get().UpdateBox(*body_);
     preVelocity_ =
         FromBt((t.getOrigin() - body_->getInterpolationWorldTransform().getOrigin()) / Time::kFixedDeltaTime);
     syncedVersion_ = transform().version();

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <chrono>
 #include <thread>
@@ -66,11 +68,109 @@ void CapRetransmits(ENetPeer& peer) {
     if (ENET_TIME_LESS(due, peer.nextTimeout)) peer.nextTimeout = due;
 }
 
+// A peer that has acknowledged nothing for this long and has no reliable command on its way is pinged, so
+// that a dead connection is still noticed and the round trip still measured. ENet would ping it from
+// whichever service call found it due, mostly one that only reads the socket, in a datagram of its own; the
+// server pings from the end of a tick instead, where the ping joins the peer's batches. ENet's own ping stays
+// as a fallback, at twice the interval.
+constexpr enet_uint32 kPingIntervalMs = ENET_PEER_PING_INTERVAL;
+
+void PingIfDue(ENetPeer& peer, enet_uint32 now) {
+    if (peer.state != ENET_PEER_STATE_CONNECTED || !enet_list_empty(&peer.sentReliableCommands) ||
+        ENET_TIME_DIFFERENCE(now, peer.lastReceiveTime) < kPingIntervalMs)
+        return;
+    for (ENetListIterator it = enet_list_begin(&peer.outgoingCommands); it != enet_list_end(&peer.outgoingCommands);
+         it = enet_list_next(it))
+        if (reinterpret_cast<ENetOutgoingCommand*>(it)->command.header.command & ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE)
+            return; // a reliable batch goes now; its acknowledgement does what a ping would
+    enet_peer_ping(&peer);
+}
+
+// ENet allocates a packet, its data and a command for every message it sends or receives, and a server tick
+// frees thousands of them at once: more than the C library keeps at hand per size, so most went the slow way
+// (a tenth of the server's CPU at 500 rooms). Blocks up to 2 KB are kept on free lists of 64-byte size steps,
+// one set per thread; any thread may free any block (it joins that thread's lists).
+class BlockPool {
+public:
+    static void* Allocate(size_t size) {
+        const size_t step = (size + kHeader + kStep - 1) / kStep;
+        if (step > kSteps) return Wrap(std::malloc(size + kHeader), kLarge);
+        Lists& lists = Mine();
+        if (Block* b = lists.head[step - 1]) {
+            lists.head[step - 1] = b->next;
+            --lists.count[step - 1];
+            return Wrap(b, static_cast<uint32_t>(step));
+        }
+        return Wrap(std::malloc(step * kStep), static_cast<uint32_t>(step));
+    }
+    static void Free(void* memory) {
+        if (!memory) return;
+        uint8_t* base = static_cast<uint8_t*>(memory) - kHeader;
+        uint32_t step;
+        std::memcpy(&step, base, sizeof step);
+        Lists& lists = Mine();
+        if (step == kLarge || lists.closed || lists.count[step - 1] * step * kStep >= kKeepBytes) {
+            std::free(base);
+            return;
+        }
+        Block* b = reinterpret_cast<Block*>(base);
+        b->next = lists.head[step - 1];
+        lists.head[step - 1] = b;
+        ++lists.count[step - 1];
+    }
+
+private:
+    static constexpr size_t kHeader = 16; // keeps the 16-byte alignment malloc gives
+    static constexpr size_t kStep = 64;
+    static constexpr size_t kSteps = 32;
+    static constexpr size_t kKeepBytes = 2 << 20; // kept per size step and thread, at most
+    static constexpr uint32_t kLarge = 0;
+    struct Block {
+        Block* next;
+    };
+    // Plain data, so that it outlives the thread's destructors: a free after them goes to the C library.
+    struct Lists {
+        Block* head[kSteps];
+        uint32_t count[kSteps];
+        bool closed;
+    };
+    struct Closer {
+        ~Closer() {
+            Lists& lists = lists_;
+            lists.closed = true;
+            for (size_t i = 0; i < kSteps; ++i)
+                while (Block* b = lists.head[i]) {
+                    lists.head[i] = b->next;
+                    std::free(b);
+                }
+        }
+    };
+    static Lists& Mine() {
+        thread_local Closer closer; // registers the thread's cleanup on first use
+        (void)closer;
+        return lists_;
+    }
+    static void* Wrap(void* raw, uint32_t step) {
+        if (!raw) return nullptr;
+        std::memcpy(raw, &step, sizeof step);
+        return static_cast<uint8_t*>(raw) + kHeader;
+    }
+    static thread_local Lists lists_;
+};
+
+thread_local BlockPool::Lists BlockPool::lists_{};
+
 } // namespace
 
 bool EnetReady() {
     static const bool ready = [] {
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer sees each block's life only through the C library's own allocator.
         if (enet_initialize() != 0) return false;
+#else
+        const ENetCallbacks callbacks{&BlockPool::Allocate, &BlockPool::Free, nullptr};
+        if (enet_initialize_with_callbacks(ENET_VERSION, &callbacks) != 0) return false;
+#endif
         std::atexit(enet_deinitialize);
         return true;
     }();
@@ -169,6 +269,7 @@ void EnetServer::Admit(ENetPeer* peer) {
     // does that, and each packet is a whole tick of streams. They are small: keep them all.
     enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION,
                                  0);
+    enet_peer_ping_interval(peer, 2 * kPingIntervalMs);
     server_.OnConnect(id);
 }
 
@@ -275,12 +376,19 @@ void EnetServer::Service(int timeoutMs) {
         if (left <= 0) break;
     }
     servicing = nullptr;
-    for (size_t i = 0; i < host_->peerCount; ++i)
-        if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) CapRetransmits(host_->peers[i]);
     SweepStuck();
     server_.Tick();
     PassAll();
+    const enet_uint32 now = enet_time_get();
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer& peer = host_->peers[i];
+        if (peer.state == ENET_PEER_STATE_DISCONNECTED) continue;
+        CapRetransmits(peer);
+        PingIfDue(peer, now);
+    }
+    const enet_uint32 before = host_->totalSentPackets;
     enet_host_flush(host_);
+    sentAtTickEnd_ += host_->totalSentPackets - before;
 }
 
 bool EnetServer::Drain(int timeoutMs, int64_t untilMs) {
@@ -294,48 +402,131 @@ bool EnetServer::Drain(int timeoutMs, int64_t untilMs) {
     }
 }
 
-void EnetServer::Queue(PeerId id, Link& link, Channel channel, std::span<const uint8_t> bytes) {
+EnetServer::Piece EnetServer::Keep(std::span<const uint8_t> bytes) {
+    const Piece piece{static_cast<uint32_t>(tickBytes_.size()), static_cast<uint32_t>(bytes.size())};
+    tickBytes_.insert(tickBytes_.end(), bytes.begin(), bytes.end());
+    return piece;
+}
+
+namespace {
+
+size_t VarSize(size_t n) {
+    size_t size = 1;
+    for (; n >= 0x80; n >>= 7)
+        ++size;
+    return size;
+}
+
+} // namespace
+
+void EnetServer::Queue(PeerId id, Link& link, Channel channel, Piece piece) {
     Outbox& box = link.out[static_cast<int>(channel)];
     // A batch stays within one datagram (an unreliable one larger than that would go reliably in ENet's
     // fragments); a larger message goes alone.
-    if (box.count > 0 && (box.batch.size() + bytes.size() + 5 > wire::kBatchBytes ||
-                          box.count == wire::kMaxBatchMessages))
-        Pass(link, channel);
-    BatchAppend(box.batch, bytes);
-    ++box.count;
+    if (box.openCount > 0 && (box.openBytes + piece.size + 5 > wire::kBatchBytes ||
+                              box.openCount == wire::kMaxBatchMessages)) {
+        box.cuts.push_back(static_cast<uint32_t>(box.pieces.size()));
+        box.openBytes = box.openCount = 0;
+    }
+    box.pieces.push_back(piece);
+    box.openBytes += (box.openCount == 0 ? 1 : 0) + VarSize(piece.size) + piece.size;
+    ++box.openCount;
     if (!link.queued) {
         link.queued = true;
         pending_.push_back(id);
     }
 }
 
-void EnetServer::Pass(Link& link, Channel channel) {
-    Outbox& box = link.out[static_cast<int>(channel)];
-    if (box.count == 0) return;
-    std::span<const uint8_t> bytes(box.batch);
-    if (box.count == 1) {
-        // One message goes as it is: past the mark and its length.
-        size_t at = 1;
-        while (bytes[at] & 0x80)
-            ++at;
-        bytes = bytes.subspan(at + 1);
+ENetPacket* EnetServer::MakePacket(Channel channel, std::span<const Piece> pieces, SharedPackets* shared) {
+    SharedPackets::Slot* slot = nullptr;
+    if (shared && 2 * (shared->used + 1) > shared->slots.size()) shared = nullptr; // keep half the slots free
+    if (shared) {
+        // The pieces' places in tickBytes_ name the messages.
+        uint64_t key = 0x9e3779b97f4a7c15ull * (static_cast<uint64_t>(channel) + 1);
+        for (const Piece& p : pieces)
+            key = (key ^ p.at) * 0xff51afd7ed558ccdull;
+        key ^= key >> 32;
+        const size_t mask = shared->slots.size() - 1;
+        for (size_t i = key & mask;; i = (i + 1) & mask) {
+            SharedPackets::Slot& s = shared->slots[i];
+            if (s.tick != shared->tick) {
+                slot = &s;
+                break;
+            }
+            if (s.key == key && s.count == pieces.size() &&
+                std::equal(pieces.begin(), pieces.end(), s.pieces,
+                           [](const Piece& a, const Piece& b) { return a.at == b.at; }))
+                return s.packet;
+        }
+        *slot = {key, shared->tick, nullptr, pieces.data(), pieces.size()};
+        ++shared->used;
     }
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), Flags(channel));
-    if (packet && enet_peer_send(link.peer, static_cast<enet_uint8>(channel), packet) != 0)
-        enet_packet_destroy(packet);
-    box.batch.clear();
-    box.count = 0;
+    // One message goes as it is; several as a batch.
+    size_t size = pieces.size() == 1 ? pieces[0].size : 1;
+    if (pieces.size() > 1)
+        for (const Piece& p : pieces)
+            size += VarSize(p.size) + p.size;
+    ENetPacket* packet = enet_packet_create(nullptr, size, Flags(channel));
+    if (!packet) return nullptr; // the slot stays empty-handed: its peers get nothing, as ENet would do
+    uint8_t* out = packet->data;
+    if (pieces.size() > 1) *out++ = wire::kBatchMark;
+    for (const Piece& p : pieces) {
+        if (pieces.size() > 1)
+            for (size_t n = p.size;; n >>= 7) {
+                *out++ = static_cast<uint8_t>(n >= 0x80 ? (n & 0x7f) | 0x80 : n);
+                if (n < 0x80) break;
+            }
+        std::memcpy(out, tickBytes_.data() + p.at, p.size);
+        out += p.size;
+    }
+    if (slot) slot->packet = packet;
+    if (shared) shared->made.push_back(packet);
+    return packet;
+}
+
+void EnetServer::Pass(Link& link, SharedPackets* shared) {
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        Outbox& box = link.out[ch];
+        const std::span<const Piece> pieces(box.pieces);
+        for (size_t k = 0, from = 0; from < pieces.size(); ++k) {
+            const size_t to = k < box.cuts.size() ? box.cuts[k] : pieces.size();
+            ENetPacket* packet = MakePacket(static_cast<Channel>(ch), pieces.subspan(from, to - from), shared);
+            from = to;
+            if (!packet) continue;
+            enet_peer_send(link.peer, static_cast<enet_uint8>(ch), packet);
+            // A packet no peer took (ENet refused it) is freed here, a shared one at the tick's end.
+            if (!shared && packet->referenceCount == 0) enet_packet_destroy(packet);
+        }
+        if (!shared) box.pieces.clear();
+        box.cuts.clear();
+        box.openBytes = box.openCount = 0;
+    }
 }
 
 void EnetServer::PassAll() {
-    for (PeerId id : pending_) {
-        auto it = peers_.find(id);
-        if (it == peers_.end()) continue;
-        it->second.queued = false;
-        for (int ch = 0; ch < kChannelCount; ++ch)
-            Pass(it->second, static_cast<Channel>(ch));
+    // Slots for every packet the tick can make (at most a few per peer), half of them free.
+    size_t want = 64;
+    while (want < 8 * pending_.size())
+        want *= 2;
+    if (shared_.slots.size() < want) {
+        shared_.slots.assign(want, {});
+        shared_.tick = 0;
     }
+    ++shared_.tick;
+    shared_.used = 0;
+    for (PeerId id : pending_)
+        if (auto it = peers_.find(id); it != peers_.end()) Pass(it->second, &shared_);
+    for (ENetPacket* packet : shared_.made)
+        if (packet->referenceCount == 0) enet_packet_destroy(packet);
+    shared_.made.clear();
+    for (PeerId id : pending_)
+        if (auto it = peers_.find(id); it != peers_.end()) {
+            it->second.queued = false;
+            for (Outbox& box : it->second.out)
+                box.pieces.clear();
+        }
     pending_.clear();
+    tickBytes_.clear();
 }
 
 void EnetServer::Shutdown(int timeoutMs) {
@@ -363,19 +554,22 @@ void EnetServer::Shutdown(int timeoutMs) {
 
 void EnetServer::Send(PeerId peer, Channel channel, std::span<const uint8_t> bytes) {
     auto it = peers_.find(peer);
-    if (it != peers_.end()) Queue(peer, it->second, channel, bytes);
+    if (it != peers_.end()) Queue(peer, it->second, channel, Keep(bytes));
 }
 
 void EnetServer::SendToMany(std::span<const PeerId> peers, Channel channel, std::span<const uint8_t> bytes) {
+    std::optional<Piece> piece;
     for (PeerId id : peers)
-        if (auto it = peers_.find(id); it != peers_.end()) Queue(id, it->second, channel, bytes);
+        if (auto it = peers_.find(id); it != peers_.end()) {
+            if (!piece) piece = Keep(bytes);
+            Queue(id, it->second, channel, *piece);
+        }
 }
 
 void EnetServer::Disconnect(PeerId peer) {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;
-    for (int ch = 0; ch < kChannelCount; ++ch)
-        Pass(it->second, static_cast<Channel>(ch));
+    Pass(it->second, nullptr);
     it->second.peer->data = nullptr;
     enet_peer_disconnect_later(it->second.peer, kClosedByServer);
     peers_.erase(it);

@@ -18,6 +18,7 @@
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
 typedef struct _ENetEvent ENetEvent;
+typedef struct _ENetPacket ENetPacket;
 
 namespace tumblix {
 
@@ -57,6 +58,9 @@ public:
     // UDP datagrams the host has sent and received, ENet's own (acknowledgements, repeats) included.
     uint64_t DatagramsSent() const;
     uint64_t DatagramsReceived() const;
+    // Of those sent, the ones that left with the end of a tick (the rest: acknowledgements and repeats
+    // ENet sent while the tick read the socket).
+    uint64_t DatagramsSentAtTickEnd() const { return sentAtTickEnd_; }
 
 private:
     void Send(PeerId peer, Channel channel, std::span<const uint8_t> bytes) override;
@@ -67,17 +71,38 @@ private:
     bool HandleEvents(int timeoutMs);
     // Waits up to timeoutMs for traffic, then handles what the socket holds until untilMs (steady clock).
     bool Drain(int timeoutMs, int64_t untilMs);
+    struct Piece {
+        uint32_t at = 0, size = 0; // a message in tickBytes_
+    };
     struct Outbox {
-        Bytes batch; // the tick's messages so far, as a batch
-        size_t count = 0;
+        std::vector<Piece> pieces;  // the tick's messages so far
+        std::vector<uint32_t> cuts; // where each full packet ends, in pieces; the last packet stays open
+        size_t openBytes = 0;       // the open packet as a batch: its mark, lengths and messages
+        size_t openCount = 0;
     };
     struct Link {
         ENetPeer* peer = nullptr;
         Outbox out[kChannelCount];
         bool queued = false; // in pending_
     };
-    void Queue(PeerId id, Link& link, Channel channel, std::span<const uint8_t> bytes);
-    void Pass(Link& link, Channel channel); // hands one outbox to ENet
+    // The packets of one tick, by their messages: peers that get the same messages get the same packet.
+    struct SharedPackets {
+        struct Slot {
+            uint64_t key = 0;
+            uint64_t tick = 0; // the slot is taken in this tick
+            ENetPacket* packet = nullptr;
+            const Piece* pieces = nullptr;
+            size_t count = 0;
+        };
+        std::vector<Slot> slots;
+        std::vector<ENetPacket*> made;
+        size_t used = 0; // slots taken in this tick
+        uint64_t tick = 0;
+    };
+    Piece Keep(std::span<const uint8_t> bytes); // copies a message into tickBytes_, once for all receivers
+    void Queue(PeerId id, Link& link, Channel channel, Piece piece);
+    void Pass(Link& link, SharedPackets* shared); // hands a link's outboxes to ENet and empties them
+    ENetPacket* MakePacket(Channel channel, std::span<const Piece> pieces, SharedPackets* shared);
     void PassAll();
     void Admit(ENetPeer* peer);
     // Frees the slots of connections stuck half-open or half-closed; runs every 100 ms.
@@ -92,8 +117,11 @@ private:
     PeerId nextPeer_ = 1;
     std::unordered_map<PeerId, Link> peers_;
     std::vector<PeerId> pending_; // peers with something in their outboxes
+    Bytes tickBytes_;             // the messages the tick sent, each once
+    SharedPackets shared_;
     std::vector<int64_t> stuckSince_; // per slot: when it was first seen outside the connected state
     int64_t nextSweepAt_ = 0;
+    uint64_t sentAtTickEnd_ = 0;
     netlog::Throttle throttle_;
 };
 

@@ -5,6 +5,7 @@
 #include "tests/engine/physics/PhysicsFixture.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -257,6 +258,30 @@ TEST_F(SyncTest, WhateverChangedBetweenSyncsIsInBulletAfterTheNext) {
             DestroyImmediate(g);
         Physics::SyncTransforms();
     }
+}
+
+struct VelocityLog : Component {
+    std::vector<Vector3> seen;
+    void OnCollisionEnter(const Collision& c) override { seen.push_back(c.relativeVelocity); }
+    void OnCollisionStay(const Collision& c) override { seen.push_back(c.relativeVelocity); }
+};
+
+TEST_F(SyncTest, AContactSeesAKinematicBodysMoveOnlyInTheStepOfTheMove) {
+    GameObject& slab = Box("Slab", Vector3(0, -0.5f, 0), Vector3(10, 1, 10), BodyKind::Kinematic);
+    GameObject& ball = Ball("Ball", Vector3(0, 0.5f, 0), 0.5f);
+    auto& log = ball.AddComponent<VelocityLog>();
+    StepPhysics(20);
+    auto& rb = *slab.GetComponent<Rigidbody>();
+    // 5 m/s along x for one step, then standing still: a step without a move is a step at rest, even though
+    // nothing about the slab changed since the last sync.
+    rb.MoveKinematic(Vector3(0.1f, -0.5f, 0), kIdentity);
+    log.seen.clear();
+    StepPhysics(1);
+    ASSERT_EQ(log.seen.size(), 1u);
+    EXPECT_NEAR(log.seen[0].x, 5.0f, 0.5f);
+    StepPhysics(1);
+    ASSERT_EQ(log.seen.size(), 2u);
+    EXPECT_LT(std::fabs(log.seen[1].x), 1.0f);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <numeric>
 #include <random>
 
@@ -179,6 +180,67 @@ TEST_F(EnetTest, WhatATickCollectsGoesToEachPeerAsOnePacketPerChannelInOrder) {
     std::iota(inOrder.begin(), inOrder.end(), 0);
     EXPECT_EQ(steps, inOrder);
     EXPECT_EQ(poses, inOrder);
+}
+
+// Peers whose messages of a tick are the same share one packet; the others must still get exactly theirs.
+TEST_F(EnetTest, ATicksPacketsHoldEachPeersOwnMessagesWhenRoomsAndSendersMix) {
+    TestClient& a = Joined("a");
+    TestClient& b = Add("b");
+    TestClient& c = Add("c");
+    TestClient& d = Add("d"); // in a room of its own, talking at the same time
+    ASSERT_TRUE(Until([&] { return b.conn.IsConnected() && c.conn.IsConnected() && d.conn.IsConnected(); }));
+    b.conn.JoinRoom("Room_ID_a");
+    c.conn.JoinRoom("Room_ID_a");
+    d.conn.CreateRoom("Room_ID_d", {false, true, 8});
+    ASSERT_TRUE(Until([&] { return b.conn.InRoom() && c.conn.InRoom() && d.conn.InRoom(); }));
+    std::map<TestClient*, int32_t> avatar;
+    for (TestClient* t : {&a, &b, &c, &d})
+        avatar[t] = t->conn.CreateObject("Character", {}, kIdentity, false);
+    for (TestClient* t : {&a, &b, &c, &d})
+        t->conn.Call(avatar[t], "Pose", CallTarget::Others, 0, {int32_t(-1)}, Channel::Unreliable); // agrees an id
+    ASSERT_TRUE(Until([&] { return a.events.created.size() == 2 && b.events.created.size() == 2 &&
+                                   c.events.created.size() == 2; }));
+    Until([] { return false; }, 100);
+    for (TestClient* t : {&a, &b, &c, &d})
+        t->events.calls.clear();
+
+    // a and b to the others, c to all (itself too), d to its empty room; big streams force a second packet.
+    const std::vector<float> big(250, 0.25f);
+    for (int i = 0; i < 6; ++i) {
+        a.conn.Call(avatar[&a], "Step", CallTarget::Others, 0, {int32_t(100 + i)});
+        a.conn.Call(avatar[&a], "Pose", CallTarget::Others, 0, {int32_t(100 + i), big}, Channel::Unreliable);
+        b.conn.Call(avatar[&b], "Pose", CallTarget::Others, 0, {int32_t(200 + i)}, Channel::Unreliable);
+        c.conn.Call(avatar[&c], "Step", CallTarget::All, 0, {int32_t(300 + i)});
+        d.conn.Call(avatar[&d], "Step", CallTarget::All, 0, {int32_t(400 + i)});
+    }
+    for (TestClient* t : {&a, &b, &c, &d})
+        t->conn.Service();
+    server->Service(50);
+    auto heard = [](TestClient& t) {
+        std::map<std::pair<std::string, int32_t>, std::vector<int32_t>> got; // (name, sender) -> values
+        for (const NetCall& call : t.events.calls)
+            got[{call.name, call.sender}].push_back(std::get<int32_t>(call.args[0]));
+        return got;
+    };
+    auto values = [](int32_t from) {
+        std::vector<int32_t> v(6);
+        std::iota(v.begin(), v.end(), from);
+        return v;
+    };
+    using Got = std::map<std::pair<std::string, int32_t>, std::vector<int32_t>>;
+    const Got forA{{{"Pose", 2}, values(200)}, {{"Step", 3}, values(300)}};
+    const Got forB{{{"Pose", 1}, values(100)}, {{"Step", 1}, values(100)}, {{"Step", 3}, values(300)}};
+    const Got forC{{{"Pose", 1}, values(100)}, {{"Pose", 2}, values(200)}, {{"Step", 1}, values(100)},
+                   {{"Step", 3}, values(300)}};
+    const Got forD{{{"Step", 1}, values(400)}};
+    ASSERT_TRUE(Until([&] { return heard(a) == forA && heard(b) == forB && heard(c) == forC && heard(d) == forD; }))
+        << "a " << heard(a).size() << ", b " << heard(b).size() << ", c " << heard(c).size() << ", d "
+        << heard(d).size() << " kinds of calls";
+    Until([] { return false; }, 100); // nothing more comes
+    EXPECT_EQ(heard(a), forA);
+    EXPECT_EQ(heard(b), forB);
+    EXPECT_EQ(heard(c), forC);
+    EXPECT_EQ(heard(d), forD);
 }
 
 TEST_F(EnetTest, ForgedAndOversizedMessagesAreRefusedOverTheWire) {
