@@ -119,6 +119,7 @@ void CharacterMotor::ApplyCapsule() {
     queries_->shape = std::make_unique<btCapsuleShape>(CapsuleRadius, CapsuleHeight - 2 * CapsuleRadius);
     queries_->touchShape =
         std::make_unique<btCapsuleShape>(CapsuleRadius + kContactDistance, CapsuleHeight - 2 * CapsuleRadius);
+    queries_->castValid = false;
     if (CapsuleCollider* c = capsule_.get()) {
         c->SetDirection(1);
         c->SetRadius(CapsuleRadius);
@@ -383,7 +384,7 @@ void CharacterMotor::ProbeGround() {
     Hit hit;
     // From a skin higher up: a capsule resting in contact would not see the ground it touches.
     const Vector3 start = position_ + up * kSkin;
-    if (!queries_->Sweep(*this, start, rotation_, -up, reach + kSkin, hit)) return;
+    if (!queries_->Sweep(*this, start, rotation_, -up, reach + kSkin, hit, nullptr, true)) return;
     // From the pose to touching the ground.
     const float distance = hit.distance - kSkin;
 

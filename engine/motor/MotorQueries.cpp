@@ -12,6 +12,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace tumblix {
 
@@ -74,6 +75,83 @@ int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) {
     return info ? info->m_triangleIndex : -1;
 }
 
+constexpr btScalar kTouch = 0.001f; // Bullet's conservative advancement stops this close
+constexpr btScalar kClear = 1e-4f;  // past rounding
+
+// A box that a capsule (swept from `from` to `to`, or resting when they are the same) keeps clear of by more
+// than `clearance` along one of the box's axes. Bullet's narrow phase reports distances no shorter than the
+// true one, so a contact test finds no penetration there, and a cast (which stops within kTouch) no hit.
+bool BoxClear(const btCapsuleShape& capsule, const btTransform& from, const btTransform& to,
+              const btCollisionObject& o, btScalar clearance) {
+    if (o.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    const btVector3 he = static_cast<const btBoxShape*>(o.getCollisionShape())->getHalfExtentsWithMargin();
+    const btTransform& pose = o.getWorldTransform();
+    const int up = capsule.getUpAxis();
+    const btScalar h = capsule.getHalfHeight(), r = capsule.getRadius() + clearance;
+    const btVector3 a = from.getBasis().getColumn(up) * h, b = to.getBasis().getColumn(up) * h;
+    const btVector3 ends[4] = {pose.invXform(from.getOrigin() + a), pose.invXform(from.getOrigin() - a),
+                               pose.invXform(to.getOrigin() + b), pose.invXform(to.getOrigin() - b)};
+    btVector3 lo = ends[0], hi = ends[0];
+    for (const btVector3& e : ends) {
+        lo.setMin(e);
+        hi.setMax(e);
+    }
+    for (int k = 0; k < 3; ++k)
+        if (lo[k] - r > he[k] || hi[k] + r < -he[k]) return true;
+    return false;
+}
+
+// The ground probe against a box, in closed form where the capsule meets the flat part of the face turned
+// toward the sweep: everything of the capsule is then on the outer side of that face's plane until it
+// touches it, so the first touch is where its lowest point reaches the plane. Bullet's conservative
+// advancement finds the same touch (its first step onto a plane lands on it), at the cost of two GJK runs.
+// A face plane that the sweep never reaches also rules the box out. Anything else (edges, corners, a
+// capsule already across the plane, a grazing sweep) is left to Bullet: false.
+bool BoxFaceSweep(const btCapsuleShape& capsule, const btTransform& from, const btVector3& dir, btScalar length,
+                  const btCollisionObject& o, btScalar& fraction, btVector3& normal, btVector3& point,
+                  bool& hit) {
+    if (o.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    const auto& box = *static_cast<const btBoxShape*>(o.getCollisionShape());
+    const btVector3 he = box.getHalfExtentsWithMargin();
+    const btScalar margin = box.getMargin();
+    const btTransform& pose = o.getWorldTransform();
+    const btMatrix3x3& basis = pose.getBasis();
+    // The face turned most toward the sweep.
+    int axis = 0;
+    btScalar best = 0;
+    for (int k = 0; k < 3; ++k) {
+        const btScalar d = basis.getColumn(k).dot(dir);
+        if (btFabs(d) > btFabs(best)) {
+            best = d;
+            axis = k;
+        }
+    }
+    const btVector3 n = basis.getColumn(axis) * (best < 0 ? btScalar(1) : btScalar(-1));
+    const btScalar speed = -n.dot(dir);
+    if (speed < btScalar(0.5)) return false;
+    const btVector3 a = from.getBasis().getColumn(capsule.getUpAxis());
+    const btScalar along = a.dot(n);
+    if (btFabs(along) < btScalar(0.1)) return false;
+    const btVector3 end = from.getOrigin() - a * (along > 0 ? capsule.getHalfHeight() : -capsule.getHalfHeight());
+    const btVector3 lowest = end - n * capsule.getRadius();
+    const btScalar gap = (lowest - pose.getOrigin()).dot(n) - he[axis];
+    if (gap < 0) return false;
+    if (gap > kTouch && gap - speed * length > 0) {
+        hit = false;
+        return true;
+    }
+    const btScalar t = gap > kTouch ? gap / speed : btScalar(0);
+    const btVector3 touch = lowest + dir * t;
+    const btVector3 local = pose.invXform(touch);
+    for (int k = 0; k < 3; ++k)
+        if (k != axis && !(btFabs(local[k]) <= he[k] - margin - kTouch)) return false;
+    hit = true;
+    fraction = t / length;
+    normal = n;
+    point = touch;
+    return true;
+}
+
 } // namespace
 
 struct CharacterMotor::Queries::Filter {
@@ -81,21 +159,30 @@ struct CharacterMotor::Queries::Filter {
     const btCollisionObject* self;
     const btCollisionObject* ignore;
     const Rigidbody* ignoreBody;
+    // The motor's own capsule, body and layers, read once per query.
+    const Collider* capsule;
+    const Rigidbody* body;
+    std::uint32_t layers;
 
     Filter(CharacterMotor& m, const Rigidbody* ignoring)
         : motor(&m), self(m.body_ ? m.body_->body() : nullptr), ignore(ignoring ? ignoring->body() : nullptr),
-          ignoreBody(ignoring) {}
+          ignoreBody(ignoring), capsule(m.capsule_.get()), body(m.body_.get()), layers(m.layerMask_) {}
 
+    // CharacterMotor::ColliderMayCollide, the layer first: it rules out most of what is near.
+    bool MayCollide(const Collider& c) const {
+        return ((layers >> (c.gameObject().layer() & 31)) & 1u) && !c.isTrigger() && &c != capsule &&
+               !(body && c.attachedRigidbody() == body);
+    }
     // Before the narrow phase, so it must stay cheap: whole objects that no hit on them could pass.
     bool Object(const btCollisionObject* o) const {
         if (o == self || o == ignore) return false;
         if (Rigidbody* b = Physics::RigidbodyOf(o); b && o == b->body()) {
             for (Collider* c : b->colliders())
-                if (motor->ColliderMayCollide(*c)) return true;
+                if (MayCollide(*c)) return true;
             return false;
         }
         Collider* c = Physics::ColliderOf(o);
-        return c && motor->ColliderMayCollide(*c);
+        return c && MayCollide(*c);
     }
     // The collider a hit names.
     bool Accept(Collider* c) const {
@@ -227,7 +314,7 @@ const std::vector<const btDbvtProxy*>& CharacterMotor::Queries::Nearby(const btV
 
 bool CharacterMotor::Queries::Sweep(CharacterMotor& m, const Vector3& position, const Quaternion& rotation,
                                     const Vector3& direction, float distance, Hit& out,
-                                    const Rigidbody* ignoreBody) {
+                                    const Rigidbody* ignoreBody, bool ground) {
     out = Hit{};
     distance = std::min(distance, kMaxSweepDistance);
     if (!(distance > 0)) return false;
@@ -237,25 +324,47 @@ bool CharacterMotor::Queries::Sweep(CharacterMotor& m, const Vector3& position, 
     const btTransform from = ShapePose(m.CapsuleYOffset, position, rotation);
     btTransform to = from;
     to.setOrigin(from.getOrigin() + dir * distance);
-    // Bullet's box of the cast: the shape's about its turn over the sweep (none here; kept for exactness).
-    btVector3 linear, angular;
-    btTransformUtil::calculateVelocity(from, to, 1.0f, linear, angular);
-    btTransform turn;
-    turn.setIdentity();
-    turn.setRotation(from.getRotation());
-    btVector3 castMin, castMax;
-    shape->calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1.0f, castMin, castMax);
+    // Bullet's box of the cast: the shape's about its turn over the sweep (none here, but the turn it
+    // computes from two equal bases may round off zero; kept for exactness). It depends only on the basis
+    // and the shape, so it is worked out again only when the character turned.
+    const btMatrix3x3& basis = from.getBasis();
+    const auto sameRow = [&](int i) {
+        return std::memcmp(castBasis[i].m_floats, basis[i].m_floats, 3 * sizeof(btScalar)) == 0;
+    };
+    if (!castValid || !sameRow(0) || !sameRow(1) || !sameRow(2)) {
+        btVector3 linear, angular;
+        btTransformUtil::calculateVelocity(from, to, 1.0f, linear, angular);
+        btTransform turn;
+        turn.setIdentity();
+        turn.setRotation(from.getRotation());
+        shape->calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1.0f, castMin, castMax);
+        castBasis = basis;
+        castValid = true;
+    }
     btVector3 lo = from.getOrigin(), hi = from.getOrigin();
     lo.setMin(to.getOrigin());
     hi.setMax(to.getOrigin());
     const RayCull cull(from.getOrigin(), to.getOrigin(), true);
     for (const btDbvtProxy* p : Nearby(lo + castMin, hi + castMax)) {
+        // The filter first: it is the cheaper test, and the order of two pure tests changes nothing.
+        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+        if (!f.Object(o)) continue;
         if (!cull.Passes(p->leaf->volume, castMin, castMax)) continue;
         if (cb.m_closestHitFraction == btScalar(0.f)) break;
-        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
-        if (cb.needsCollision(o->getBroadphaseHandle()))
-            btCollisionWorld::objectQuerySingle(shape.get(), from, to, o, o->getCollisionShape(),
-                                                o->getWorldTransform(), cb, 0.f);
+        btScalar fraction;
+        btVector3 normal, point;
+        bool hit;
+        if (ground && BoxFaceSweep(*shape, from, dir, distance, *o, fraction, normal, point, hit)) {
+            // As Bullet reports a cast's hit.
+            if (hit && fraction < cb.m_closestHitFraction) {
+                btCollisionWorld::LocalConvexResult r(o, nullptr, normal, point, fraction);
+                cb.addSingleResult(r, true);
+            }
+            continue;
+        }
+        if (BoxClear(*shape, from, to, *o, kTouch + kClear)) continue;
+        btCollisionWorld::objectQuerySingle(shape.get(), from, to, o, o->getCollisionShape(),
+                                            o->getWorldTransform(), cb, 0.f);
     }
     out = cb.hit;
     return out.found;
@@ -277,11 +386,11 @@ bool CharacterMotor::Queries::Ray(CharacterMotor& m, const Vector3& origin, cons
     const RayCull cull(from, to, false);
     const btVector3 zero(0, 0, 0);
     for (const btDbvtProxy* p : Nearby(lo, hi)) {
+        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+        if (!f.Object(o)) continue;
         if (!cull.Passes(p->leaf->volume, zero, zero)) continue;
         if (cb.m_closestHitFraction == btScalar(0.f)) break;
-        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
-        if (cb.needsCollision(o->getBroadphaseHandle()))
-            btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(),
+        btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(),
                                             o->getWorldTransform(), cb);
     }
     out = cb.hit;
@@ -293,10 +402,13 @@ void CharacterMotor::Queries::Contacts(ContactCallback& cb) {
     probe.getCollisionShape()->getAabb(probe.getWorldTransform(), min, max);
     const btDbvtVolume box = btDbvtVolume::FromMM(min, max);
     btCollisionWorld& world = Physics::world();
+    const auto& capsule = *static_cast<const btCapsuleShape*>(probe.getCollisionShape());
     for (const btDbvtProxy* p : Nearby(min, max)) {
         if (!Intersect(p->leaf->volume, box)) continue;
         auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
-        if (o != &probe && cb.needsCollision(o->getBroadphaseHandle())) world.contactPairTest(&probe, o, cb);
+        if (o == &probe || !cb.needsCollision(o->getBroadphaseHandle())) continue;
+        if (BoxClear(capsule, probe.getWorldTransform(), probe.getWorldTransform(), *o, kClear)) continue;
+        world.contactPairTest(&probe, o, cb);
     }
 }
 

@@ -42,6 +42,11 @@ struct CharacterMotor::Queries {
     std::uint64_t nearbyChanges = 0;
     const std::vector<const btDbvtProxy*>& Nearby(const btVector3& min, const btVector3& max);
 
+    // The sweeps' cast box about the shape, for the basis it was worked out for; reset with the shape.
+    btMatrix3x3 castBasis;
+    btVector3 castMin{0, 0, 0}, castMax{0, 0, 0};
+    bool castValid = false;
+
     // What every query sees (MotorQueries.cpp): one filter, and the callbacks built on it.
     struct Filter;
     template <class Base> struct Filtered;
@@ -50,8 +55,10 @@ struct CharacterMotor::Queries {
     struct ContactCallback;
 
     // The closest hit of the capsule swept from the pose along `direction` (unit), within `distance`.
+    // `ground`: the ground probe, which meets the flat faces of boxes in closed form.
     bool Sweep(CharacterMotor& m, const Vector3& position, const Quaternion& rotation,
-               const Vector3& direction, float distance, Hit& out, const Rigidbody* ignoreBody = nullptr);
+               const Vector3& direction, float distance, Hit& out, const Rigidbody* ignoreBody = nullptr,
+               bool ground = false);
     bool Ray(CharacterMotor& m, const Vector3& origin, const Vector3& direction, float distance, Hit& out);
     // The deepest penetration at the pose, if any; dynamic bodies are left to Bullet.
     bool Deepest(CharacterMotor& m, const Vector3& position, const Quaternion& rotation, Collider*& collider,

@@ -3,6 +3,7 @@
 #include "tests/engine/motor/MotorFixture.h"
 
 #include <cmath>
+#include <functional>
 
 namespace tumblix::testing {
 namespace {
@@ -210,6 +211,84 @@ TEST_F(MotorMovementTest, CharactersDoNotPassThroughEachOther) {
         EXPECT_EQ(a.position().x < b.position().x, k.blocked);
         EXPECT_NEAR(a.position().y, 0.0f, 0.02f);
         EXPECT_NEAR(b.position().y, 0.0f, 0.02f);
+    }
+}
+
+
+// Boxes turned every way still stop the capsule at their face: nearby boxes that the capsule clears along
+// one of their own axes are left out of the narrow phase, so a wrong frame or side there walks it through.
+TEST_F(MotorMovementTest, TurnedWallsStopTheCapsuleAtTheirFace) {
+    struct Case {
+        const char* name;
+        Quaternion turn;
+        Vector3 move;
+    };
+    const Case cases[] = {
+        {"turned about up", AngleAxis(30, Vector3Up), Vector3(0, 0, 4)},
+        {"leaning away", AngleAxis(-20, Vector3Right), Vector3(0, 0, 4)},
+        {"leaning over", AngleAxis(15, Vector3Right), Vector3(0, 0, 4)},
+        {"turned about a slanted axis", AngleAxis(35, Normalized(Vector3(1, 2, 0.5f))), Vector3(1, 0, 4)},
+        {"walked into diagonally", AngleAxis(-40, Vector3Up), Vector3(-3, 0, 3)},
+    };
+    const auto near = [](const Character& c, float radius) {
+        const Vector3 p = c.position();
+        return Physics::OverlapCapsule(p + Vector3(0, 0.5f, 0), p + Vector3(0, 1.5f, 0), radius, [&] {
+            QueryOptions o(Physics::kAllLayers);
+            o.ignoreBody = c.object->GetComponent<Rigidbody>();
+            return o;
+        }());
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Engine::Reset();
+        Ground();
+        GameObject& wall = Box("Wall", Vector3(0, 2, 3), Vector3(8, 6, 1), k.turn);
+        auto c = Spawn(Vector3(0, 0, 0));
+        c.walker->move = k.move;
+        int inside = -1;
+        for (int i = 0; i < 60 && inside < 0; ++i) {
+            StepPhysics(1);
+            for (Collider* o : near(c, 0.5f - 1e-3f))
+                if (o == wall.GetComponent<Collider>()) inside = i;
+        }
+        EXPECT_EQ(inside, -1) << "in the wall after that step";
+        // Pressed against it, a skin away.
+        bool touching = false;
+        for (Collider* o : near(c, 0.5f + 0.03f)) touching |= o == wall.GetComponent<Collider>();
+        EXPECT_TRUE(touching);
+        EXPECT_LT(c.position().z, 3.0f);
+    }
+}
+
+
+// A capsule that turned or changed size since its last sweep stops where its new shape meets a wall: the
+// box each sweep culls with is the shape's at its present turn and size.
+TEST_F(MotorMovementTest, ATurnedOrResizedCapsuleStopsWhereItsNewShapeMeetsAWall) {
+    struct Case {
+        const char* name;
+        std::function<void(CharacterMotor&)> change;
+        float reach; // from the capsule's centre toward the wall, after the change
+    };
+    const Case cases[] = {
+        {"laid on its side", [](CharacterMotor& m) { m.SetRotation(AngleAxis(90, Vector3Right)); }, 1.0f},
+        {"made wider", [](CharacterMotor& m) { m.SetCapsuleDimensions(0.9f, 2, 1); }, 0.9f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Engine::Reset();
+        // Its face 1.3 ahead of the centre: out of reach of the first shape's sweeps, in reach of the second's.
+        Box("Wall", Vector3(0, 1, 11.8f), Vector3(10, 10, 1));
+        auto c = Spawn(Vector3(0, 0, 10));
+        c.walker->gravity = Vector3(0, 0, 0);
+        c.motor->SetBaseVelocity(Vector3(0, 0, 1));
+        StepPhysics(2); // sweeps with the first shape
+        k.change(*c.motor);
+        c.motor->SetBaseVelocity(Vector3(0, 0, 5));
+        StepPhysics(20);
+        const float centre =
+            (c.position() + Rotate(c.motor->TransientRotation(), Vector3(0, c.motor->CapsuleYOffset, 0))).z;
+        EXPECT_LT(centre + k.reach, 11.3f + 1e-4f);
+        EXPECT_GT(centre + k.reach, 11.25f);
     }
 }
 
