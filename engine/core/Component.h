@@ -34,7 +34,8 @@ public:
     ~Component() override;
 
     GameObject& gameObject() const { return *owner_; }
-    Transform& transform() const;
+    // Defined in GameObject.h (read on every hot path, so inline).
+    inline Transform& transform() const;
     const std::string& tag() const;
     bool CompareTag(const std::string& tag) const;
 

@@ -38,7 +38,9 @@ struct EngineState {
     bool inFrame = false;
     std::atomic<bool> quit{false};
     int targetFrameRate = -1;
-    std::vector<System> systems;
+    // Sorted by phase, then order. Replaced, never changed in place: a phase being run keeps walking the list
+    // it started with, so a system added or removed by another one takes effect from the next run.
+    std::shared_ptr<const std::vector<System>> systems = std::make_shared<const std::vector<System>>();
     std::uint64_t nextSystem = 0;
     CallbackList<> reset;
     bool resetting = false;
@@ -50,12 +52,11 @@ EngineState& E() {
 }
 
 void RunSystems(Phase phase) {
-    // Copy: a system may add or remove systems.
-    std::vector<std::function<void()>> fns;
-    for (auto& s : E().systems)
-        if (s.phase == phase) fns.push_back(s.fn);
-    for (auto& fn : fns)
-        Lifecycle::GuardCall(fn);
+    const std::shared_ptr<const std::vector<System>> systems = E().systems;
+    auto it = std::lower_bound(systems->begin(), systems->end(), phase,
+                               [](const System& s, Phase p) { return s.phase < p; });
+    for (; it != systems->end() && it->phase == phase; ++it)
+        Lifecycle::GuardCall(it->fn);
 }
 
 void ResetTime() {
@@ -244,15 +245,20 @@ CallbackToken Engine::AddSystem(Phase phase, int order, std::function<void()> fn
     auto& e = E();
     const std::uint64_t id = ++e.nextSystem;
     System s{id, phase, order, std::move(fn)};
-    auto it = std::upper_bound(e.systems.begin(), e.systems.end(), s, [](const System& a, const System& b) {
+    auto systems = std::make_shared<std::vector<System>>(*e.systems);
+    auto it = std::upper_bound(systems->begin(), systems->end(), s, [](const System& a, const System& b) {
         return a.phase != b.phase ? a.phase < b.phase : a.order < b.order;
     });
-    e.systems.insert(it, std::move(s));
+    systems->insert(it, std::move(s));
+    e.systems = std::move(systems);
     return {id};
 }
 
 void Engine::RemoveSystem(CallbackToken& token) {
-    std::erase_if(E().systems, [&](const System& s) { return s.id == token.id; });
+    auto& e = E();
+    auto systems = std::make_shared<std::vector<System>>(*e.systems);
+    std::erase_if(*systems, [&](const System& s) { return s.id == token.id; });
+    e.systems = std::move(systems);
     token = {};
 }
 

@@ -400,9 +400,6 @@ void GameObject::SetSceneRecursive(Scene* scene) {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const {
-    return owner_->transform();
-}
 const std::string& Component::tag() const {
     return owner_->tag();
 }

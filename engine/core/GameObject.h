@@ -243,6 +243,10 @@ private:
     std::vector<std::unique_ptr<GameObject>> ownedChildren_;
 };
 
+inline Transform& Component::transform() const {
+    return owner_->transform();
+}
+
 template <class T> T* Component::GetComponent() const {
     return owner_->GetComponent<T>();
 }

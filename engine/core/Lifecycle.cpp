@@ -58,10 +58,6 @@ void Lifecycle::Guard(Component& c, void (Component::*fn)()) {
     }
 }
 
-void Lifecycle::GuardCall(const std::function<void()>& fn) {
-    Guarded(fn);
-}
-
 void Lifecycle::AwakeAndEnable(Component& c) {
     Ref<Component> ref(c);
     if (!c.awoken_) {

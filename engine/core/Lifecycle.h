@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 
 #include <functional>
 
@@ -34,7 +35,7 @@ public:
 
     // Runs an engine callback; an exception is logged and the frame goes on.
     static void Guard(Component& c, void (Component::*fn)());
-    static void GuardCall(const std::function<void()>& fn);
+    template <class F> static void GuardCall(F&& fn) { Guarded(fn); }
 
     static void Reset();
     static int listedComponents();

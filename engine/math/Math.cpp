@@ -2,6 +2,8 @@
 #include "engine/math/Math.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -196,9 +198,38 @@ Quaternion AngleAxis(float degrees, const Vector3& axis) {
     return glm::angleAxis(degrees * Mathf::Deg2Rad, axis / m);
 }
 
+namespace {
+
+// AngleAxis about a unit axis: its length is exactly 1, so normalising it would change nothing.
+Quaternion UnitTurn(float degrees, const Vector3& axis) {
+    return glm::angleAxis(degrees * Mathf::Deg2Rad, axis);
+}
+
+bool IsPlusZero(float f) {
+    return std::bit_cast<std::uint32_t>(f) == 0;
+}
+
+bool FiniteNonZero(float f) {
+    return std::isfinite(f) && f != 0.0f;
+}
+
+} // namespace
+
+// The product AngleAxis(y, up) * AngleAxis(x, right) * AngleAxis(z, forward), bit for bit. A turn of +0
+// degrees is exactly the identity, and a product with the identity gives back every finite non-zero component
+// as it was while its zero ones come out +0; so those factors are skipped where that holds (most bones of a
+// pose turn about one or two axes).
 Quaternion Euler(const Vector3& degrees) {
-    return AngleAxis(degrees.y, Vector3Up) * AngleAxis(degrees.x, Vector3Right) *
-           AngleAxis(degrees.z, Vector3Forward);
+    const bool turnsY = !IsPlusZero(degrees.y), turnsZ = !IsPlusZero(degrees.z);
+    const Quaternion x = UnitTurn(degrees.x, Vector3Right);
+    if (!turnsY && FiniteNonZero(x.w) && FiniteNonZero(x.x)) {
+        const Quaternion yx(x.w, x.x, 0.0f, 0.0f);
+        return turnsZ ? yx * UnitTurn(degrees.z, Vector3Forward) : yx;
+    }
+    const Quaternion yx = UnitTurn(degrees.y, Vector3Up) * x;
+    if (!turnsZ && FiniteNonZero(yx.w) && FiniteNonZero(yx.x) && FiniteNonZero(yx.y) && FiniteNonZero(yx.z))
+        return yx;
+    return yx * UnitTurn(degrees.z, Vector3Forward);
 }
 
 Quaternion Euler(float x, float y, float z) {

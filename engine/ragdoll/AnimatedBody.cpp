@@ -128,17 +128,6 @@ bool SameBits(float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
-// Euler(degrees) bit for bit, without the trigonometry for an axis it does not turn about: a turn by +0
-// degrees comes out as exactly the identity. The axes are unit already, so AngleAxis's normalising leaves
-// them as they are.
-Quaternion Turn(float degrees, const Vector3& axis) {
-    return std::bit_cast<std::uint32_t>(degrees) == 0 ? kIdentity
-                                                      : glm::angleAxis(degrees * Mathf::Deg2Rad, axis);
-}
-Quaternion BoneRotation(const Vector3& degrees) {
-    return Turn(degrees.y, Vector3Up) * Turn(degrees.x, Vector3Right) * Turn(degrees.z, Vector3Forward);
-}
-
 float Smooth(float t) {
     return t * t * (3 - 2 * t);
 }
@@ -213,7 +202,7 @@ void AnimatedBody::Apply(const BodyPose& pose) {
             !SameBits(turn.euler.z, e.z)) {
             turn.set = true;
             turn.euler = e;
-            turn.rotation = BoneRotation(e);
+            turn.rotation = Euler(e);
         }
         t.SetLocalRotation(turn.rotation);
     }

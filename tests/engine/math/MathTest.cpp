@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 using namespace tumblix;
 
@@ -49,6 +54,48 @@ TEST(Math, EulerRotatesInZThenXThenYOrder) {
     EXPECT_TRUE(SameRotation(Euler(0, 90, 0), Quat(0, kR, 0, kR)));
     EXPECT_TRUE(SameRotation(Euler(30, 200, -10), AngleAxis(200, Vector3Up) * AngleAxis(30, Vector3Right) *
                                                       AngleAxis(-10, Vector3Forward)));
+}
+
+// Poses are built from Euler angles every step and their results feed the physics, so Euler must stay the
+// very product of its three turns, down to the sign of a zero, whichever of its factors it leaves out.
+TEST(Math, EulerIsBitForBitTheProductOfItsThreeTurns) {
+    // Which NaN comes out of a product of NaNs depends on the order the compiler picked for the operands.
+    auto bits = [](const Quaternion& q) {
+        std::array<std::uint32_t, 4> b{};
+        for (int i = 0; i < 4; ++i)
+            b[static_cast<std::size_t>(i)] = std::isnan(q[i]) ? 0x7fc00000u : std::bit_cast<std::uint32_t>(q[i]);
+        return b;
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float denormal = std::numeric_limits<float>::denorm_min();
+    const std::vector<float> angles = {0.0f,  -0.0f, 1e-30f, -1e-30f, denormal, -denormal, 1e-20f, 0.5f,
+                                       -8.0f, 35.0f, 90.0f,  -90.0f,  180.0f,   -180.0f,   270.0f, 360.0f,
+                                       720.0f, 1e7f, -1e30f, inf,     -inf,     nan};
+    int compared = 0, wrong = 0;
+    auto check = [&](const Vector3& e) {
+        const Quaternion expected =
+            AngleAxis(e.y, Vector3Up) * AngleAxis(e.x, Vector3Right) * AngleAxis(e.z, Vector3Forward);
+        ++compared;
+        if (bits(Euler(e)) != bits(expected) && ++wrong <= 10)
+            ADD_FAILURE() << "Euler(" << e.x << ", " << e.y << ", " << e.z << ")";
+    };
+    for (float x : angles)
+        for (float y : angles)
+            for (float z : angles)
+                check(Vector3(x, y, z));
+    // The angles a pose blends: mostly one or two axes, the others +0 or a product that came out -0.
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    auto angle = [&] {
+        const float r = next();
+        return r < 0.3f ? 0.0f : r < 0.35f ? -0.0f : (next() - 0.5f) * 400.0f;
+    };
+    for (int i = 0; i < 200000; ++i)
+        check(Vector3(angle(), angle(), angle()));
+    EXPECT_EQ(wrong, 0) << "of " << compared;
 }
 
 TEST(Math, EulerAnglesReadBackInZeroTo360) {
