@@ -179,11 +179,19 @@ bool EnetReady() {
 
 // ------------------------------------------------------------------ server
 
+struct EnetServer::HeldAcks {
+    ENetList list;
+    enet_uint32 connectId = 0; // of the connection they answer
+};
+
 EnetServer::EnetServer(ServerConfig config, Settings settings, const MsClock& clock)
     : settings_(std::move(settings)), clock_(clock), server_(std::move(config), clock, *this) {}
 
 EnetServer::~EnetServer() {
-    if (host_) enet_host_destroy(host_);
+    if (!host_) return;
+    for (size_t i = 0; held_ && i < host_->peerCount; ++i)
+        ReturnAcks(i); // ENet frees them with their peers
+    enet_host_destroy(host_);
 }
 
 bool EnetServer::Start(std::string* error) {
@@ -208,6 +216,9 @@ bool EnetServer::Start(std::string* error) {
     // Room for a burst of connects and hellos (the system may cap it lower).
     enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 8 * 1024 * 1024);
     stuckSince_.assign(host_->peerCount, 0);
+    held_ = std::make_unique<HeldAcks[]>(host_->peerCount);
+    for (size_t i = 0; i < host_->peerCount; ++i)
+        enet_list_clear(&held_[i].list);
     port_ = host_->address.port;
     return true;
 }
@@ -273,12 +284,50 @@ void EnetServer::Admit(ENetPeer* peer) {
     server_.OnConnect(id);
 }
 
+void EnetServer::HoldAcks(size_t slot) {
+    ENetPeer& peer = host_->peers[slot];
+    if (peer.state != ENET_PEER_STATE_CONNECTED || enet_list_empty(&peer.acknowledgements)) return;
+    for (ENetListIterator it = enet_list_begin(&peer.acknowledgements); it != enet_list_end(&peer.acknowledgements);
+         it = enet_list_next(it)) {
+        const auto& ack = *reinterpret_cast<const ENetAcknowledgement*>(it);
+        // ENet closes the connection as it sends the answer to a goodbye: that one goes at once.
+        if ((ack.command.header.command & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_DISCONNECT) return;
+    }
+    HeldAcks& held = held_[slot];
+    if (!enet_list_empty(&held.list) && held.connectId != peer.connectID) ReturnAcks(slot); // frees them
+    held.connectId = peer.connectID;
+    enet_list_move(enet_list_end(&held.list), enet_list_front(&peer.acknowledgements),
+                   enet_list_back(&peer.acknowledgements));
+}
+
+void EnetServer::ReturnAcks(size_t slot) {
+    HeldAcks& held = held_[slot];
+    if (enet_list_empty(&held.list)) return;
+    ENetPeer& peer = host_->peers[slot];
+    if (peer.connectID == held.connectId && peer.state != ENET_PEER_STATE_DISCONNECTED &&
+        peer.state != ENET_PEER_STATE_ZOMBIE) {
+        enet_list_move(enet_list_end(&peer.acknowledgements), enet_list_front(&held.list),
+                       enet_list_back(&held.list));
+        return;
+    }
+    while (!enet_list_empty(&held.list)) // the connection they answered is gone
+        enet_free(enet_list_remove(enet_list_begin(&held.list)));
+}
+
 int EnetServer::Intercept(ENetHost* host, ENetEvent*) {
-    // Only looks: a connect that ENet will ignore for the per-address cap, or for want of a slot, is logged.
     EnetServer* self = servicing;
-    if (!self || host->receivedDataLength < 4) return 0;
+    if (!self) return 0;
+    // What ENet queued for the datagram before this one is held back; the last one of each read leaves at once.
+    if (self->lastSlot_ < host->peerCount) self->HoldAcks(self->lastSlot_);
+    self->lastSlot_ = SIZE_MAX;
+    if (host->receivedDataLength < 4) return 0;
     const uint8_t* d = host->receivedData;
     const unsigned header = (unsigned(d[0]) << 8) | d[1];
+    const unsigned peerId =
+        header & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK) & 0xffff;
+    if (peerId < host->peerCount) self->lastSlot_ = peerId;
+    // Otherwise it only looks: a connect that ENet will ignore for the per-address cap, or for want of a slot,
+    // is logged.
     if ((header & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID) return 0;
     const size_t at = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
     if (at >= host->receivedDataLength ||
@@ -381,6 +430,7 @@ void EnetServer::Service(int timeoutMs) {
     PassAll();
     const enet_uint32 now = enet_time_get();
     for (size_t i = 0; i < host_->peerCount; ++i) {
+        ReturnAcks(i);
         ENetPeer& peer = host_->peers[i];
         if (peer.state == ENET_PEER_STATE_DISCONNECTED) continue;
         CapRetransmits(peer);

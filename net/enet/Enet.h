@@ -108,6 +108,13 @@ private:
     // Frees the slots of connections stuck half-open or half-closed; runs every 100 ms.
     void SweepStuck();
     static int Intercept(ENetHost* host, ENetEvent* event);
+    // Acknowledgements ENet queued while the tick reads the socket are held back to its end, where they leave
+    // with the peer's batches instead of in datagrams of their own.
+    void HoldAcks(size_t slot);
+    void ReturnAcks(size_t slot);
+    struct HeldAcks;
+    std::unique_ptr<HeldAcks[]> held_; // per slot
+    size_t lastSlot_ = SIZE_MAX;       // the slot the datagram ENet handled last came for
 
     Settings settings_;
     const MsClock& clock_;
