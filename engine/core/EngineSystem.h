@@ -13,16 +13,21 @@ namespace tumblix {
 template <class T> class EngineSystem {
 public:
     static T& Get() {
-        if (!instance_) {
-            instance_ = new T();
-            Engine::onReset().Add([] { instance_->Reset(); });
-        }
-        return *instance_;
+        if (instance_) [[likely]]
+            return *instance_;
+        return Make();
     }
     // None before the first use.
     static T* Existing() { return instance_; }
 
 private:
+    // Out of line, so that Get stays small enough to inline on the hot paths that ask for a system.
+    [[gnu::noinline]] static T& Make() {
+        instance_ = new T();
+        Engine::onReset().Add([] { instance_->Reset(); });
+        return *instance_;
+    }
+
     static inline T* instance_ = nullptr;
 };
 
