@@ -853,12 +853,14 @@ void PhysicsWorld::CollectEvents() {
         const bool swap = c1->GetInstanceID() < c0->GetInstanceID();
         Collider* a = swap ? c1 : c0;
         Collider* b = swap ? c0 : c1;
-        touches_.push_back(Touch{a->GetInstanceID(), b->GetInstanceID(), a, b, trigger, swap, m});
+        touches_.push_back(Touch{a->GetInstanceID(), b->GetInstanceID(), a, b, trigger, swap, i, m});
     }
     // Manifolds of one pair (children of compounds) side by side, in manifold order within a pair.
-    std::stable_sort(touches_.begin(), touches_.end(), [](const Touch& x, const Touch& y) {
-        return std::tie(x.ida, x.idb) < std::tie(y.ida, y.idb);
+    std::sort(touches_.begin(), touches_.end(), [](const Touch& x, const Touch& y) {
+        return std::tie(x.ida, x.idb, x.order) < std::tie(y.ida, y.idb, y.order);
     });
+    // The points of this step's pairs; the previous step's pairs keep none (an exit carries no contact data).
+    deliveryContacts_.clear();
 
     std::size_t count = 0;
     for (std::size_t t = 0; t < touches_.size(); ++t) {
@@ -874,7 +876,8 @@ void PhysicsWorld::CollectEvents() {
             fresh.b = touch.b;
             fresh.trigger = touch.trigger;
             fresh.impulse = Vector3(0, 0, 0);
-            fresh.contacts.clear();
+            fresh.firstContact = deliveryContacts_.size();
+            fresh.contactCount = 0;
         }
         Pair& p = pairs_[count - 1];
         if (touch.trigger) continue;
@@ -889,7 +892,8 @@ void PhysicsWorld::CollectEvents() {
             cp.point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
             cp.normal = FromBt(normal);
             cp.separation = pt.getDistance();
-            p.contacts.push_back(cp);
+            deliveryContacts_.push_back(cp);
+            ++p.contactCount;
         }
     }
     // Shrinking keeps the storage of the pairs that remain.
@@ -898,7 +902,6 @@ void PhysicsWorld::CollectEvents() {
     // Deterministic order: enters, stays, exits, each by the pair's ids. Callbacks may remove colliders
     // (and so pairs): each delivery carries a copy of what it needs.
     deliveries_.clear();
-    deliveryContacts_.clear();
     auto before = [](const Pair& x, const Pair& y) {
         return std::tie(x.ida, x.idb) < std::tie(y.ida, y.idb);
     };
@@ -927,10 +930,8 @@ void PhysicsWorld::CollectEvents() {
 void PhysicsWorld::Queue(EventKind kind, const Pair& p) {
     // An exit carries no contact data.
     const bool exit = kind == kExit;
-    const std::size_t first = deliveryContacts_.size();
-    if (!exit) deliveryContacts_.insert(deliveryContacts_.end(), p.contacts.begin(), p.contacts.end());
-    deliveries_.push_back(Delivery{kind, p.trigger, p.a, p.b, exit ? Vector3(0, 0, 0) : p.impulse, first,
-                                   exit ? 0 : p.contacts.size()});
+    deliveries_.push_back(Delivery{kind, p.trigger, p.a, p.b, exit ? Vector3(0, 0, 0) : p.impulse,
+                                   exit ? 0 : p.firstContact, exit ? 0 : p.contactCount});
 }
 
 void PhysicsWorld::Deliver(const Delivery& d) {
@@ -949,11 +950,16 @@ void PhysicsWorld::Deliver(const Delivery& d) {
         GameObject* targets[2] = {&self->gameObject(), nullptr};
         if (self->body_ && &self->body_->gameObject() != targets[0]) targets[1] = &self->body_->gameObject();
         comps_.clear();
-        for (GameObject* go : targets)
-            if (go && go->activeInHierarchy())
-                for (auto& comp : go->components())
-                    if (comp->wantsContacts()) comps_.emplace_back(comp.get());
-        // Most bodies have no one listening: nothing to build for them.
+        for (GameObject* go : targets) {
+            // Most objects have no one listening: that is seen before walking up the hierarchy.
+            if (!go) continue;
+            const auto& components = go->components();
+            const auto listens = [](const std::unique_ptr<Component>& comp) { return comp->wantsContacts(); };
+            auto first = std::find_if(components.begin(), components.end(), listens);
+            if (first == components.end() || !go->activeInHierarchy()) continue;
+            for (auto it = first; it != components.end(); ++it)
+                if ((*it)->wantsContacts()) comps_.emplace_back(it->get());
+        }
         if (comps_.empty()) continue;
         Collision& col = collision_;
         if (!d.trigger) {

@@ -125,9 +125,9 @@ private:
         std::int64_t ida = 0, idb = 0;
         Ref<Collider> a, b;
         bool trigger = false;
-        // Contact data of the current step, a's point of view.
+        // Contact data of the current step, a's point of view; the points are in deliveryContacts_.
         Vector3 impulse{0, 0, 0};
-        std::vector<ContactPoint> contacts;
+        std::size_t firstContact = 0, contactCount = 0;
     };
     // One touching manifold of a step, before manifolds of the same pair are merged.
     struct Touch {
@@ -136,6 +136,8 @@ private:
         Collider* b;
         bool trigger;
         bool swap;
+        // The manifold's place in the dispatcher's list: orders manifolds of one pair.
+        int order;
         const btPersistentManifold* manifold;
     };
 

@@ -1,6 +1,7 @@
 // Collision enter/stay/exit: the other collider and body, the impulse, contact points, both sides.
 #include "tests/engine/physics/PhysicsFixture.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace tumblix::testing {
@@ -60,6 +61,74 @@ TEST_F(CollisionTest, FallingBallEntersWithItsImpulseOnBothSidesThenStaysThenExi
     StepPhysics(1);
     EXPECT_EQ(ballLog.events, (std::vector<std::string>{"Enter:Ground", "Exit:Ground"}));
     EXPECT_EQ(groundLog.events, (std::vector<std::string>{"Enter:Ball", "Exit:Ball"}));
+}
+
+TEST_F(CollisionTest, EveryPairGetsItsOwnContactsOnEnterAndOnEveryStay) {
+    // Balls at rest on the ground, two balls touching each other, and one body of two child spheres (one
+    // compound, a manifold per child): each delivery carries the points of its own pair and of no other.
+    GameObject& ground = Ground();
+    struct Seen {
+        std::string other;
+        std::vector<Vector3> points;
+        Vector3 impulse;
+    };
+    struct PointLog : Component {
+        std::vector<Seen> seen;
+        void Log(const Collision& c) {
+            Seen s{c.collider->gameObject().name(), {}, c.impulse};
+            for (const ContactPoint& p : c.contacts)
+                s.points.push_back(p.point);
+            seen.push_back(s);
+        }
+        void OnCollisionEnter(const Collision& c) override { Log(c); }
+        void OnCollisionStay(const Collision& c) override { Log(c); }
+    };
+    std::vector<GameObject*> balls;
+    for (int i = 0; i < 4; ++i)
+        balls.push_back(&Ball("Ball" + std::to_string(i), Vector3(-6.0f + 3 * i, 0.5f, 2.0f * i), 0.5f));
+    GameObject& left = Ball("Left", Vector3(6, 0.5f, 0), 0.5f);
+    GameObject& right = Ball("Right", Vector3(7, 0.5f, 0), 0.5f);
+    GameObject& pair = GameObject::Create("Twin");
+    pair.transform().SetPosition(Vector3(0, 0.5f, -5));
+    for (float x : {-1.0f, 1.0f}) {
+        GameObject& child = pair.CreateChild(x < 0 ? "TwinLeft" : "TwinRight");
+        child.transform().SetLocalPosition(Vector3(x, 0, 0));
+        child.AddComponent<SphereCollider>(0.5f);
+    }
+    pair.AddComponent<Rigidbody>();
+    auto& groundLog = ground.AddComponent<PointLog>();
+    auto& leftLog = left.AddComponent<PointLog>();
+    for (int step = 0; step < 5; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        groundLog.seen.clear();
+        leftLog.seen.clear();
+        StepPhysics(1);
+        // Ground: one delivery per ball and per part of the twin, every point under its own collider.
+        ASSERT_EQ(groundLog.seen.size(), balls.size() + 4);
+        for (const Seen& s : groundLog.seen) {
+            ASSERT_FALSE(s.points.empty()) << s.other;
+            GameObject* other = GameObject::Find(s.other);
+            ASSERT_NE(other, nullptr) << s.other;
+            const Vector3 at = other->transform().position();
+            for (const Vector3& p : s.points) {
+                EXPECT_NEAR(p.y, 0.0f, 0.05f) << s.other;
+                EXPECT_NEAR(p.z, at.z, 0.1f) << s.other;
+                EXPECT_NEAR(p.x, at.x, 0.1f) << s.other;
+            }
+            EXPECT_LT(s.impulse.y, 0.0f) << s.other << " pushes the ground down";
+        }
+        // Left: the ground below it and its neighbour to the right, each with its own points.
+        ASSERT_EQ(leftLog.seen.size(), 2u);
+        for (const Seen& s : leftLog.seen) {
+            ASSERT_FALSE(s.points.empty()) << s.other;
+            for (const Vector3& p : s.points)
+                if (s.other == "Ground")
+                    EXPECT_NEAR(p.y, 0.0f, 0.05f);
+                else
+                    EXPECT_NEAR(p.x, 6.5f, 0.05f) << s.other;
+        }
+    }
+    (void)right;
 }
 
 TEST_F(CollisionTest, OnlyPairsWithADynamicBodyReportContacts) {
