@@ -98,11 +98,7 @@ void PuppetBehaviour::StepPuppet(RagdollController& r, float dt) {
         m.muscleWeightMultiplier = std::min(1.0f, m.muscleWeightMultiplier + regain);
     }
     if (!(knockOutDistance < Mathf::Infinity)) return;
-    for (std::size_t i = 0; i < r.muscles().size(); ++i)
-        if (r.PositionError(static_cast<int>(i)) > knockOutDistance) {
-            SetState(PuppetState::Unpinned);
-            return;
-        }
+    if (r.AnyPositionErrorAbove(knockOutDistance)) SetState(PuppetState::Unpinned);
 }
 
 void PuppetBehaviour::StepUnpinned(RagdollController& r, float dt) {

@@ -43,14 +43,22 @@ Vector3 RotationVector(Quaternion q) {
 
 // The acceleration that, applied over the step, leaves the body at the spring-damper's own next state:
 // `error` is toward the target now, `velocity` the body's own (relative) velocity, `velocityError` toward
-// the target's.
+// the target's. `denominator` is the gains' 1 + damper dt + spring dt^2 (see Denominator).
 Vector3 StablePD(const Vector3& error, const Vector3& velocity, const Vector3& velocityError, float dt,
-                 const DriveGains& g) {
-    Vector3 a = (g.spring * (error - dt * velocity) + g.damper * velocityError) /
-                (1.0f + g.damper * dt + g.spring * dt * dt);
+                 const DriveGains& g, float denominator) {
+    Vector3 a = (g.spring * (error - dt * velocity) + g.damper * velocityError) / denominator;
     const float len = glm::length(a);
     if (len > g.maxAcceleration && len > 0) a *= g.maxAcceleration / len;
     return a;
+}
+
+float Denominator(const DriveGains& g, float dt) {
+    return 1.0f + g.damper * dt + g.spring * dt * dt;
+}
+
+// Mathf::Clamp01, inline for the per-muscle weights.
+float Clamp01(float value) {
+    return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
 }
 
 btTransform Frame(const Vector3& p, const Quaternion& q) {
@@ -175,10 +183,11 @@ const RagdollController::TargetRead* RagdollController::ReadTarget(std::size_t i
     TargetRead& r = reads_[i];
     const Transform& t = target->transform();
     const std::uint64_t version = t.version();
-    if (r.from.get() != target || r.version != version || !SameBits(r.offsetPosition, m.offsetPosition) ||
+    // The version first: it is what moves from step to step.
+    if (r.version != version || r.from.get() != target || !SameBits(r.offsetPosition, m.offsetPosition) ||
         !SameBits(r.offsetRotation, m.offsetRotation)) {
         const Quaternion q = t.rotation();
-        r.position = t.position() + Rotate(q, m.offsetPosition);
+        r.position = t.position() + q * m.offsetPosition; // Rotate(q, offset), inline
         r.rotation = Normalize(q * m.offsetRotation);
         r.from = target;
         r.version = version;
@@ -206,10 +215,28 @@ float RagdollController::PositionError(int i) const {
     return Distance(m.rigidbody->position(), TargetPosition(i));
 }
 
-bool RagdollController::BodiesReady() const {
-    for (const Muscle& m : muscles_) {
-        const Rigidbody* rb = m.rigidbody.get();
-        if (!rb || !rb->isActiveAndEnabled() || !rb->body()->getBroadphaseHandle()) return false;
+bool RagdollController::AnyPositionErrorAbove(float distance) const {
+    for (std::size_t i = 0; i < muscles_.size(); ++i) {
+        const Rigidbody* rb = muscles_[i].rigidbody.get();
+        if (!rb) {
+            if (0.0f > distance) return true; // no body: an error of 0
+            continue;
+        }
+        const TargetRead* r = ReadTarget(i);
+        const Vector3 body = rb->position();
+        if (Distance(body, r ? r->position : body) > distance) return true;
+    }
+    return false;
+}
+
+bool RagdollController::BodiesReady() {
+    bodies_.resize(muscles_.size());
+    for (std::size_t i = 0; i < muscles_.size(); ++i) {
+        const Rigidbody* rb = muscles_[i].rigidbody.get();
+        if (!rb || !rb->isActiveAndEnabled()) return false;
+        btRigidBody* b = rb->body();
+        if (!b->getBroadphaseHandle()) return false;
+        bodies_[i] = b;
     }
     return true;
 }
@@ -232,12 +259,21 @@ void RagdollController::StepDrives(float dt) {
     snapPending_ = false;
     if (joints_.empty()) BuildJoints();
     // A body's rotation is read once: as its own muscle's and as its children's parent.
-    bodyRotations_.resize(muscles_.size());
-    for (std::size_t i = 0; i < muscles_.size(); ++i)
-        bodyRotations_[i] = FromBt(muscles_[i].rigidbody->body()->getWorldTransform().getRotation());
-    const float pin = Mathf::Clamp01(pinWeight), muscle = Mathf::Clamp01(muscleWeight);
-    for (std::size_t i = 0; i < muscles_.size(); ++i)
-        DriveMuscle(i, pin, muscle, dt);
+    const std::size_t n = muscles_.size();
+    bodyRotations_.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        bodyRotations_[i] = FromBt(bodies_[i]->getWorldTransform().getRotation());
+    const StepWeights w{Clamp01(pinWeight), Clamp01(muscleWeight), dt, Denominator(pinDrive, dt),
+                        Denominator(muscleDrive, dt)};
+    woken_.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        if (DriveMuscle(i, w)) {
+            woken_[i] = 1;
+            if (const int p = muscles_[i].parent; p >= 0) woken_[static_cast<std::size_t>(p)] = 1;
+        }
+    // Waking is the same whichever drive asks first, and once is enough.
+    for (std::size_t i = 0; i < n; ++i)
+        if (woken_[i]) bodies_[i]->activate(true);
 }
 
 void RagdollController::ReadTargets(float dt) {
@@ -367,19 +403,20 @@ void RagdollController::DropJoints() {
     joints_.clear();
 }
 
-void RagdollController::DriveMuscle(std::size_t index, float pin, float muscle, float dt) {
-    Muscle& m = muscles_[index];
+bool RagdollController::DriveMuscle(std::size_t index, const StepWeights& sw) {
+    const Muscle& m = muscles_[index];
     const Runtime& rt = runtime_[index];
-    btRigidBody& b = *m.rigidbody->body();
-    if (b.getInvMass() <= 0) return;
-    const float wp = pin * Mathf::Clamp01(m.pinWeightMultiplier);
-    const float wm = muscle * Mathf::Clamp01(m.muscleWeightMultiplier);
+    btRigidBody& b = *bodies_[index];
+    if (b.getInvMass() <= 0) return false;
+    const float dt = sw.dt;
+    const float wp = sw.pin * Clamp01(m.pinWeightMultiplier);
+    const float wm = sw.muscle * Clamp01(m.muscleWeightMultiplier);
     bool driven = false;
 
     if (wp > 0) {
         const Vector3 x = FromBt(b.getWorldTransform().getOrigin());
         const Vector3 v = FromBt(b.getLinearVelocity());
-        Vector3 a = StablePD(rt.targetPosition - x, v, rt.targetVelocity - v, dt, pinDrive) * wp;
+        Vector3 a = StablePD(rt.targetPosition - x, v, rt.targetVelocity - v, dt, pinDrive, sw.pinDenominator) * wp;
         if (compensateGravity) a -= FromBt(b.getGravity()) * wp;
         const btVector3 force = ToBt(a / b.getInvMass());
         if (IsFinite(force)) {
@@ -389,8 +426,7 @@ void RagdollController::DriveMuscle(std::size_t index, float pin, float muscle, 
     }
 
     // The root muscle has no parent to push against: its rotation is held to the world, like a pin.
-    btRigidBody* parent =
-        m.parent >= 0 ? muscles_[static_cast<std::size_t>(m.parent)].rigidbody->body() : nullptr;
+    btRigidBody* parent = m.parent >= 0 ? bodies_[static_cast<std::size_t>(m.parent)] : nullptr;
     const float w = parent ? wm : wp;
     if (w > 0) {
         const Quaternion q = bodyRotations_[index];
@@ -404,8 +440,9 @@ void RagdollController::DriveMuscle(std::size_t index, float pin, float muscle, 
             spin -= FromBt(parent->getAngularVelocity());
             targetSpin -= pr.targetAngularVelocity;
         }
-        const Vector3 alpha =
-            StablePD(RotationVector(desired * Inverse(q)), spin, targetSpin - spin, dt, muscleDrive) * w;
+        const Vector3 alpha = StablePD(RotationVector(desired * glm::conjugate(q)), spin, targetSpin - spin, dt,
+                                       muscleDrive, sw.muscleDenominator) *
+                              w;
         // Between two bodies the drive turns them against each other: it acts through their joint inertia.
         btMatrix3x3 inverseInertia = b.getInvInertiaTensorWorld();
         if (parent) inverseInertia = inverseInertia + parent->getInvInertiaTensorWorld();
@@ -416,10 +453,7 @@ void RagdollController::DriveMuscle(std::size_t index, float pin, float muscle, 
             driven = true;
         }
     }
-    if (driven) {
-        b.activate(true);
-        if (parent) parent->activate(true);
-    }
+    return driven;
 }
 
 void RagdollController::Hit(int muscle, float unpin, const Vector3& force, const Vector3& position) {

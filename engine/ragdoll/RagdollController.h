@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class btRigidBody;
 class btTypedConstraint;
 
 namespace tumblix {
@@ -67,6 +68,8 @@ public:
     Quaternion TargetRotation(int muscle) const;
     // Distance of the muscle's body from its target position.
     float PositionError(int muscle) const;
+    // Whether any muscle's PositionError is above `distance` (the same test muscle by muscle, in one pass).
+    bool AnyPositionErrorAbove(float distance) const;
     // The muscle with no parent (the pelvis of a humanoid), or -1.
     int rootMuscle() const;
 
@@ -106,19 +109,27 @@ private:
 
     // The muscle's target pose read through the kept TargetRead, or null when it has no target.
     const TargetRead* ReadTarget(std::size_t muscle) const;
-    bool BodiesReady() const;
+    // Every muscle's body in the world and switched on; fills bodies_ as it checks them.
+    bool BodiesReady();
     void ReadTargets(float dt);
     void FollowTargets();
     void GoDynamic();
     void BuildJoints();
     void PlaceOnTargets(bool withTargetVelocity);
-    // pin and muscle: the master weights, clamped.
-    void DriveMuscle(std::size_t index, float pin, float muscle, float dt);
+    // What the drives of one step share: the master weights (clamped), the step and each drive's implicit
+    // denominator.
+    struct StepWeights {
+        float pin, muscle, dt, pinDenominator, muscleDenominator;
+    };
+    // Returns whether it drove the muscle (its body and its parent's want waking).
+    bool DriveMuscle(std::size_t index, const StepWeights& w);
 
     std::vector<Muscle> muscles_;
     std::vector<Runtime> runtime_;
     mutable std::vector<TargetRead> reads_;
     std::vector<Quaternion> bodyRotations_; // each muscle's body rotation in this step's drives
+    std::vector<btRigidBody*> bodies_; // each muscle's Bullet body, as BodiesReady found it this step
+    std::vector<unsigned char> woken_; // per muscle: its body was driven this step
     std::vector<std::unique_ptr<btTypedConstraint>> joints_;
     bool kinematic_ = false;   // switched off: following the targets
     bool snapPending_ = false; // switched on: start from the target pose
