@@ -37,7 +37,9 @@ Vector3 RotationVector(Quaternion q) {
     const Vector3 v(q.x, q.y, q.z);
     const float s = glm::length(v);
     if (s < 1e-6f) return v * 2.0f;
-    const float angle = 2.0f * std::atan2(s, q.w);
+    // For w > 0, atan2(s, w) is atan(s / w), which is how the C library works it out, less its case analysis
+    // (the same bits); w = +-0 (half a turn) keeps atan2.
+    const float angle = 2.0f * (q.w > 0 ? std::atan(s / q.w) : std::atan2(s, q.w));
     return v * (angle / s);
 }
 
@@ -303,7 +305,7 @@ void RagdollController::ReadTargets(float dt) {
         }
         rt.targetPosition = p;
         rt.targetRotation = q;
-        rt.targetInverse = Inverse(q);
+        rt.targetInverse = glm::conjugate(q); // Inverse(q), inline
         rt.seen = true;
     }
     if (bad && !badTargets_)
