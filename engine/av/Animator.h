@@ -5,7 +5,7 @@
 #include "engine/core/Component.h"
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -68,7 +68,7 @@ private:
                           bool readTrigger = false, bool* missing = nullptr) const;
     void Record(Op op, const std::string& name, float value, bool applied);
 
-    std::map<std::string, Parameter> parameters_;
+    std::unordered_map<std::string, Parameter> parameters_; // looked up by name every frame: hashed
     AnimatorUpdateMode updateMode_ = AnimatorUpdateMode::Normal;
     float speed_ = 1;
     std::string state_;

@@ -9,8 +9,8 @@ namespace tumblix {
 namespace detail {
 
 std::vector<std::uint32_t>& HandleTable::Free() {
-    static std::vector<std::uint32_t> free;
-    return free;
+    static Forever<std::vector<std::uint32_t>> free;
+    return free.value;
 }
 
 std::uint32_t HandleTable::Acquire(Object* object) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <typeinfo>
 #include <vector>
 
@@ -19,10 +20,16 @@ struct Slot {
 // One table for the process: a freed slot bumps its generation, so every handle to it reads as none.
 struct HandleTable {
     // Read by every handle dereference: inline.
+    // Never destroyed: objects that outlive main (statics destroyed at exit) still release their slots.
     static std::vector<Slot>& Slots() {
-        static std::vector<Slot> slots(1); // slot 0 is never handed out
-        return slots;
+        static Forever<std::vector<Slot>> slots(1); // slot 0 is never handed out
+        return slots.value;
     }
+    template <class T> union Forever {
+        T value;
+        template <class... A> explicit Forever(A&&... a) : value(std::forward<A>(a)...) {}
+        ~Forever() {}
+    };
     static std::vector<std::uint32_t>& Free();
     static std::uint32_t Acquire(Object* object);
     static void Release(std::uint32_t index);

@@ -60,8 +60,11 @@ bool StepUntil(const std::function<bool()>& done, int frames = 600) {
     return done();
 }
 
+// Ready as the player's button sees it: loaded in the ads SDK and its "loaded" event handled on the main
+// thread. A request in between shows the ad and replaces it, and that show pays nothing.
 bool RewardedReady() {
-    return AdsManager::Instance().CheckIfRewardedIsReady();
+    const AdsManager& ads = AdsManager::Instance();
+    return ads.CheckIfRewardedIsReady() && ads.RewardIsLoading;
 }
 
 Player& Profile() {
