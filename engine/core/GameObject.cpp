@@ -258,8 +258,15 @@ void Transform::SetRotation(const Quaternion& q) {
     Touch();
 }
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
-    SetPosition(p);
-    SetRotation(q);
+    // Both local values from the parent as it stands, then one change: the same values as the two setters.
+    if (parent_) {
+        localPosition_ = parent_->InverseTransformPoint(p);
+        localRotation_ = glm::inverse(parent_->rotation()) * q;
+    } else {
+        localPosition_ = p;
+        localRotation_ = q;
+    }
+    Touch();
 }
 
 Vector3 Transform::forward() const {

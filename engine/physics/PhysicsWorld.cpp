@@ -40,7 +40,7 @@ btTransform ColliderPose(const Collider& c) {
 
 bool IsCompoundChild(const Collider& c) {
     const Rigidbody* b = c.attachedRigidbody();
-    return b && !c.isTrigger() && !(c.concave() && !b->isKinematic());
+    return b && !c.isTrigger() && (b->isKinematic() || !c.concave());
 }
 
 int Depth(const Transform& t) {
@@ -149,6 +149,32 @@ void PhysicsWorld::NoteMoved(Collider& c) {
     if (c.note_ != kUnnoted) return;
     c.note_ = kListed;
     movedColliders_.push_back(&c);
+}
+
+void PhysicsWorld::PlaceKinematic(Rigidbody& b, const Vector3& p, const Quaternion& q) {
+    // What the next sync would do for the body and the shapes riding on its object is done here: their notes
+    // are handled, and a shape with a change of its own still waiting keeps its note.
+    Transform& t = b.transform();
+    b.note_ = kTaken;
+    for (Collider* c : b.colliders_)
+        if (c->note_ == kUnnoted && &c->gameObject() == &b.gameObject() && IsCompoundChild(*c)) c->note_ = kTaken;
+    t.SetPositionAndRotation(p, q);
+    b.movePosition_.reset();
+    b.moveRotation_.reset();
+    // The interpolation pose stays at the last step's: Bullet derives the kinematic velocity from it.
+    btRigidBody& body = *b.body_;
+    const btTransform pose = ToBt(p, q);
+    body.setWorldTransform(pose);
+    UpdateBox(body);
+    b.preVelocity_ =
+        FromBt((pose.getOrigin() - body.getInterpolationWorldTransform().getOrigin()) / Time::kFixedDeltaTime);
+    b.syncedVersion_ = t.version();
+    b.note_ = kUnnoted;
+    for (Collider* c : b.colliders_)
+        if (c->note_ == kTaken) {
+            c->syncedVersion_ = b.syncedVersion_;
+            c->note_ = kUnnoted;
+        }
 }
 
 void PhysicsWorld::MarkMoving(Rigidbody& b) {
@@ -765,13 +791,15 @@ void PhysicsWorld::ReadBack() {
         b->moveRotation_.reset();
         if (!moved) continue;
         const btTransform& pose = body.getWorldTransform();
+        // Its own write is handled below: it need not go on the moved list.
+        b->note_ = kTaken;
         b->transform().SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
         written.push_back(b);
     }
     for (Rigidbody* b : written) {
         b->syncedVersion_ = b->transform().version();
         // Its note is handled: the next sync has nothing to do for it, and its next change is heard.
-        if (b->note_ == kListed) b->note_ = kUnnoted;
+        b->note_ = kUnnoted;
         // Shapes riding on the body's own object moved with it: nothing to push or rescale next time.
         for (Collider* c : b->colliders_)
             if (&c->gameObject() == &b->gameObject() && IsCompoundChild(*c)) {

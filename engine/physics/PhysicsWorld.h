@@ -54,6 +54,8 @@ public:
     void MarkEdited() { edited_ = full_ = true; }
     // A MovePosition or MoveRotation waiting for the next sync.
     void MarkMoving(Rigidbody& b);
+    // Rigidbody::MoveKinematic of a kinematic body in the world.
+    void PlaceKinematic(Rigidbody& b, const Vector3& p, const Quaternion& q);
     // From the transform watches: what the next sync has to look at.
     void NoteMoved(Rigidbody& b);
     void NoteMoved(Collider& c);

@@ -310,22 +310,16 @@ void Rigidbody::MoveRotation(const Quaternion& q) {
 
 void Rigidbody::MoveKinematic(const Vector3& p, const Quaternion& q) {
     if (!Finite(p, "MoveKinematic") || !Finite(q, "MoveKinematic")) return;
+    if (isKinematic_ && inWorld()) {
+        PhysicsWorld::Get().PlaceKinematic(*this, p, q);
+        return;
+    }
     transform().SetPositionAndRotation(p, q);
     movePosition_.reset();
     moveRotation_.reset();
     if (!inWorld()) return;
-    if (!isKinematic_) {
-        SetPosition(p);
-        SetRotation(q);
-        return;
-    }
-    // The interpolation pose stays at the last step's: Bullet derives the kinematic velocity from it.
-    const btTransform t = ToBt(p, q);
-    body_->setWorldTransform(t);
-    PhysicsWorld::Get().UpdateBox(*body_);
-    preVelocity_ =
-        FromBt((t.getOrigin() - body_->getInterpolationWorldTransform().getOrigin()) / Time::kFixedDeltaTime);
-    syncedVersion_ = transform().version();
+    SetPosition(p);
+    SetRotation(q);
 }
 
 bool Rigidbody::IsKinematicAt(const Vector3& p, const Quaternion& q) const {

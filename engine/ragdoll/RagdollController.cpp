@@ -11,11 +11,13 @@
 #include "engine/ragdoll/RagdollSystem.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <emmintrin.h>
 
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <deque>
 
 namespace tumblix {
@@ -29,6 +31,29 @@ constexpr float kMaxTargetSpin = 40;  // rad/s
 
 bool IsFinite(const btVector3& v) {
     return IsFinite(FromBt(v));
+}
+
+// p * q as glm works it out, its four components at once: every lane takes glm's products and sums them in
+// glm's order (a difference as the sum of the negated product), so the result is the same bit for bit.
+Quaternion Mul(const Quaternion& p, const Quaternion& q) {
+    static_assert(sizeof(Quaternion) == 4 * sizeof(float) && offsetof(Quaternion, x) == 0 &&
+                  offsetof(Quaternion, w) == 3 * sizeof(float));
+    const __m128 P = _mm_loadu_ps(&p.x), Q = _mm_loadu_ps(&q.x);
+    // Lanes x, y, z, w: p.w q; then p.xyzx q.wwwx, p.yzxy q.zxyy and p.zxyz q.yzxz.
+    const __m128 t1 = _mm_mul_ps(_mm_shuffle_ps(P, P, _MM_SHUFFLE(3, 3, 3, 3)), Q);
+    const __m128 t2 =
+        _mm_mul_ps(_mm_shuffle_ps(P, P, _MM_SHUFFLE(0, 2, 1, 0)), _mm_shuffle_ps(Q, Q, _MM_SHUFFLE(0, 3, 3, 3)));
+    const __m128 t3 =
+        _mm_mul_ps(_mm_shuffle_ps(P, P, _MM_SHUFFLE(1, 0, 2, 1)), _mm_shuffle_ps(Q, Q, _MM_SHUFFLE(1, 1, 0, 2)));
+    const __m128 t4 =
+        _mm_mul_ps(_mm_shuffle_ps(P, P, _MM_SHUFFLE(2, 1, 0, 2)), _mm_shuffle_ps(Q, Q, _MM_SHUFFLE(2, 0, 2, 1)));
+    const __m128 negateW = _mm_set_ps(-0.0f, 0.0f, 0.0f, 0.0f);
+    __m128 r = _mm_add_ps(t1, _mm_xor_ps(t2, negateW));
+    r = _mm_add_ps(r, _mm_xor_ps(t3, negateW));
+    r = _mm_sub_ps(r, t4);
+    Quaternion out;
+    _mm_storeu_ps(&out.x, r);
+    return out;
 }
 
 // The rotation as axis times angle (radians), along the shorter arc.
@@ -190,7 +215,7 @@ const RagdollController::TargetRead* RagdollController::ReadTarget(std::size_t i
         !SameBits(r.offsetRotation, m.offsetRotation)) {
         const Quaternion q = t.rotation();
         r.position = t.position() + q * m.offsetPosition; // Rotate(q, offset), inline
-        r.rotation = Normalize(q * m.offsetRotation);
+        r.rotation = Normalize(Mul(q, m.offsetRotation));
         r.from = target;
         r.version = version;
         r.offsetPosition = m.offsetPosition;
@@ -299,7 +324,7 @@ void RagdollController::ReadTargets(float dt) {
         }
         if (rt.seen) {
             Vector3 v = (p - rt.targetPosition) / dt;
-            Vector3 w = RotationVector(q * rt.targetInverse) / dt;
+            Vector3 w = RotationVector(Mul(q, rt.targetInverse)) / dt;
             rt.targetVelocity = glm::length(v) > kMaxTargetSpeed ? Vector3(0, 0, 0) : v;
             rt.targetAngularVelocity = glm::length(w) > kMaxTargetSpin ? Vector3(0, 0, 0) : w;
         }
@@ -438,11 +463,11 @@ bool RagdollController::DriveMuscle(std::size_t index, const StepWeights& sw) {
         if (parent) {
             const Runtime& pr = runtime_[static_cast<std::size_t>(m.parent)];
             const Quaternion qp = bodyRotations_[static_cast<std::size_t>(m.parent)];
-            desired = qp * pr.targetInverse * rt.targetRotation;
+            desired = Mul(Mul(qp, pr.targetInverse), rt.targetRotation);
             spin -= FromBt(parent->getAngularVelocity());
             targetSpin -= pr.targetAngularVelocity;
         }
-        const Vector3 alpha = StablePD(RotationVector(desired * glm::conjugate(q)), spin, targetSpin - spin, dt,
+        const Vector3 alpha = StablePD(RotationVector(Mul(desired, glm::conjugate(q))), spin, targetSpin - spin, dt,
                                        muscleDrive, sw.muscleDenominator) *
                               w;
         // Between two bodies the drive turns them against each other: it acts through their joint inertia.

@@ -223,6 +223,19 @@ TEST_F(SyncTest, WhateverChangedBetweenSyncsIsInBulletAfterTheNext) {
                                                                                       lo, hi);
              EXPECT_NEAR(hi.x(), 0.6f, 1e-4f) << "the shape was not rebuilt at the new scale";
          }},
+        {"a kinematic body rescaled, then placed by MoveKinematic",
+         [](Scene& s) {
+             s.platform->transform().SetLocalScale(Vector3(2, 1, 2));
+             s.platform->GetComponent<Rigidbody>()->MoveKinematic(Vector3(-5.5f, 1, 0.5f), kIdentity);
+         },
+         [](Scene& s, bool) {
+             const auto* compound =
+                 dynamic_cast<const btCompoundShape*>(s.platform->GetComponent<Rigidbody>()->body()->getCollisionShape());
+             ASSERT_NE(compound, nullptr);
+             btVector3 lo, hi;
+             compound->getChildShape(0)->getAabb(btTransform::getIdentity(), lo, hi);
+             EXPECT_NEAR(hi.x(), 2.0f, 0.05f) << "the platform's own shape was not rebuilt at the new scale";
+         }},
         {"a kinematic body moved twice in a step, with a query between",
          [](Scene& s) {
              auto* rb = s.platform->GetComponent<Rigidbody>();
