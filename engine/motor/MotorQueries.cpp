@@ -55,12 +55,35 @@ struct RayCull {
     }
 };
 
-struct LeafList : btDbvt::ICollide {
-    std::vector<const btDbvtProxy*>& out;
-    explicit LeafList(std::vector<const btDbvtProxy*>& o) : out(o) {}
-    void Process(const btDbvtNode* leaf) override {
-        out.push_back(static_cast<const btDbvtProxy*>(leaf->data));
+// The leaves of a tree whose volumes meet `box`, in the order btDbvt::collideTV reports them (its stack: the
+// second child is taken first), without its per-call stack allocation.
+void CollectLeaves(const btDbvtNode* root, const btDbvtVolume& box, std::vector<const btDbvtNode*>& stack,
+                   std::vector<const btDbvtProxy*>& out) {
+    if (!root) return;
+    stack.clear();
+    stack.push_back(root);
+    do {
+        const btDbvtNode* n = stack.back();
+        stack.pop_back();
+        if (!Intersect(n->volume, box)) continue;
+        if (n->isinternal()) {
+            stack.push_back(n->childs[0]);
+            stack.push_back(n->childs[1]);
+        } else {
+            out.push_back(static_cast<const btDbvtProxy*>(n->data));
+        }
+    } while (!stack.empty());
+}
+
+// A box about a query's shape over its whole path, widened by the slack that the tree's ray tests may round
+// by: a leaf outside it cannot pass the query's ray cull.
+struct PathBox {
+    btDbvtVolume box;
+    PathBox(const btVector3& min, const btVector3& max) {
+        const btVector3 slack(kNearbySlack, kNearbySlack, kNearbySlack);
+        box = btDbvtVolume::FromMM(min - slack, max + slack);
     }
+    bool Meets(const btDbvtVolume& v) const { return Intersect(v, box); }
 };
 
 bool Inside(const btVector3& min, const btVector3& max, const btVector3& outerMin,
@@ -174,11 +197,22 @@ struct CharacterMotor::Queries::Filter {
                !(body && c.attachedRigidbody() == body);
     }
     // Before the narrow phase, so it must stay cheap: whole objects that no hit on them could pass.
+    // The objects' owners read straight from them (as Physics::RigidbodyOf and ColliderOf do): most objects
+    // near a motor are its own ragdoll's, each turned away here.
     bool Object(const btCollisionObject* o) const {
         if (o == self || o == ignore) return false;
-        if (Rigidbody* b = Physics::RigidbodyOf(o); b && o == b->body()) {
-            for (Collider* c : b->colliders())
-                if (MayCollide(*c)) return true;
+        switch (o->getUserIndex()) {
+        case PhysicsWorld::kColliderObject:
+            // A collider's own object: its body, if any, is another object.
+            return MayCollide(*static_cast<const Collider*>(o->getUserPointer()));
+        case PhysicsWorld::kBodyObject:
+            if (const auto* b = static_cast<const Rigidbody*>(o->getUserPointer()); o == b->body()) {
+                for (const Collider* c : b->colliders())
+                    if (MayCollide(*c)) return true;
+                return false;
+            }
+            break;
+        default:
             return false;
         }
         Collider* c = Physics::ColliderOf(o);
@@ -306,9 +340,8 @@ const std::vector<const btDbvtProxy*>& CharacterMotor::Queries::Nearby(const btV
     nearby.clear();
     // The sets in the order the broadphase's own queries walk them.
     const btDbvtVolume box = btDbvtVolume::FromMM(nearbyMin, nearbyMax);
-    LeafList list(nearby);
-    tree.m_sets[0].collideTV(tree.m_sets[0].m_root, box, list);
-    tree.m_sets[1].collideTV(tree.m_sets[1].m_root, box, list);
+    CollectLeaves(tree.m_sets[0].m_root, box, stack, nearby);
+    CollectLeaves(tree.m_sets[1].m_root, box, stack, nearby);
     return nearby;
 }
 
@@ -345,8 +378,10 @@ bool CharacterMotor::Queries::Sweep(CharacterMotor& m, const Vector3& position, 
     lo.setMin(to.getOrigin());
     hi.setMax(to.getOrigin());
     const RayCull cull(from.getOrigin(), to.getOrigin(), true);
+    const PathBox path(lo + castMin, hi + castMax);
     for (const btDbvtProxy* p : Nearby(lo + castMin, hi + castMax)) {
-        // The filter first: it is the cheaper test, and the order of two pure tests changes nothing.
+        // The cheap tests first; the order of pure tests changes nothing.
+        if (!path.Meets(p->leaf->volume)) continue;
         auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
         if (!f.Object(o)) continue;
         if (!cull.Passes(p->leaf->volume, castMin, castMax)) continue;
@@ -385,7 +420,9 @@ bool CharacterMotor::Queries::Ray(CharacterMotor& m, const Vector3& origin, cons
     hi.setMax(to);
     const RayCull cull(from, to, false);
     const btVector3 zero(0, 0, 0);
+    const PathBox path(lo, hi);
     for (const btDbvtProxy* p : Nearby(lo, hi)) {
+        if (!path.Meets(p->leaf->volume)) continue;
         auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
         if (!f.Object(o)) continue;
         if (!cull.Passes(p->leaf->volume, zero, zero)) continue;

@@ -40,6 +40,7 @@ struct CharacterMotor::Queries {
     btVector3 nearbyMin{0, 0, 0}, nearbyMax{0, 0, 0};
     const void* nearbyTree = nullptr;
     std::uint64_t nearbyChanges = 0;
+    std::vector<const btDbvtNode*> stack; // the tree walk's, kept for its capacity
     const std::vector<const btDbvtProxy*>& Nearby(const btVector3& min, const btVector3& max);
 
     // The sweeps' cast box about the shape, for the basis it was worked out for; reset with the shape.
