@@ -415,6 +415,7 @@ void GameObject::Attach(std::unique_ptr<Component> c, std::uint32_t callbacks) {
     Component& ref = *c;
     ref.owner_ = this;
     ref.callbacks_ = callbacks;
+    attachedCallbacks_ |= callbacks;
     components_.push_back(std::move(c));
     if (!Lifecycle::suspended() && activeInHierarchy()) Lifecycle::AwakeAndEnable(ref);
 }

@@ -218,6 +218,9 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // The callback bits (CallbackMask) of every component ever attached here; a removed component leaves
+    // its bits, so a bit that is clear means that no component here asks for that callback.
+    std::uint32_t attachedCallbacks() const { return attachedCallbacks_; }
 
     bool destroyQueued() const { return destroyQueued_; }
 
@@ -244,6 +247,7 @@ private:
     bool destroyQueued_ = false;
     bool destroying_ = false; // inside Lifecycle::DestroyNow: the hierarchy is fixed until it is freed
     std::vector<std::unique_ptr<Component>> components_;
+    std::uint32_t attachedCallbacks_ = 0;
     std::vector<std::unique_ptr<GameObject>> ownedChildren_;
 };
 

@@ -967,6 +967,11 @@ void PhysicsWorld::Deliver(const Delivery& d) {
         Ref<Collider> selfRef = side == 0 ? d.a : d.b;
         Ref<Collider> otherRef = side == 0 ? d.b : d.a;
         Collider* self = selfRef.get();
+        // Most objects never had a component that listens: nothing to look at for them.
+        if (!self || !((self->gameObject().attachedCallbacks() |
+                        (self->body_ ? self->body_->gameObject().attachedCallbacks() : 0u)) &
+                       kWantsContacts))
+            continue;
         Collider* other = otherRef.get();
         // Both must still take part in physics (a callback may have disabled or destroyed either). An exit
         // still reaches a side whose partner was disabled earlier in this delivery: that removal raised

@@ -131,6 +131,24 @@ TEST_F(CollisionTest, EveryPairGetsItsOwnContactsOnEnterAndOnEveryStay) {
     (void)right;
 }
 
+TEST_F(CollisionTest, TheBodysObjectAndAListenerAddedMidContactHearTheContact) {
+    // The shape sits on a child of the body: only the body's object listens. The ground starts without anyone
+    // listening and is given a listener while the ball rests on it.
+    GameObject& ground = Ground();
+    GameObject& ball = GameObject::Create("Ball");
+    ball.transform().SetPosition(Vector3(0, 0.5f, 0));
+    ball.AddComponent<Rigidbody>();
+    ball.CreateChild("Shell").AddComponent<SphereCollider>(0.5f);
+    auto& ballLog = ball.AddComponent<ContactLog>();
+    StepPhysics(3);
+    EXPECT_EQ(ballLog.events, std::vector<std::string>{"Enter:Ground"});
+    EXPECT_EQ(ballLog.stays, 2);
+    auto& groundLog = ground.AddComponent<ContactLog>();
+    StepPhysics(2);
+    EXPECT_EQ(groundLog.stays, 2) << "a listener added while the pair touches hears its stays";
+    EXPECT_EQ(ballLog.stays, 4);
+}
+
 TEST_F(CollisionTest, OnlyPairsWithADynamicBodyReportContacts) {
     Physics::SetGravity(Vector3(0, 0, 0));
     struct Case {
