@@ -3,6 +3,7 @@
 // the collider each hit names, which may ask the motor's controller.
 #include "engine/motor/MotorQueries.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -192,9 +193,28 @@ struct CharacterMotor::Queries::Filter {
           ignoreBody(ignoring), capsule(m.capsule_.get()), body(m.body_.get()), layers(m.layerMask_) {}
 
     // CharacterMotor::ColliderMayCollide, the layer first: it rules out most of what is near.
+    bool LayerPasses(const Collider& c) const { return (layers >> (c.gameObject().layer() & 31)) & 1u; }
     bool MayCollide(const Collider& c) const {
-        return ((layers >> (c.gameObject().layer() & 31)) & 1u) && !c.isTrigger() && &c != capsule &&
-               !(body && c.attachedRigidbody() == body);
+        return LayerPasses(c) && !c.isTrigger() && &c != capsule && !(body && c.attachedRigidbody() == body);
+    }
+    // Whether the layers alone rule the object out, and the body whose colliders that rests on, if any.
+    bool Masked(const btCollisionObject* o, const Rigidbody*& owner) const {
+        owner = nullptr;
+        switch (o->getUserIndex()) {
+        case PhysicsWorld::kColliderObject:
+            return !LayerPasses(*static_cast<const Collider*>(o->getUserPointer()));
+        case PhysicsWorld::kBodyObject:
+            if (const auto* b = static_cast<const Rigidbody*>(o->getUserPointer()); o == b->body()) {
+                if (b->colliders().empty()) return false;
+                for (const Collider* c : b->colliders())
+                    if (LayerPasses(*c)) return false;
+                owner = b;
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
     }
     // Before the narrow phase, so it must stay cheap: whole objects that no hit on them could pass.
     // The objects' owners read straight from them (as Physics::RigidbodyOf and ColliderOf do): most objects
@@ -319,18 +339,27 @@ struct CharacterMotor::Queries::ContactCallback : Filtered<btCollisionWorld::Con
     }
 };
 
-namespace {
-
-btTransform ShapePose(float yOffset, const Vector3& position, const Quaternion& rotation) {
-    return ToBt(position + Rotate(rotation, Vector3(0, yOffset, 0)), rotation);
+btTransform CharacterMotor::Queries::ShapePose(float yOffset, const Vector3& position, const Quaternion& rotation) {
+    // One step's queries mostly share the rotation: its basis and lifted centre are kept for it.
+    if (!poseValid || std::memcmp(&poseOffset, &yOffset, sizeof yOffset) != 0 ||
+        std::memcmp(&poseRotation, &rotation, sizeof rotation) != 0) {
+        poseRotation = rotation;
+        poseOffset = yOffset;
+        poseLift = Rotate(rotation, Vector3(0, yOffset, 0));
+        poseBasis = btTransform(ToBt(rotation)).getBasis();
+        poseValid = true;
+    }
+    return btTransform(poseBasis, ToBt(position + poseLift));
 }
 
-} // namespace
-
-const std::vector<const btDbvtProxy*>& CharacterMotor::Queries::Nearby(const btVector3& min,
-                                                                       const btVector3& max) {
+const std::vector<const btDbvtProxy*>& CharacterMotor::Queries::Nearby(const btVector3& min, const btVector3& max,
+                                                                       const Filter& f) {
     CountingBroadphase& tree = PhysicsWorld::Get().broadphase();
-    if (nearbyTree == &tree && nearbyChanges == tree.changes() && Inside(min, max, nearbyMin, nearbyMax))
+    const std::uint64_t layerChanges = GameObject::layerChangeCount();
+    if (nearbyTree == &tree && nearbyChanges == tree.changes() && nearbyLayers == layerChanges &&
+        nearbyMask == f.layers && Inside(min, max, nearbyMin, nearbyMax) &&
+        std::all_of(masked.begin(), masked.end(),
+                    [](const Masked& m) { return m.body->colliders().size() == m.colliders; }))
         return nearby;
     const btVector3 reach(kNearbyReach, kNearbyReach, kNearbyReach);
     nearbyMin = min - reach;
@@ -342,6 +371,15 @@ const std::vector<const btDbvtProxy*>& CharacterMotor::Queries::Nearby(const btV
     const btDbvtVolume box = btDbvtVolume::FromMM(nearbyMin, nearbyMax);
     CollectLeaves(tree.m_sets[0].m_root, box, stack, nearby);
     CollectLeaves(tree.m_sets[1].m_root, box, stack, nearby);
+    nearbyLayers = layerChanges;
+    nearbyMask = f.layers;
+    masked.clear();
+    std::erase_if(nearby, [&](const btDbvtProxy* p) {
+        const Rigidbody* owner;
+        if (!f.Masked(static_cast<const btCollisionObject*>(p->m_clientObject), owner)) return false;
+        if (owner) masked.push_back({owner, owner->colliders().size()});
+        return true;
+    });
     return nearby;
 }
 
@@ -379,7 +417,7 @@ bool CharacterMotor::Queries::Sweep(CharacterMotor& m, const Vector3& position, 
     hi.setMax(to.getOrigin());
     const RayCull cull(from.getOrigin(), to.getOrigin(), true);
     const PathBox path(lo + castMin, hi + castMax);
-    for (const btDbvtProxy* p : Nearby(lo + castMin, hi + castMax)) {
+    for (const btDbvtProxy* p : Nearby(lo + castMin, hi + castMax, f)) {
         // The cheap tests first; the order of pure tests changes nothing.
         if (!path.Meets(p->leaf->volume)) continue;
         auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
@@ -421,7 +459,7 @@ bool CharacterMotor::Queries::Ray(CharacterMotor& m, const Vector3& origin, cons
     const RayCull cull(from, to, false);
     const btVector3 zero(0, 0, 0);
     const PathBox path(lo, hi);
-    for (const btDbvtProxy* p : Nearby(lo, hi)) {
+    for (const btDbvtProxy* p : Nearby(lo, hi, f)) {
         if (!path.Meets(p->leaf->volume)) continue;
         auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
         if (!f.Object(o)) continue;
@@ -440,7 +478,7 @@ void CharacterMotor::Queries::Contacts(ContactCallback& cb) {
     const btDbvtVolume box = btDbvtVolume::FromMM(min, max);
     btCollisionWorld& world = Physics::world();
     const auto& capsule = *static_cast<const btCapsuleShape*>(probe.getCollisionShape());
-    for (const btDbvtProxy* p : Nearby(min, max)) {
+    for (const btDbvtProxy* p : Nearby(min, max, cb.filter)) {
         if (!Intersect(p->leaf->volume, box)) continue;
         auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
         if (o == &probe || !cb.needsCollision(o->getBroadphaseHandle())) continue;

@@ -36,20 +36,39 @@ struct CharacterMotor::Queries {
     // stays as it was: the queries of one step then test these instead of walking the whole tree each.
     // In that order the same objects are tested in the same order as a world query tests them, so each
     // query finds exactly what the world query would.
+    // Left out are the leaves that the motor's layer mask alone rules out (its own ragdoll's, mostly): a
+    // collider on a masked layer, or a body whose every collider is on one. Layers are the filter's first
+    // test, so nothing else could let these through while the layers, the mask and those bodies' colliders
+    // stay as they were; the list is gathered again when they do not.
     std::vector<const btDbvtProxy*> nearby;
     btVector3 nearbyMin{0, 0, 0}, nearbyMax{0, 0, 0};
     const void* nearbyTree = nullptr;
     std::uint64_t nearbyChanges = 0;
+    std::uint64_t nearbyLayers = 0; // GameObject::layerChangeCount() when gathered
+    std::uint32_t nearbyMask = 0;
+    struct Masked {
+        const Rigidbody* body;
+        std::size_t colliders;
+    };
+    std::vector<Masked> masked;           // the bodies left out, with how many colliders they had
     std::vector<const btDbvtNode*> stack; // the tree walk's, kept for its capacity
-    const std::vector<const btDbvtProxy*>& Nearby(const btVector3& min, const btVector3& max);
+    struct Filter;
+    const std::vector<const btDbvtProxy*>& Nearby(const btVector3& min, const btVector3& max, const Filter& f);
 
     // The sweeps' cast box about the shape, for the basis it was worked out for; reset with the shape.
     btMatrix3x3 castBasis;
     btVector3 castMin{0, 0, 0}, castMax{0, 0, 0};
     bool castValid = false;
 
+    // The shape's pose for the character's pose; the basis and centre offset kept for the last rotation.
+    btTransform ShapePose(float yOffset, const Vector3& position, const Quaternion& rotation);
+    Quaternion poseRotation{1, 0, 0, 0};
+    float poseOffset = 0;
+    Vector3 poseLift{0, 0, 0};
+    btMatrix3x3 poseBasis;
+    bool poseValid = false;
+
     // What every query sees (MotorQueries.cpp): one filter, and the callbacks built on it.
-    struct Filter;
     template <class Base> struct Filtered;
     struct SweepCallback;
     struct RayCallback;

@@ -244,7 +244,7 @@ TEST_F(MotorControllerTest, AnOffMotorIsNotSteppedKeepsItsVelocityAndCanBePlaced
 // that step's queries see: the move after the ground probe stops at a wall put right in its way, and goes
 // on where the wall was taken away.
 TEST_F(MotorControllerTest, TheRestOfAStepSeesWhatTheControllerChangedInIt) {
-    enum class Change { Moved, Created, Destroyed };
+    enum class Change { Moved, Created, Destroyed, Relayered };
     struct Case {
         const char* name;
         Change change;
@@ -254,13 +254,17 @@ TEST_F(MotorControllerTest, TheRestOfAStepSeesWhatTheControllerChangedInIt) {
     const Vector3 inTheWay(0, 1.5f, 1.1f), aside(12, 1.5f, 1.1f), size(4, 3, 1);
     for (const Case& k :
          {Case{"moved into the way", Change::Moved, true}, Case{"created in the way", Change::Created, true},
-          Case{"destroyed", Change::Destroyed, false}}) {
+          Case{"destroyed", Change::Destroyed, false},
+          // The motor's queries read layers as they are, with no sync in between.
+          Case{"put on a layer the character meets", Change::Relayered, true}}) {
         SCOPED_TRACE(k.name);
         Engine::Reset();
         Ground();
-        GameObject* wall = k.change == Change::Created
-                               ? nullptr
-                               : &Box("Wall", k.change == Change::Destroyed ? inTheWay : aside, size);
+        constexpr int kUnmet = 7;
+        Physics::IgnoreLayerCollision(0, kUnmet);
+        const bool inPlace = k.change == Change::Destroyed || k.change == Change::Relayered;
+        GameObject* wall = k.change == Change::Created ? nullptr : &Box("Wall", inPlace ? inTheWay : aside, size);
+        if (k.change == Change::Relayered) wall->SetLayer(kUnmet);
         auto r = SpawnRecorded(Vector3(0, 0, 0));
         StepPhysics(5);
         ASSERT_TRUE(r.motor->GroundingStatus().IsStableOnGround);
@@ -279,6 +283,9 @@ TEST_F(MotorControllerTest, TheRestOfAStepSeesWhatTheControllerChangedInIt) {
             case Change::Destroyed:
                 DestroyImmediate(wall);
                 break;
+            case Change::Relayered:
+                wall->SetLayer(0);
+                return;
             }
             Physics::SyncTransforms();
         };
