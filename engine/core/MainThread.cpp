@@ -38,8 +38,7 @@ Timers& T() {
 }
 
 bool OwnerAlive(std::uint32_t index, std::uint32_t generation) {
-    const auto& slots = detail::HandleTable::Slots();
-    return index < slots.size() && slots[index].generation == generation;
+    return index < detail::HandleTable::count && detail::HandleTable::slots[index].generation == generation;
 }
 
 } // namespace

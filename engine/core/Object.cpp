@@ -1,5 +1,6 @@
 #include "engine/core/Object.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -14,7 +15,6 @@ std::vector<std::uint32_t>& HandleTable::Free() {
 }
 
 std::uint32_t HandleTable::Acquire(Object* object) {
-    auto& slots = Slots();
     auto& free = Free();
     if (!free.empty()) {
         std::uint32_t i = free.back();
@@ -22,12 +22,24 @@ std::uint32_t HandleTable::Acquire(Object* object) {
         slots[i].object = object;
         return i;
     }
-    slots.push_back({object, 1});
-    return static_cast<std::uint32_t>(slots.size() - 1);
+    if (count == 0) {
+        // Slot 0 stays empty: index 0 is no object's.
+        slots = new Slot[64];
+        capacity = 64;
+        count = 1;
+    } else if (count == capacity) {
+        auto* grown = new Slot[std::size_t{capacity} * 2];
+        std::copy(slots, slots + count, grown);
+        delete[] slots;
+        slots = grown;
+        capacity *= 2;
+    }
+    slots[count] = {object, 1};
+    return count++;
 }
 
 void HandleTable::Release(std::uint32_t index) {
-    auto& slot = Slots()[index];
+    auto& slot = slots[index];
     slot.object = nullptr;
     ++slot.generation;
     Free().push_back(index);

@@ -17,14 +17,15 @@ struct Slot {
     Object* object = nullptr;
     std::uint32_t generation = 1;
 };
-// One table for the process: a freed slot bumps its generation, so every handle to it reads as none.
+// One table for the process: a freed slot bumps its generation, so every handle to it reads as none. It only
+// grows, so an index once handed out stays valid; slot 0 is never handed out. Plain constant-initialised data,
+// never freed: handles are read on every hot path (no first-use check), and objects destroyed among the
+// statics at exit still release their slots into it.
 struct HandleTable {
-    // Read by every handle dereference: inline.
-    // Never destroyed: objects that outlive main (statics destroyed at exit) still release their slots.
-    static std::vector<Slot>& Slots() {
-        static Forever<std::vector<Slot>> slots(1); // slot 0 is never handed out
-        return slots.value;
-    }
+    static inline constinit Slot* slots = nullptr;
+    static inline constinit std::uint32_t count = 0;
+    static inline constinit std::uint32_t capacity = 0;
+    // Never destroyed either: objects that outlive main (statics destroyed at exit) still release their slots.
     template <class T> union Forever {
         T value;
         template <class... A> explicit Forever(A&&... a) : value(std::forward<A>(a)...) {}
@@ -51,7 +52,7 @@ public:
     std::int64_t GetInstanceID() const { return instanceId_; }
 
     std::uint32_t HandleIndex() const { return slot_; }
-    std::uint32_t HandleGeneration() const { return detail::HandleTable::Slots()[slot_].generation; }
+    std::uint32_t HandleGeneration() const { return detail::HandleTable::slots[slot_].generation; }
 
 protected:
     std::string name_;
@@ -77,11 +78,10 @@ public:
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
 
+    // A handle that points somewhere was made from a live object, so its index is in the table.
     T* get() const {
         if (!ptr_) return nullptr;
-        const auto& slots = detail::HandleTable::Slots();
-        if (index_ >= slots.size() || slots[index_].generation != generation_) return nullptr;
-        return ptr_;
+        return detail::HandleTable::slots[index_].generation == generation_ ? ptr_ : nullptr;
     }
     T* operator->() const { return get(); }
     T& operator*() const {
