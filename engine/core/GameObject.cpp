@@ -384,12 +384,6 @@ void GameObject::SetLayer(int layer) {
     layer_ = layer;
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->parent())
-        if (!t->gameObject().activeSelf_) return false;
-    return true;
-}
-
 void GameObject::SetActive(bool active) {
     if (active == activeSelf_) return;
     const bool parentActive = !transform_.parent() || transform_.parent()->gameObject().activeInHierarchy();

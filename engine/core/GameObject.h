@@ -255,6 +255,13 @@ inline Transform& Component::transform() const {
     return owner_->transform();
 }
 
+// Asked for every component the frame walks: inline.
+inline bool GameObject::activeInHierarchy() const {
+    for (const Transform* t = &transform_; t; t = t->parent())
+        if (!t->gameObject().activeSelf_) return false;
+    return true;
+}
+
 template <class T> T* Component::GetComponent() const {
     return owner_->GetComponent<T>();
 }

@@ -25,7 +25,9 @@ void Compact(std::vector<Ref<Component>>& list) {
     std::erase_if(list, [](const Ref<Component>& r) { return !r.alive(); });
 }
 
-void Walk(std::vector<Ref<Component>>& list, void (Component::*fn)()) {
+// The callback is a template argument, so each phase's walk makes a plain virtual call; the guard's handlers
+// sit off the loop's path.
+template <void (Component::*fn)()> void Walk(std::vector<Ref<Component>>& list) {
     const std::size_t n = list.size();
     bool dead = false;
     for (std::size_t i = 0; i < n; ++i) {
@@ -34,7 +36,14 @@ void Walk(std::vector<Ref<Component>>& list, void (Component::*fn)()) {
             dead = true;
             continue;
         }
-        if (c->started() && c->isActiveAndEnabled()) Lifecycle::Guard(*c, fn);
+        if (!Lifecycle::Runs(*c)) continue;
+        try {
+            (c->*fn)();
+        } catch (const std::exception& e) {
+            Debug::LogException(e);
+        } catch (...) {
+            Debug::LogException("unknown exception in " + c->TypeName());
+        }
     }
     if (dead) Compact(list);
 }
@@ -133,15 +142,15 @@ void Lifecycle::FlushStarts() {
 
 void Lifecycle::RunFixedUpdate() {
     FlushStarts();
-    Walk(L().fixed, &Component::FixedUpdate);
+    Walk<&Component::FixedUpdate>(L().fixed);
 }
 void Lifecycle::RunUpdate() {
     FlushStarts();
-    Walk(L().update, &Component::Update);
+    Walk<&Component::Update>(L().update);
 }
 void Lifecycle::RunLateUpdate() {
     FlushStarts();
-    Walk(L().late, &Component::LateUpdate);
+    Walk<&Component::LateUpdate>(L().late);
 }
 
 void Lifecycle::QueueDestroy(GameObject& object) {
