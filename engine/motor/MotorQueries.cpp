@@ -57,23 +57,29 @@ struct RayCull {
 };
 
 // The leaves of a tree whose volumes meet `box`, in the order btDbvt::collideTV reports them (its stack: the
-// second child is taken first), without its per-call stack allocation.
-void CollectLeaves(const btDbvtNode* root, const btDbvtVolume& box, std::vector<const btDbvtNode*>& stack,
-                   std::vector<const btDbvtProxy*>& out) {
+// second child is taken first), on a kept stack instead of its per-call allocation.
+template <class Leaf>
+void WalkLeaves(const btDbvtNode* root, const btDbvtVolume& box, std::vector<const btDbvtNode*>& stack,
+                Leaf&& leaf) {
     if (!root) return;
-    stack.clear();
-    stack.push_back(root);
+    if (stack.size() < 64) stack.resize(64);
+    const btDbvtNode** top = stack.data();
+    std::size_t n = 0;
+    top[n++] = root;
     do {
-        const btDbvtNode* n = stack.back();
-        stack.pop_back();
-        if (!Intersect(n->volume, box)) continue;
-        if (n->isinternal()) {
-            stack.push_back(n->childs[0]);
-            stack.push_back(n->childs[1]);
+        const btDbvtNode* node = top[--n];
+        if (!Intersect(node->volume, box)) continue;
+        if (node->isinternal()) {
+            if (n + 2 > stack.size()) {
+                stack.resize(stack.size() * 2);
+                top = stack.data();
+            }
+            top[n++] = node->childs[0];
+            top[n++] = node->childs[1];
         } else {
-            out.push_back(static_cast<const btDbvtProxy*>(n->data));
+            leaf(static_cast<const btDbvtProxy*>(node->data));
         }
-    } while (!stack.empty());
+    } while (n > 0);
 }
 
 // A box about a query's shape over its whole path, widened by the slack that the tree's ray tests may round
@@ -131,9 +137,9 @@ bool BoxClear(const btCapsuleShape& capsule, const btTransform& from, const btTr
 // advancement finds the same touch (its first step onto a plane lands on it), at the cost of two GJK runs.
 // A face plane that the sweep never reaches also rules the box out. Anything else (edges, corners, a
 // capsule already across the plane, a grazing sweep) is left to Bullet: false.
-bool BoxFaceSweep(const btCapsuleShape& capsule, const btTransform& from, const btVector3& dir, btScalar length,
-                  const btCollisionObject& o, btScalar& fraction, btVector3& normal, btVector3& point,
-                  bool& hit) {
+bool BoxFaceSweep(const btCapsuleShape& capsule, const btTransform& from, const btVector3& dir,
+                  btScalar length, const btCollisionObject& o, btScalar& fraction, btVector3& normal,
+                  btVector3& point, bool& hit) {
     if (o.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
     const auto& box = *static_cast<const btBoxShape*>(o.getCollisionShape());
     const btVector3 he = box.getHalfExtentsWithMargin();
@@ -156,7 +162,8 @@ bool BoxFaceSweep(const btCapsuleShape& capsule, const btTransform& from, const 
     const btVector3 a = from.getBasis().getColumn(capsule.getUpAxis());
     const btScalar along = a.dot(n);
     if (btFabs(along) < btScalar(0.1)) return false;
-    const btVector3 end = from.getOrigin() - a * (along > 0 ? capsule.getHalfHeight() : -capsule.getHalfHeight());
+    const btVector3 end =
+        from.getOrigin() - a * (along > 0 ? capsule.getHalfHeight() : -capsule.getHalfHeight());
     const btVector3 lowest = end - n * capsule.getRadius();
     const btScalar gap = (lowest - pose.getOrigin()).dot(n) - he[axis];
     if (gap < 0) return false;
@@ -339,7 +346,8 @@ struct CharacterMotor::Queries::ContactCallback : Filtered<btCollisionWorld::Con
     }
 };
 
-btTransform CharacterMotor::Queries::ShapePose(float yOffset, const Vector3& position, const Quaternion& rotation) {
+btTransform CharacterMotor::Queries::ShapePose(float yOffset, const Vector3& position,
+                                               const Quaternion& rotation) {
     // One step's queries mostly share the rotation: its basis and lifted centre are kept for it.
     if (!poseValid || std::memcmp(&poseOffset, &yOffset, sizeof yOffset) != 0 ||
         std::memcmp(&poseRotation, &rotation, sizeof rotation) != 0) {
@@ -352,8 +360,8 @@ btTransform CharacterMotor::Queries::ShapePose(float yOffset, const Vector3& pos
     return btTransform(poseBasis, ToBt(position + poseLift));
 }
 
-const std::vector<const btDbvtProxy*>& CharacterMotor::Queries::Nearby(const btVector3& min, const btVector3& max,
-                                                                       const Filter& f) {
+const std::vector<const btDbvtProxy*>&
+CharacterMotor::Queries::Nearby(const btVector3& min, const btVector3& max, const Filter& f) {
     CountingBroadphase& tree = PhysicsWorld::Get().broadphase();
     const std::uint64_t layerChanges = GameObject::layerChangeCount();
     if (nearbyTree == &tree && nearbyChanges == tree.changes() && nearbyLayers == layerChanges &&
@@ -369,17 +377,18 @@ const std::vector<const btDbvtProxy*>& CharacterMotor::Queries::Nearby(const btV
     nearby.clear();
     // The sets in the order the broadphase's own queries walk them.
     const btDbvtVolume box = btDbvtVolume::FromMM(nearbyMin, nearbyMax);
-    CollectLeaves(tree.m_sets[0].m_root, box, stack, nearby);
-    CollectLeaves(tree.m_sets[1].m_root, box, stack, nearby);
     nearbyLayers = layerChanges;
     nearbyMask = f.layers;
     masked.clear();
-    std::erase_if(nearby, [&](const btDbvtProxy* p) {
+    const auto keep = [&](const btDbvtProxy* p) {
         const Rigidbody* owner;
-        if (!f.Masked(static_cast<const btCollisionObject*>(p->m_clientObject), owner)) return false;
-        if (owner) masked.push_back({owner, owner->colliders().size()});
-        return true;
-    });
+        if (!f.Masked(static_cast<const btCollisionObject*>(p->m_clientObject), owner))
+            nearby.push_back(p);
+        else if (owner)
+            masked.push_back({owner, owner->colliders().size()});
+    };
+    WalkLeaves(tree.m_sets[0].m_root, box, stack, keep);
+    WalkLeaves(tree.m_sets[1].m_root, box, stack, keep);
     return nearby;
 }
 
@@ -465,8 +474,8 @@ bool CharacterMotor::Queries::Ray(CharacterMotor& m, const Vector3& origin, cons
         if (!f.Object(o)) continue;
         if (!cull.Passes(p->leaf->volume, zero, zero)) continue;
         if (cb.m_closestHitFraction == btScalar(0.f)) break;
-        btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(),
-                                            o->getWorldTransform(), cb);
+        btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(), o->getWorldTransform(),
+                                        cb);
     }
     out = cb.hit;
     return out.found;

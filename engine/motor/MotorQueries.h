@@ -51,9 +51,10 @@ struct CharacterMotor::Queries {
         std::size_t colliders;
     };
     std::vector<Masked> masked;           // the bodies left out, with how many colliders they had
-    std::vector<const btDbvtNode*> stack; // the tree walk's, kept for its capacity
+    std::vector<const btDbvtNode*> stack; // the tree walk's, kept between walks
     struct Filter;
-    const std::vector<const btDbvtProxy*>& Nearby(const btVector3& min, const btVector3& max, const Filter& f);
+    const std::vector<const btDbvtProxy*>& Nearby(const btVector3& min, const btVector3& max,
+                                                  const Filter& f);
 
     // The sweeps' cast box about the shape, for the basis it was worked out for; reset with the shape.
     btMatrix3x3 castBasis;
