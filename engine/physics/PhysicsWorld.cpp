@@ -615,19 +615,25 @@ void PhysicsWorld::SyncAll() {
     }
 }
 
+template <class T> void PhysicsWorld::Take(T& x, std::vector<T*>& work) {
+    x.note_ = kTaken;
+    (void)x.transform().version(); // read, so that its next change is heard
+    work.push_back(&x);
+}
+
+template <class T> void PhysicsWorld::TakeListed(std::vector<T*>& moved, std::vector<T*>& work) {
+    work.clear();
+    for (T* x : moved)
+        if (x->note_ == kListed) Take(*x, work);
+    moved.clear();
+}
+
 void PhysicsWorld::SyncMoved() {
     // Only what was noted, in the order of the lists, as SyncAll would push it: the dbvt's shape depends on
     // the order of its updates.
     auto byIndex = [](const auto* x, const auto* y) { return x->index_ < y->index_; };
     std::vector<Rigidbody*>& bodies = bodyWork_;
-    bodies.clear();
-    for (Rigidbody* b : movedBodies_)
-        if (b->note_ == kListed) {
-            b->note_ = kTaken;
-            (void)b->transform().version();
-            bodies.push_back(b);
-        }
-    movedBodies_.clear();
+    TakeListed(movedBodies_, bodies);
     std::sort(bodies.begin(), bodies.end(), byIndex);
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         Rigidbody* b = bodies[i];
@@ -638,9 +644,7 @@ void PhysicsWorld::SyncMoved() {
         bool more = false;
         for (std::size_t k = noted; k < movedBodies_.size(); ++k)
             if (Rigidbody* n = movedBodies_[k]; n->note_ == kListed && n->index_ > b->index_) {
-                n->note_ = kTaken;
-                (void)n->transform().version();
-                bodies.push_back(n);
+                Take(*n, bodies);
                 more = true;
             }
         if (more) std::sort(bodies.begin() + static_cast<std::ptrdiff_t>(i) + 1, bodies.end(), byIndex);
@@ -648,14 +652,7 @@ void PhysicsWorld::SyncMoved() {
     bodies.clear();
 
     std::vector<Collider*>& colliders = colliderWork_;
-    colliders.clear();
-    for (Collider* c : movedColliders_)
-        if (c->note_ == kListed) {
-            c->note_ = kTaken;
-            (void)c->transform().version();
-            colliders.push_back(c);
-        }
-    movedColliders_.clear();
+    TakeListed(movedColliders_, colliders);
     std::sort(colliders.begin(), colliders.end(), byIndex);
     for (Collider* c : colliders)
         PushCollider(*c);

@@ -109,6 +109,8 @@ private:
     bool MovedNeedShapes() const;
     void SyncAll();
     void SyncMoved();
+    template <class T> static void Take(T& x, std::vector<T*>& work);
+    template <class T> static void TakeListed(std::vector<T*>& moved, std::vector<T*>& work);
     void PushBody(Rigidbody& b);
     void PushCollider(Collider& c);
     void Reindex();
