@@ -9,17 +9,10 @@
 namespace tumblix {
 namespace detail {
 
-std::vector<std::uint32_t>& HandleTable::Free() {
-    static Forever<std::vector<std::uint32_t>> free;
-    return free.value;
-}
-
-std::uint32_t HandleTable::Acquire(Object* object) {
-    auto& free = Free();
-    if (!free.empty()) {
-        std::uint32_t i = free.back();
-        free.pop_back();
-        slots[i].object = object;
+std::uint32_t HandleTable::Acquire() {
+    if (freeTop != 0) {
+        const std::uint32_t i = freeTop;
+        freeTop = slots[i].nextFree;
         return i;
     }
     if (count == 0) {
@@ -34,15 +27,15 @@ std::uint32_t HandleTable::Acquire(Object* object) {
         slots = grown;
         capacity *= 2;
     }
-    slots[count] = {object, 1};
+    slots[count] = Slot{};
     return count++;
 }
 
 void HandleTable::Release(std::uint32_t index) {
     auto& slot = slots[index];
-    slot.object = nullptr;
     ++slot.generation;
-    Free().push_back(index);
+    slot.nextFree = freeTop;
+    freeTop = index;
 }
 
 } // namespace detail
@@ -62,7 +55,7 @@ namespace {
 std::int64_t nextInstanceId = 1;
 }
 
-Object::Object() : slot_(detail::HandleTable::Acquire(this)), instanceId_(nextInstanceId++) {}
+Object::Object() : slot_(detail::HandleTable::Acquire()), instanceId_(nextInstanceId++) {}
 
 Object::~Object() {
     detail::HandleTable::Release(slot_);

@@ -14,25 +14,19 @@ class Object;
 
 namespace detail {
 struct Slot {
-    Object* object = nullptr;
     std::uint32_t generation = 1;
+    std::uint32_t nextFree = 0; // while free: the slot freed before it (0 ends the list)
 };
 // One table for the process: a freed slot bumps its generation, so every handle to it reads as none. It only
 // grows, so an index once handed out stays valid; slot 0 is never handed out. Plain constant-initialised data,
 // never freed: handles are read on every hot path (no first-use check), and objects destroyed among the
-// statics at exit still release their slots into it.
+// statics at exit still release their slots into it. The free slots are a stack threaded through the table.
 struct HandleTable {
     static inline constinit Slot* slots = nullptr;
     static inline constinit std::uint32_t count = 0;
     static inline constinit std::uint32_t capacity = 0;
-    // Never destroyed either: objects that outlive main (statics destroyed at exit) still release their slots.
-    template <class T> union Forever {
-        T value;
-        template <class... A> explicit Forever(A&&... a) : value(std::forward<A>(a)...) {}
-        ~Forever() {}
-    };
-    static std::vector<std::uint32_t>& Free();
-    static std::uint32_t Acquire(Object* object);
+    static inline constinit std::uint32_t freeTop = 0; // the slot freed last; 0 when none is free
+    static std::uint32_t Acquire();
     static void Release(std::uint32_t index);
 };
 // A dead handle dereferenced (debug builds): names the handle's type and aborts.
