@@ -15,7 +15,6 @@
 
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <deque>
@@ -90,16 +89,6 @@ float Clamp01(float value) {
 
 btTransform Frame(const Vector3& p, const Quaternion& q) {
     return btTransform(ToBt(q), ToBt(p));
-}
-
-bool SameBits(float a, float b) {
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-bool SameBits(const Vector3& a, const Vector3& b) {
-    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
-}
-bool SameBits(const Quaternion& a, const Quaternion& b) {
-    return SameBits(a.w, b.w) && SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
 }
 
 } // namespace
