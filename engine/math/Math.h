@@ -33,7 +33,9 @@ inline constexpr float Epsilon = std::numeric_limits<float>::denorm_min();
 
 float Clamp(float value, float min, float max);
 int Clamp(int value, int min, int max);
-float Clamp01(float value);
+inline float Clamp01(float value) {
+    return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
+}
 float Lerp(float a, float b, float t);
 float LerpUnclamped(float a, float b, float t);
 // 0 when a == b.
