@@ -20,9 +20,6 @@ float Clamp(float value, float min, float max) {
 int Clamp(int value, int min, int max) {
     return value < min ? min : value > max ? max : value;
 }
-float Clamp01(float value) {
-    return Clamp(value, 0.0f, 1.0f);
-}
 float Lerp(float a, float b, float t) {
     return a + (b - a) * Clamp01(t);
 }

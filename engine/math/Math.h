@@ -4,7 +4,9 @@
 
 #include "engine/math/Types.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include <limits>
 
@@ -31,7 +33,9 @@ inline constexpr float Epsilon = std::numeric_limits<float>::denorm_min();
 
 float Clamp(float value, float min, float max);
 int Clamp(int value, int min, int max);
-float Clamp01(float value);
+inline float Clamp01(float value) {
+    return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
+}
 float Lerp(float a, float b, float t);
 float LerpUnclamped(float a, float b, float t);
 // 0 when a == b.
@@ -81,6 +85,17 @@ inline bool IsFinite(const Vector3& v) {
 }
 inline bool IsFinite(const Quaternion& q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+// The same bits in every component (so +0 and -0 differ, and a NaN matches itself): whether a value kept
+// from before may stand for one computed from these.
+inline bool SameBits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+inline bool SameBits(const Vector3& a, const Vector3& b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+inline bool SameBits(const Quaternion& a, const Quaternion& b) {
+    return SameBits(a.w, b.w) && SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
 }
 
 // Quaternions.

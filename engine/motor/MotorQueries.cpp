@@ -349,8 +349,7 @@ struct CharacterMotor::Queries::ContactCallback : Filtered<btCollisionWorld::Con
 btTransform CharacterMotor::Queries::ShapePose(float yOffset, const Vector3& position,
                                                const Quaternion& rotation) {
     // One step's queries mostly share the rotation: its basis and lifted centre are kept for it.
-    if (!poseValid || std::memcmp(&poseOffset, &yOffset, sizeof yOffset) != 0 ||
-        std::memcmp(&poseRotation, &rotation, sizeof rotation) != 0) {
+    if (!poseValid || !SameBits(poseOffset, yOffset) || !SameBits(poseRotation, rotation)) {
         poseRotation = rotation;
         poseOffset = yOffset;
         poseLift = Rotate(rotation, Vector3(0, yOffset, 0));

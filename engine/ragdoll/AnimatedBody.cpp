@@ -8,9 +8,7 @@
 #include "engine/ragdoll/PuppetBehaviour.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 namespace tumblix {
 
@@ -124,10 +122,6 @@ BodyPose Squat() {
     return p;
 }
 
-bool SameBits(float a, float b) {
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-
 float Smooth(float t) {
     return t * t * (3 - 2 * t);
 }
@@ -198,8 +192,7 @@ void AnimatedBody::Apply(const BodyPose& pose) {
         if (i == I(B::Hips)) t.SetLocalPosition(pose.hips);
         const Vector3& e = pose.euler[static_cast<std::size_t>(i)];
         BoneTurn& turn = turns_[static_cast<std::size_t>(i)];
-        if (!turn.set || !SameBits(turn.euler.x, e.x) || !SameBits(turn.euler.y, e.y) ||
-            !SameBits(turn.euler.z, e.z)) {
+        if (!turn.set || !SameBits(turn.euler, e)) {
             turn.set = true;
             turn.euler = e;
             turn.rotation = Euler(e);

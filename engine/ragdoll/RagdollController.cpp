@@ -15,7 +15,6 @@
 
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <deque>
@@ -83,23 +82,8 @@ float Denominator(const DriveGains& g, float dt) {
     return 1.0f + g.damper * dt + g.spring * dt * dt;
 }
 
-// Mathf::Clamp01, inline for the per-muscle weights.
-float Clamp01(float value) {
-    return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
-}
-
 btTransform Frame(const Vector3& p, const Quaternion& q) {
     return btTransform(ToBt(q), ToBt(p));
-}
-
-bool SameBits(float a, float b) {
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-bool SameBits(const Vector3& a, const Vector3& b) {
-    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
-}
-bool SameBits(const Quaternion& a, const Quaternion& b) {
-    return SameBits(a.w, b.w) && SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
 }
 
 } // namespace
@@ -290,8 +274,8 @@ void RagdollController::StepDrives(float dt) {
     bodyRotations_.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         bodyRotations_[i] = FromBt(bodies_[i]->getWorldTransform().getRotation());
-    const StepWeights w{Clamp01(pinWeight), Clamp01(muscleWeight), dt, Denominator(pinDrive, dt),
-                        Denominator(muscleDrive, dt)};
+    const StepWeights w{Mathf::Clamp01(pinWeight), Mathf::Clamp01(muscleWeight), dt,
+                        Denominator(pinDrive, dt), Denominator(muscleDrive, dt)};
     woken_.assign(n, 0);
     for (std::size_t i = 0; i < n; ++i)
         if (DriveMuscle(i, w)) {
@@ -436,8 +420,8 @@ bool RagdollController::DriveMuscle(std::size_t index, const StepWeights& sw) {
     btRigidBody& b = *bodies_[index];
     if (b.getInvMass() <= 0) return false;
     const float dt = sw.dt;
-    const float wp = sw.pin * Clamp01(m.pinWeightMultiplier);
-    const float wm = sw.muscle * Clamp01(m.muscleWeightMultiplier);
+    const float wp = sw.pin * Mathf::Clamp01(m.pinWeightMultiplier);
+    const float wm = sw.muscle * Mathf::Clamp01(m.muscleWeightMultiplier);
     bool driven = false;
 
     if (wp > 0) {
