@@ -489,8 +489,8 @@ void EnetServer::Queue(PeerId id, Link& link, Channel channel, Piece piece) {
 
 ENetPacket* EnetServer::MakePacket(Channel channel, std::span<const Piece> pieces, SharedPackets* shared) {
     SharedPackets::Slot* slot = nullptr;
-    if (shared && 2 * (shared->used + 1) > shared->slots.size()) shared = nullptr; // keep half the slots free
-    if (shared) {
+    // Half the slots stay free; past that a packet is its peer's alone, still freed with the tick's others.
+    if (shared && 2 * (shared->used + 1) <= shared->slots.size()) {
         // The pieces' places in tickBytes_ name the messages.
         uint64_t key = 0x9e3779b97f4a7c15ull * (static_cast<uint64_t>(channel) + 1);
         for (const Piece& p : pieces)
