@@ -13,6 +13,11 @@
 #include <random>
 #include <chrono>
 #include <thread>
+#include <vector>
+
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace tumblix {
 
@@ -22,6 +27,7 @@ namespace {
 // its own bound with an answer, and ENet drops what is larger still without allocating for it.
 constexpr size_t kServerMaxPacket = 64 * 1024;
 constexpr size_t kServerMaxWaitingData = 1024 * 1024;
+constexpr enet_uint32 kEnetReadsPerService = 256; // ENet reads at most this many datagrams per service
 
 uint32_t Flags(Channel ch) {
     return ch == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
@@ -39,6 +45,75 @@ std::string AddressText(const ENetAddress& address) {
 
 // The server whose host is being serviced on this thread, for the intercept callback.
 thread_local EnetServer* servicing = nullptr;
+
+// The datagrams of one flush, sent with one sendmmsg per kBatchMax instead of one sendmsg each.
+class SendBatch {
+public:
+    static constexpr size_t kBatchMax = 1024; // the kernel's limit per call
+
+    explicit SendBatch(ENetSocket socket) : socket_(socket) {}
+    ENetSocket socket() const { return socket_; }
+
+    int Add(const ENetAddress& to, const ENetBuffer* buffers, size_t count) {
+        const size_t start = bytes_.size();
+        for (size_t i = 0; i < count; ++i) {
+            const auto* p = static_cast<const uint8_t*>(buffers[i].data);
+            bytes_.insert(bytes_.end(), p, p + buffers[i].dataLength);
+        }
+        sockaddr_in name{};
+        name.sin_family = AF_INET;
+        name.sin_port = htons(to.port);
+        name.sin_addr.s_addr = to.host;
+        datagrams_.push_back({name, start, bytes_.size() - start});
+        return static_cast<int>(bytes_.size() - start);
+    }
+
+    // Sends everything added; a datagram the socket refuses is lost, as ENet's own send would lose it.
+    // Returns how many were refused.
+    size_t Send() {
+        size_t refused = 0;
+        iov_.resize(datagrams_.size());
+        headers_.resize(datagrams_.size());
+        for (size_t i = 0; i < datagrams_.size(); ++i) {
+            Datagram& d = datagrams_[i];
+            iov_[i] = {bytes_.data() + d.offset, d.length};
+            headers_[i] = {};
+            headers_[i].msg_hdr.msg_name = &d.name;
+            headers_[i].msg_hdr.msg_namelen = sizeof d.name;
+            headers_[i].msg_hdr.msg_iov = &iov_[i];
+            headers_[i].msg_hdr.msg_iovlen = 1;
+        }
+        for (size_t at = 0; at < headers_.size();) {
+            const unsigned n = static_cast<unsigned>(std::min(kBatchMax, headers_.size() - at));
+            const int sent = sendmmsg(socket_, headers_.data() + at, n, MSG_NOSIGNAL);
+            if (sent > 0) {
+                at += static_cast<size_t>(sent);
+            } else if (sent < 0 && errno == EINTR) {
+                continue;
+            } else {
+                ++refused; // the first of the rest could not go: drop it and go on with the others
+                ++at;
+            }
+        }
+        datagrams_.clear();
+        bytes_.clear();
+        return refused;
+    }
+
+private:
+    struct Datagram {
+        sockaddr_in name;
+        size_t offset, length;
+    };
+    ENetSocket socket_;
+    std::vector<Datagram> datagrams_;
+    std::vector<uint8_t> bytes_;
+    std::vector<iovec> iov_;
+    std::vector<mmsghdr> headers_;
+};
+
+// The batch the flush on this thread is filling, if any.
+thread_local SendBatch* batching = nullptr;
 
 // The data of a disconnect, so that each end can tell a goodbye or a close from a connection that timed out.
 constexpr enet_uint32 kGoodbye = 1;         // the client closed the connection
@@ -223,10 +298,12 @@ bool EnetServer::Start(std::string* error) {
     return true;
 }
 
-bool EnetServer::HandleEvents(int timeoutMs) {
+bool EnetServer::HandleEvents(int timeoutMs, bool* cutShort) {
     ENetEvent ev;
     int got = enet_host_service(host_, &ev, static_cast<enet_uint32>(timeoutMs));
     if (got < 0) return false;
+    // ENet stops reading the socket at a connection or disconnection it finds there.
+    if (cutShort) *cutShort = got > 0 && ev.type != ENET_EVENT_TYPE_RECEIVE;
     while (got > 0) {
         switch (ev.type) {
         case ENET_EVENT_TYPE_CONNECT:
@@ -437,17 +514,24 @@ void EnetServer::Service(int timeoutMs) {
         PingIfDue(peer, now);
     }
     const enet_uint32 before = host_->totalSentPackets;
+    SendBatch batch(host_->socket);
+    batching = &batch;
     enet_host_flush(host_);
+    batching = nullptr;
+    batch.Send();
     sentAtTickEnd_ += host_->totalSentPackets - before;
 }
 
 bool EnetServer::Drain(int timeoutMs, int64_t untilMs) {
     // ENet reads at most 256 datagrams per service: again while it still finds some, but not past the tick,
     // so that a flood cannot keep the answers from leaving.
+    // Each service walks all of ENet's slots twice, so one that read the socket dry is not followed by another.
     SteadyMsClock steady;
     for (enet_uint32 seen = host_->totalReceivedPackets;; seen = host_->totalReceivedPackets) {
-        if (!HandleEvents(timeoutMs)) return false;
-        if (host_->totalReceivedPackets == seen || steady.NowMs() >= untilMs) return true;
+        bool cutShort = false;
+        if (!HandleEvents(timeoutMs, &cutShort)) return false;
+        const bool dry = !cutShort && host_->totalReceivedPackets - seen < kEnetReadsPerService;
+        if (dry || steady.NowMs() >= untilMs) return true;
         timeoutMs = 0;
     }
 }
@@ -808,3 +892,14 @@ void EnetClientLink::Close() {
 }
 
 } // namespace tumblix
+
+// ENet sends every datagram through this one function; it is replaced here so that a server's tick-end flush
+// can hand its datagrams to the kernel in a batch. Every other send goes to ENet's own.
+extern "C" int enet_socket_send(ENetSocket socket, const ENetAddress* address, const ENetBuffer* buffers,
+                                size_t bufferCount) {
+    if (tumblix::batching && address && socket == tumblix::batching->socket())
+        return tumblix::batching->Add(*address, buffers, bufferCount);
+    using Send = int (*)(ENetSocket, const ENetAddress*, const ENetBuffer*, size_t);
+    static const Send own = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "enet_socket_send"));
+    return own(socket, address, buffers, bufferCount);
+}

@@ -68,7 +68,7 @@ private:
     void Disconnect(PeerId peer) override;
     static constexpr int kPaceMs = 2; // how often a busy tick reads the socket
     // False when the wait failed (a signal came).
-    bool HandleEvents(int timeoutMs);
+    bool HandleEvents(int timeoutMs, bool* cutShort = nullptr);
     // Waits up to timeoutMs for traffic, then handles what the socket holds until untilMs (steady clock).
     bool Drain(int timeoutMs, int64_t untilMs);
     struct Piece {
