@@ -1,11 +1,13 @@
 #include "net/enet/Enet.h"
 
 #include "net/Log.h"
+#include "net/enet/Datagrams.h"
 
 #include <enet/enet.h>
 #include <enet/time.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -13,11 +15,8 @@
 #include <random>
 #include <chrono>
 #include <thread>
-#include <vector>
 
 #include <dlfcn.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 namespace tumblix {
 
@@ -46,74 +45,22 @@ std::string AddressText(const ENetAddress& address) {
 // The server whose host is being serviced on this thread, for the intercept callback.
 thread_local EnetServer* servicing = nullptr;
 
-// The datagrams of one flush, sent with one sendmmsg per kBatchMax instead of one sendmsg each.
-class SendBatch {
-public:
-    static constexpr size_t kBatchMax = 1024; // the kernel's limit per call
-
-    explicit SendBatch(ENetSocket socket) : socket_(socket) {}
-    ENetSocket socket() const { return socket_; }
-
-    int Add(const ENetAddress& to, const ENetBuffer* buffers, size_t count) {
-        const size_t start = bytes_.size();
-        for (size_t i = 0; i < count; ++i) {
-            const auto* p = static_cast<const uint8_t*>(buffers[i].data);
-            bytes_.insert(bytes_.end(), p, p + buffers[i].dataLength);
-        }
-        sockaddr_in name{};
-        name.sin_family = AF_INET;
-        name.sin_port = htons(to.port);
-        name.sin_addr.s_addr = to.host;
-        datagrams_.push_back({name, start, bytes_.size() - start});
-        return static_cast<int>(bytes_.size() - start);
-    }
-
-    // Sends everything added; a datagram the socket refuses is lost, as ENet's own send would lose it.
-    // Returns how many were refused.
-    size_t Send() {
-        size_t refused = 0;
-        iov_.resize(datagrams_.size());
-        headers_.resize(datagrams_.size());
-        for (size_t i = 0; i < datagrams_.size(); ++i) {
-            Datagram& d = datagrams_[i];
-            iov_[i] = {bytes_.data() + d.offset, d.length};
-            headers_[i] = {};
-            headers_[i].msg_hdr.msg_name = &d.name;
-            headers_[i].msg_hdr.msg_namelen = sizeof d.name;
-            headers_[i].msg_hdr.msg_iov = &iov_[i];
-            headers_[i].msg_hdr.msg_iovlen = 1;
-        }
-        for (size_t at = 0; at < headers_.size();) {
-            const unsigned n = static_cast<unsigned>(std::min(kBatchMax, headers_.size() - at));
-            const int sent = sendmmsg(socket_, headers_.data() + at, n, MSG_NOSIGNAL);
-            if (sent > 0) {
-                at += static_cast<size_t>(sent);
-            } else if (sent < 0 && errno == EINTR) {
-                continue;
-            } else {
-                ++refused; // the first of the rest could not go: drop it and go on with the others
-                ++at;
-            }
-        }
-        datagrams_.clear();
-        bytes_.clear();
-        return refused;
-    }
-
-private:
-    struct Datagram {
-        sockaddr_in name;
-        size_t offset, length;
-    };
-    ENetSocket socket_;
-    std::vector<Datagram> datagrams_;
-    std::vector<uint8_t> bytes_;
-    std::vector<iovec> iov_;
-    std::vector<mmsghdr> headers_;
-};
-
-// The batch the flush on this thread is filling, if any.
+// The batch the server's tick-end flush on this thread is filling, and the read-ahead of the server whose
+// socket this thread is reading, if any.
 thread_local SendBatch* batching = nullptr;
+thread_local ReadAhead* readingAhead = nullptr;
+
+// ENet's buffers are handed to the kernel as they are.
+static_assert(sizeof(ENetBuffer) == sizeof(iovec) && offsetof(ENetBuffer, data) == offsetof(iovec, iov_base) &&
+              offsetof(ENetBuffer, dataLength) == offsetof(iovec, iov_len));
+
+sockaddr_in SocketAddress(const ENetAddress& a) {
+    sockaddr_in name{};
+    name.sin_family = AF_INET;
+    name.sin_port = htons(a.port);
+    name.sin_addr.s_addr = a.host;
+    return name;
+}
 
 // The data of a disconnect, so that each end can tell a goodbye or a close from a connection that timed out.
 constexpr enet_uint32 kGoodbye = 1;         // the client closed the connection
@@ -283,6 +230,8 @@ bool EnetServer::Start(std::string* error) {
     address.port = settings_.port;
     host_ = enet_host_create(&address, kSlots, kChannelCount, 0, 0);
     if (!host_) return fail("cannot bind UDP port " + std::to_string(settings_.port));
+    sendBatch_ = std::make_unique<SendBatch>(host_->socket);
+    readAhead_ = std::make_unique<ReadAhead>(host_->socket, ENET_PROTOCOL_MAXIMUM_MTU);
     host_->maximumPacketSize = kServerMaxPacket;
     host_->maximumWaitingData = kServerMaxWaitingData;
     // ENet itself ignores a connect from an address that holds this many slots, half-open ones included.
@@ -489,6 +438,7 @@ void EnetServer::Service(int timeoutMs) {
     SteadyMsClock steady;
     const int64_t until = steady.NowMs() + std::max(timeoutMs, 0);
     servicing = this;
+    readingAhead = readAhead_.get();
     // Busy, the socket is read every kPaceMs: waking for each datagram walked all of ENet's slots twice per
     // datagram (at 500 rooms 85% of a core instead of 60%). Idle, the wait is on the socket.
     int64_t left = std::max(timeoutMs, 0);
@@ -502,6 +452,7 @@ void EnetServer::Service(int timeoutMs) {
         if (left <= 0) break;
     }
     servicing = nullptr;
+    readingAhead = nullptr;
     SweepStuck();
     server_.Tick();
     PassAll();
@@ -514,12 +465,14 @@ void EnetServer::Service(int timeoutMs) {
         PingIfDue(peer, now);
     }
     const enet_uint32 before = host_->totalSentPackets;
-    SendBatch batch(host_->socket);
-    batching = &batch;
+    batching = sendBatch_.get();
     enet_host_flush(host_);
     batching = nullptr;
-    batch.Send();
-    sentAtTickEnd_ += host_->totalSentPackets - before;
+    const size_t refused = sendBatch_->Send();
+    sentAtTickEnd_ += host_->totalSentPackets - before - refused;
+    if (refused)
+        throttle_.Info("refused", clock_.NowMs(),
+                       "net: the socket refused " + std::to_string(refused) + " of a tick's datagrams");
 }
 
 bool EnetServer::Drain(int timeoutMs, int64_t untilMs) {
@@ -893,13 +846,50 @@ void EnetClientLink::Close() {
 
 } // namespace tumblix
 
-// ENet sends every datagram through this one function; it is replaced here so that a server's tick-end flush
-// can hand its datagrams to the kernel in a batch. Every other send goes to ENet's own.
+// ENet sends, reads and waits on its sockets through these three functions; they are replaced here so that a
+// server's tick can hand its datagrams to the kernel in batches and read the socket in batches. Every other
+// socket, and the server's outside its tick, goes to ENet's own.
+namespace {
+template <typename F>
+F Own(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+} // namespace
+
 extern "C" int enet_socket_send(ENetSocket socket, const ENetAddress* address, const ENetBuffer* buffers,
                                 size_t bufferCount) {
-    if (tumblix::batching && address && socket == tumblix::batching->socket())
-        return tumblix::batching->Add(*address, buffers, bufferCount);
-    using Send = int (*)(ENetSocket, const ENetAddress*, const ENetBuffer*, size_t);
-    static const Send own = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "enet_socket_send"));
+    using tumblix::batching;
+    if (batching && address && socket == batching->socket())
+        return static_cast<int>(batching->Add(tumblix::SocketAddress(*address),
+                                              reinterpret_cast<const iovec*>(buffers), bufferCount));
+    static const auto own = Own<int (*)(ENetSocket, const ENetAddress*, const ENetBuffer*, size_t)>("enet_socket_send");
     return own(socket, address, buffers, bufferCount);
+}
+
+extern "C" int enet_socket_receive(ENetSocket socket, ENetAddress* address, ENetBuffer* buffers,
+                                   size_t bufferCount) {
+    using tumblix::readingAhead;
+    if (readingAhead && address && bufferCount == 1 && socket == readingAhead->socket()) {
+        sockaddr_in from{};
+        const int got = readingAhead->Next(from, buffers[0].data, buffers[0].dataLength);
+        if (got > 0) {
+            address->host = from.sin_addr.s_addr;
+            address->port = ntohs(from.sin_port);
+        }
+        return got;
+    }
+    static const auto own = Own<int (*)(ENetSocket, ENetAddress*, ENetBuffer*, size_t)>("enet_socket_receive");
+    return own(socket, address, buffers, bufferCount);
+}
+
+extern "C" int enet_socket_wait(ENetSocket socket, enet_uint32* condition, enet_uint32 timeout) {
+    // Datagrams read ahead count as waiting on the socket.
+    using tumblix::readingAhead;
+    if (readingAhead && socket == readingAhead->socket() && (*condition & ENET_SOCKET_WAIT_RECEIVE) &&
+        readingAhead->Pending()) {
+        *condition = ENET_SOCKET_WAIT_RECEIVE;
+        return 0;
+    }
+    static const auto own = Own<int (*)(ENetSocket, enet_uint32*, enet_uint32)>("enet_socket_wait");
+    return own(socket, condition, timeout);
 }

@@ -25,6 +25,9 @@ namespace tumblix {
 // Initialises the ENet library once per process.
 bool EnetReady();
 
+class ReadAhead;
+class SendBatch;
+
 class EnetServer final : private ServerOutput {
 public:
     static constexpr size_t kSlots = 4095; // the most connections ENet allows on one host
@@ -129,6 +132,8 @@ private:
     std::vector<int64_t> stuckSince_; // per slot: when it was first seen outside the connected state
     int64_t nextSweepAt_ = 0;
     uint64_t sentAtTickEnd_ = 0;
+    std::unique_ptr<SendBatch> sendBatch_; // the tick-end flush's datagrams
+    std::unique_ptr<ReadAhead> readAhead_; // the tick's reads of the socket, in batches
     netlog::Throttle throttle_;
 };
 
