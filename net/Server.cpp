@@ -9,6 +9,7 @@ namespace tumblix {
 struct Server::Room {
     struct Member {
         PeerId peer = 0;
+        Traffic* traffic = nullptr; // the peer's, which outlives its membership
         std::string nick;
         Properties props;
         int objects = 0;
@@ -244,7 +245,7 @@ void Server::Handle(Peer& p, Channel, msg::JoinRoom&& m) {
 
 void Server::Join(Peer& p, Room& r, bool created) {
     const int32_t actor = r.nextActor++;
-    r.members[actor] = Room::Member{p.id, p.nick, {}, 0};
+    r.members[actor] = Room::Member{p.id, &p.traffic, p.nick, {}, 0};
     if (created) r.master = actor;
     p.room = &r;
     p.actor = actor;
@@ -517,7 +518,7 @@ void Server::Broadcast(const Room& room, Channel ch, const ServerMessage& m, int
     for (const auto& [actor, mem] : room.members) {
         if (actor == except) continue;
         ++stats_.sent;
-        if (auto it = peers_.find(mem.peer); it != peers_.end()) it->second->traffic.Sent(bytes.size());
+        if (mem.traffic) mem.traffic->Sent(bytes.size());
         fanOut_.push_back(mem.peer);
     }
     if (!fanOut_.empty()) out_.SendToMany(fanOut_, ch, bytes);
