@@ -69,7 +69,9 @@ private:
     void Send(PeerId peer, Channel channel, std::span<const uint8_t> bytes) override;
     void SendToMany(std::span<const PeerId> peers, Channel channel, std::span<const uint8_t> bytes) override;
     void Disconnect(PeerId peer) override;
-    static constexpr int kPaceMs = 2; // how often a busy tick reads the socket
+    // How often a busy tick reads the socket. What it reads leaves at the tick's end whenever it is read, so a
+    // longer pace delays nothing relayed; each read costs two walks of ENet's slots.
+    static constexpr int kPaceMs = 4;
     // False when the wait failed (a signal came).
     bool HandleEvents(int timeoutMs, bool* cutShort = nullptr);
     // Waits up to timeoutMs for traffic, then handles what the socket holds until untilMs (steady clock).
