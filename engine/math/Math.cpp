@@ -287,10 +287,6 @@ Quaternion FromToRotation(const Vector3& from, const Vector3& to) {
     return Normalize(Quaternion(1.0f + d, c.x, c.y, c.z));
 }
 
-Quaternion Inverse(const Quaternion& q) {
-    return glm::conjugate(q);
-}
-
 float Dot(const Quaternion& a, const Quaternion& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
 }
@@ -325,10 +321,6 @@ Quaternion Lerp(const Quaternion& a, const Quaternion& b, float t) {
     Quaternion target = Dot(a, b) < 0.0f ? -b : b;
     return Normalize(Quaternion(a.w + (target.w - a.w) * t, a.x + (target.x - a.x) * t,
                                 a.y + (target.y - a.y) * t, a.z + (target.z - a.z) * t));
-}
-
-Vector3 Rotate(const Quaternion& q, const Vector3& v) {
-    return q * v;
 }
 
 } // namespace tumblix

@@ -107,7 +107,9 @@ Quaternion AngleAxis(float degrees, const Vector3& axis);
 // Identity for a zero forward; when forward is parallel to up, the rotation from +z to forward.
 Quaternion LookRotation(const Vector3& forward, const Vector3& up = Vector3Up);
 Quaternion FromToRotation(const Vector3& from, const Vector3& to);
-Quaternion Inverse(const Quaternion& q);
+inline Quaternion Inverse(const Quaternion& q) {
+    return glm::conjugate(q);
+}
 Quaternion Normalize(const Quaternion& q);
 float Dot(const Quaternion& a, const Quaternion& b);
 // Angle in degrees between two rotations, [0, 180].
@@ -118,6 +120,8 @@ Quaternion SlerpUnclamped(const Quaternion& a, const Quaternion& b, float t);
 // Normalised linear interpolation along the shorter arc.
 Quaternion Lerp(const Quaternion& a, const Quaternion& b, float t);
 // q * v; the all-zero quaternion leaves v unchanged.
-Vector3 Rotate(const Quaternion& q, const Vector3& v);
+inline Vector3 Rotate(const Quaternion& q, const Vector3& v) {
+    return q * v;
+}
 
 } // namespace tumblix

@@ -198,7 +198,7 @@ const RagdollController::TargetRead* RagdollController::ReadTarget(std::size_t i
     if (r.version != version || r.from.get() != target || !SameBits(r.offsetPosition, m.offsetPosition) ||
         !SameBits(r.offsetRotation, m.offsetRotation)) {
         const Quaternion q = t.rotation();
-        r.position = t.position() + q * m.offsetPosition; // Rotate(q, offset), inline
+        r.position = t.position() + Rotate(q, m.offsetPosition);
         r.rotation = Normalize(Mul(q, m.offsetRotation));
         r.from = target;
         r.version = version;
@@ -314,7 +314,7 @@ void RagdollController::ReadTargets(float dt) {
         }
         rt.targetPosition = p;
         rt.targetRotation = q;
-        rt.targetInverse = glm::conjugate(q); // Inverse(q), inline
+        rt.targetInverse = Inverse(q);
         rt.seen = true;
     }
     if (bad && !badTargets_)
