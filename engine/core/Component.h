@@ -41,7 +41,7 @@ public:
 
     bool enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
-    bool isActiveAndEnabled() const;
+    inline bool isActiveAndEnabled() const; // defined in GameObject.h
     bool awoken() const { return awoken_; }
     // Overrides a trigger or collision callback (the physics layer calls no one else).
     bool wantsContacts() const { return callbacks_ & kWantsContacts; }

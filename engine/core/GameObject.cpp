@@ -431,10 +431,6 @@ bool Component::CompareTag(const std::string& tag) const {
     return owner_->CompareTag(tag);
 }
 
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && owner_ && owner_->activeInHierarchy();
-}
-
 void Component::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;

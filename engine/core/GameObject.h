@@ -262,6 +262,11 @@ inline bool GameObject::activeInHierarchy() const {
     return true;
 }
 
+// Asked for every component the frame walks: inline.
+inline bool Component::isActiveAndEnabled() const {
+    return enabled_ && owner_ && owner_->activeInHierarchy();
+}
+
 template <class T> T* Component::GetComponent() const {
     return owner_->GetComponent<T>();
 }

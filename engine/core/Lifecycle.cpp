@@ -25,6 +25,17 @@ void Compact(std::vector<Ref<Component>>& list) {
     std::erase_if(list, [](const Ref<Component>& r) { return !r.alive(); });
 }
 
+// Runs one of c's callbacks; an exception is logged, naming c's type when it is no std::exception.
+template <class Call> void RunGuarded(const Component& c, Call&& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        Debug::LogException(e);
+    } catch (...) {
+        Debug::LogException("unknown exception in " + c.TypeName());
+    }
+}
+
 // The callback is a template argument, so each phase's walk makes a plain virtual call; the guard's handlers
 // sit off the loop's path.
 template <void (Component::*fn)()> void Walk(std::vector<Ref<Component>>& list) {
@@ -36,14 +47,7 @@ template <void (Component::*fn)()> void Walk(std::vector<Ref<Component>>& list) 
             dead = true;
             continue;
         }
-        if (!Lifecycle::Runs(*c)) continue;
-        try {
-            (c->*fn)();
-        } catch (const std::exception& e) {
-            Debug::LogException(e);
-        } catch (...) {
-            Debug::LogException("unknown exception in " + c->TypeName());
-        }
+        if (Lifecycle::Runs(*c)) RunGuarded(*c, [c] { (c->*fn)(); });
     }
     if (dead) Compact(list);
 }
@@ -58,13 +62,7 @@ template <class F> void PreOrder(GameObject& g, F&& f) {
 } // namespace
 
 void Lifecycle::Guard(Component& c, void (Component::*fn)()) {
-    try {
-        (c.*fn)();
-    } catch (const std::exception& e) {
-        Debug::LogException(e);
-    } catch (...) {
-        Debug::LogException("unknown exception in " + c.TypeName());
-    }
+    RunGuarded(c, [&c, fn] { (c.*fn)(); });
 }
 
 void Lifecycle::AwakeAndEnable(Component& c) {

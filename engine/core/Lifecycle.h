@@ -37,10 +37,8 @@ public:
     static void Guard(Component& c, void (Component::*fn)());
     template <class F> static void GuardCall(F&& fn) { Guarded(fn); }
 
-    // Started, enabled and on an active object: the frame's walks call it (isActiveAndEnabled, inline).
-    static bool Runs(const Component& c) {
-        return c.started_ && c.enabled_ && c.owner_ && c.owner_->activeInHierarchy();
-    }
+    // Started, enabled and on an active object: the frame's walks call it.
+    static bool Runs(const Component& c) { return c.started_ && c.isActiveAndEnabled(); }
 
     static void Reset();
     static int listedComponents();
