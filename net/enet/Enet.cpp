@@ -247,12 +247,12 @@ bool EnetServer::Start(std::string* error) {
     return true;
 }
 
-bool EnetServer::HandleEvents(int timeoutMs, bool* cutShort) {
+bool EnetServer::HandleEvents(int timeoutMs, bool& cutShort) {
     ENetEvent ev;
     int got = enet_host_service(host_, &ev, static_cast<enet_uint32>(timeoutMs));
     if (got < 0) return false;
     // ENet stops reading the socket at a connection or disconnection it finds there.
-    if (cutShort) *cutShort = got > 0 && ev.type != ENET_EVENT_TYPE_RECEIVE;
+    cutShort = got > 0 && ev.type != ENET_EVENT_TYPE_RECEIVE;
     while (got > 0) {
         switch (ev.type) {
         case ENET_EVENT_TYPE_CONNECT:
@@ -482,7 +482,7 @@ bool EnetServer::Drain(int timeoutMs, int64_t untilMs) {
     SteadyMsClock steady;
     for (enet_uint32 seen = host_->totalReceivedPackets;; seen = host_->totalReceivedPackets) {
         bool cutShort = false;
-        if (!HandleEvents(timeoutMs, &cutShort)) return false;
+        if (!HandleEvents(timeoutMs, cutShort)) return false;
         const bool dry = !cutShort && host_->totalReceivedPackets - seen < kEnetReadsPerService;
         if (dry || steady.NowMs() >= untilMs) return true;
         timeoutMs = 0;

@@ -72,8 +72,9 @@ private:
     // How often a busy tick reads the socket. What it reads leaves at the tick's end whenever it is read, so a
     // longer pace delays nothing relayed; each read costs two walks of ENet's slots.
     static constexpr int kPaceMs = 4;
-    // False when the wait failed (a signal came).
-    bool HandleEvents(int timeoutMs, bool* cutShort = nullptr);
+    // False when the wait failed (a signal came). cutShort: ENet stopped reading the socket at a connection
+    // or disconnection, so more may wait there.
+    bool HandleEvents(int timeoutMs, bool& cutShort);
     // Waits up to timeoutMs for traffic, then handles what the socket holds until untilMs (steady clock).
     bool Drain(int timeoutMs, int64_t untilMs);
     struct Piece {
