@@ -207,42 +207,28 @@ struct CharacterMotor::Queries::Filter {
     // Whether the layers alone rule the object out, and the body whose colliders that rests on, if any.
     bool Masked(const btCollisionObject* o, const Rigidbody*& owner) const {
         owner = nullptr;
-        switch (o->getUserIndex()) {
-        case PhysicsWorld::kColliderObject:
-            return !LayerPasses(*static_cast<const Collider*>(o->getUserPointer()));
-        case PhysicsWorld::kBodyObject:
-            if (const auto* b = static_cast<const Rigidbody*>(o->getUserPointer()); o == b->body()) {
-                if (b->colliders().empty()) return false;
-                for (const Collider* c : b->colliders())
-                    if (LayerPasses(*c)) return false;
-                owner = b;
-                return true;
-            }
-            return false;
-        default:
-            return false;
-        }
+        if (const Collider* c = PhysicsWorld::OwnCollider(*o)) return !LayerPasses(*c);
+        const Rigidbody* b = PhysicsWorld::MadeFor(*o);
+        if (!b || o != b->body() || b->colliders().empty()) return false;
+        for (const Collider* c : b->colliders())
+            if (LayerPasses(*c)) return false;
+        owner = b;
+        return true;
     }
-    // Before the narrow phase, so it must stay cheap: whole objects that no hit on them could pass.
-    // The objects' owners read straight from them (as Physics::RigidbodyOf and ColliderOf do): most objects
-    // near a motor are its own ragdoll's, each turned away here.
+    // Before the narrow phase, so it must stay cheap: whole objects that no hit on them could pass. Most
+    // objects near a motor are its own ragdoll's, each turned away here.
     bool Object(const btCollisionObject* o) const {
         if (o == self || o == ignore) return false;
-        switch (o->getUserIndex()) {
-        case PhysicsWorld::kColliderObject:
-            // A collider's own object: its body, if any, is another object.
-            return MayCollide(*static_cast<const Collider*>(o->getUserPointer()));
-        case PhysicsWorld::kBodyObject:
-            if (const auto* b = static_cast<const Rigidbody*>(o->getUserPointer()); o == b->body()) {
-                for (const Collider* c : b->colliders())
-                    if (MayCollide(*c)) return true;
-                return false;
-            }
-            break;
-        default:
+        // A collider's own object: its body, if any, is another object.
+        if (const Collider* c = PhysicsWorld::OwnCollider(*o)) return MayCollide(*c);
+        const Rigidbody* b = PhysicsWorld::MadeFor(*o);
+        if (!b) return false;
+        if (o == b->body()) {
+            for (const Collider* c : b->colliders())
+                if (MayCollide(*c)) return true;
             return false;
         }
-        Collider* c = Physics::ColliderOf(o);
+        const Collider* c = Physics::ColliderOf(o);
         return c && MayCollide(*c);
     }
     // The collider a hit names.

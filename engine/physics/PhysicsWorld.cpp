@@ -808,16 +808,16 @@ void PhysicsWorld::ReadBack() {
 
 Rigidbody* PhysicsWorld::RigidbodyOf(const btCollisionObject* o) const {
     if (!o) return nullptr;
-    if (o->getUserIndex() == kBodyObject) return static_cast<Rigidbody*>(o->getUserPointer());
-    if (o->getUserIndex() == kColliderObject) return static_cast<Collider*>(o->getUserPointer())->body_;
+    if (Rigidbody* b = MadeFor(*o)) return b;
+    if (Collider* c = OwnCollider(*o)) return c->body_;
     return nullptr;
 }
 
 Collider* PhysicsWorld::ColliderOf(const btCollisionObject* o, int childIndex) const {
     if (!o) return nullptr;
-    if (o->getUserIndex() == kColliderObject) return static_cast<Collider*>(o->getUserPointer());
-    if (o->getUserIndex() != kBodyObject) return nullptr;
-    auto* b = static_cast<Rigidbody*>(o->getUserPointer());
+    if (Collider* c = OwnCollider(*o)) return c;
+    Rigidbody* b = MadeFor(*o);
+    if (!b) return nullptr;
     Collider* first = nullptr;
     for (Collider* c : b->colliders_) {
         if (!IsCompoundChild(*c)) continue;

@@ -43,6 +43,14 @@ class PhysicsWorld {
 public:
     // What a Bullet object's user index says it is.
     enum Kind : int { kForeign = 0, kColliderObject = 0x7b1c01, kBodyObject = 0x7b1c02 };
+    // What a Bullet object of ours stands for, read straight from it: the collider whose own object it is, or
+    // the body it was made for (null for other kinds). Inline: the queries' filters ask for every object.
+    static Collider* OwnCollider(const btCollisionObject& o) {
+        return o.getUserIndex() == kColliderObject ? static_cast<Collider*>(o.getUserPointer()) : nullptr;
+    }
+    static Rigidbody* MadeFor(const btCollisionObject& o) {
+        return o.getUserIndex() == kBodyObject ? static_cast<Rigidbody*>(o.getUserPointer()) : nullptr;
+    }
 
     static PhysicsWorld& Get();
     // A new run: no pairs, default gravity, layers and trigger queries.
