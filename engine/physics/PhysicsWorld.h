@@ -24,6 +24,11 @@ class Rigidbody;
 // what it found in the tree for as long as the tree stays as it was.
 class CountingBroadphase : public btDbvtBroadphase {
 public:
+    // A moved leaf is paired once per step, by the step's own search of the moving leaves against both
+    // trees, instead of against both trees at each move: bodies moved by code before the step and every
+    // awake body in it would otherwise each walk the whole tree as they move.
+    CountingBroadphase() { m_deferedcollide = true; }
+
     std::uint64_t changes() const { return changes_; }
 
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
