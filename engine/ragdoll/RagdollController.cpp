@@ -58,14 +58,14 @@ Quaternion Mul(const Quaternion& p, const Quaternion& q) {
 // atan(x) / x from x^2, for x^2 <= 1/16 (x up to 0.25): the Taylor series to x^10, whose next term is below
 // float precision there.
 float AtanOverX(float x2) {
-    return 1.0f +
-           x2 * (-1.0f / 3 + x2 * (1.0f / 5 + x2 * (-1.0f / 7 + x2 * (1.0f / 9 + x2 * (-1.0f / 11)))));
+    return 1.0f + x2 * (-1.0f / 3 + x2 * (1.0f / 5 + x2 * (-1.0f / 7 + x2 * (1.0f / 9 + x2 * (-1.0f / 11)))));
 }
 
-// The rotation as axis times angle (radians), along the shorter arc. The angle is 2 atan(s / w) for the vector
-// part's length s; up to about 28 degrees (the drives' usual errors and every step's turn of a target) it comes
-// from the series, without the square root or the arc tangent.
-Vector3 RotationVector(Quaternion q) {
+// The rotation as axis times angle (radians), along the shorter arc. The angle is 2 atan(s / w) for the
+// vector part's length s; up to about 28 degrees (the drives' usual errors and every step's turn of a target)
+// it comes from the series, without the square root or the arc tangent. Inlined, as StablePD: called out of
+// line, the vectors' trips through registers and the stack cost about as much as the arithmetic.
+[[gnu::always_inline]] inline Vector3 RotationVector(Quaternion q) {
     if (q.w < 0) q = Quaternion(-q.w, -q.x, -q.y, -q.z);
     const Vector3 v(q.x, q.y, q.z);
     const float s2 = glm::dot(v, v);
@@ -85,8 +85,9 @@ Vector3 RotationVector(Quaternion q) {
 // The acceleration that, applied over the step, leaves the body at the spring-damper's own next state:
 // `error` is toward the target now, `velocity` the body's own (relative) velocity, `velocityError` toward
 // the target's. `denominator` is the gains' 1 + damper dt + spring dt^2 (see Denominator).
-Vector3 StablePD(const Vector3& error, const Vector3& velocity, const Vector3& velocityError, float dt,
-                 const DriveGains& g, float denominator) {
+[[gnu::always_inline]] inline Vector3 StablePD(const Vector3& error, const Vector3& velocity,
+                                               const Vector3& velocityError, float dt, const DriveGains& g,
+                                               float denominator) {
     Vector3 a = (g.spring * (error - dt * velocity) + g.damper * velocityError) / denominator;
     // Bounded by its length, compared squared (a negative bound turns every acceleration around, as ever).
     const float len2 = glm::dot(a, a);
@@ -327,7 +328,8 @@ void RagdollController::ReadTargets(float dt) {
             Vector3 v = (p - rt.targetPosition) / dt;
             Vector3 w = RotationVector(Mul(q, rt.targetInverse)) / dt;
             rt.targetVelocity = glm::dot(v, v) > kMaxTargetSpeed * kMaxTargetSpeed ? Vector3(0, 0, 0) : v;
-            rt.targetAngularVelocity = glm::dot(w, w) > kMaxTargetSpin * kMaxTargetSpin ? Vector3(0, 0, 0) : w;
+            rt.targetAngularVelocity =
+                glm::dot(w, w) > kMaxTargetSpin * kMaxTargetSpin ? Vector3(0, 0, 0) : w;
         }
         rt.targetPosition = p;
         rt.targetRotation = q;
