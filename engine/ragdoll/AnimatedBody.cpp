@@ -175,12 +175,14 @@ void AnimatedBody::Pose(float dt) {
         Apply(GetUp(p->getUpProne(), p->getUpProgress()));
         return;
     }
-    BodyPose pose = Lerp(Stand(), Run(phase_), run_);
-    pose = Lerp(pose, Air(pose), air_);
+    // A blend or a flinch of weight 0 is left out: it would add zeros to angles none of which is -0, which
+    // leaves every bit as it was.
+    BodyPose pose = run_ != 0 ? Lerp(Stand(), Run(phase_), run_) : Stand();
+    if (air_ != 0) pose = Lerp(pose, Air(pose), air_);
     // A quick flinch in, a slower way back.
     const float attack = 0.25f * flinchTime;
     const float flinch = flinch_ < attack ? flinch_ / attack : 1 - (flinch_ - attack) / (flinchTime - attack);
-    AddFlinch(pose, Smooth(Mathf::Clamp01(flinch)));
+    if (const float w = Smooth(Mathf::Clamp01(flinch)); w != 0) AddFlinch(pose, w);
     Apply(pose);
 }
 

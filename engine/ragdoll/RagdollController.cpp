@@ -245,6 +245,8 @@ float RagdollController::PositionError(int i) const {
 }
 
 bool RagdollController::AnyPositionErrorAbove(float distance) const {
+    // Compared squared: no error is negative, so every one is above a negative distance.
+    const float bound = distance < 0 ? -1.0f : distance * distance;
     for (std::size_t i = 0; i < muscles_.size(); ++i) {
         const Rigidbody* rb = muscles_[i].rigidbody.get();
         if (!rb) {
@@ -253,7 +255,8 @@ bool RagdollController::AnyPositionErrorAbove(float distance) const {
         }
         const TargetRead* r = ReadTarget(i);
         const Vector3 body = rb->position();
-        if (Distance(body, r ? r->position : body) > distance) return true;
+        const Vector3 error = body - (r ? r->position : body);
+        if (glm::dot(error, error) > bound) return true;
     }
     return false;
 }
