@@ -291,12 +291,6 @@ float Dot(const Quaternion& a, const Quaternion& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
 }
 
-Quaternion Normalize(const Quaternion& q) {
-    float m = std::sqrt(Dot(q, q));
-    if (m < Mathf::Epsilon) return kIdentity;
-    return Quaternion(q.w / m, q.x / m, q.y / m, q.z / m);
-}
-
 float Angle(const Quaternion& a, const Quaternion& b) {
     float d = std::min(std::fabs(Dot(a, b)), 1.0f);
     return d > 1.0f - 1e-6f ? 0.0f : std::acos(d) * 2.0f * Mathf::Rad2Deg;

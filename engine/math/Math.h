@@ -110,7 +110,12 @@ Quaternion FromToRotation(const Vector3& from, const Vector3& to);
 inline Quaternion Inverse(const Quaternion& q) {
     return glm::conjugate(q);
 }
-Quaternion Normalize(const Quaternion& q);
+// Unit length, or the identity for a quaternion of length below Mathf::Epsilon.
+inline Quaternion Normalize(const Quaternion& q) {
+    const float m = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (m < Mathf::Epsilon) return kIdentity;
+    return Quaternion(q.w / m, q.x / m, q.y / m, q.z / m);
+}
 float Dot(const Quaternion& a, const Quaternion& b);
 // Angle in degrees between two rotations, [0, 180].
 float Angle(const Quaternion& a, const Quaternion& b);
