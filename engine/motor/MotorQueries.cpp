@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace tumblix {
 
@@ -56,8 +57,8 @@ struct RayCull {
     }
 };
 
-// The leaves of a tree whose volumes meet `box`, in the order btDbvt::collideTV reports them (its stack: the
-// second child is taken first), on a kept stack instead of its per-call allocation.
+// The leaves of a tree whose volumes meet `box`, on a kept stack instead of btDbvt::collideTV's per-call
+// allocation.
 template <class Leaf>
 void WalkLeaves(const btDbvtNode* root, const btDbvtVolume& box, std::vector<const btDbvtNode*>& stack,
                 Leaf&& leaf) {
@@ -349,29 +350,66 @@ const std::vector<const btDbvtProxy*>&
 CharacterMotor::Queries::Nearby(const btVector3& min, const btVector3& max, const Filter& f) {
     CountingBroadphase& tree = PhysicsWorld::Get().broadphase();
     const std::uint64_t layerChanges = GameObject::layerChangeCount();
-    if (nearbyTree == &tree && nearbyChanges == tree.changes() && nearbyLayers == layerChanges &&
+    // Every id so far has its bit.
+    const auto words = (static_cast<std::size_t>(tree.topId()) >> 6) + 1;
+    if (known.size() < words) known.resize(words, 0);
+    const auto byId = [](const btDbvtProxy* a, const btDbvtProxy* b) { return a->m_uniqueId < b->m_uniqueId; };
+    const auto keep = [&](const btDbvtProxy* p) {
+        const int id = p->m_uniqueId;
+        known[id >> 6] |= std::uint64_t(1) << (id & 63);
+        knownIds.push_back(id);
+        const Rigidbody* owner;
+        if (!f.Masked(static_cast<const btCollisionObject*>(p->m_clientObject), owner))
+            nearby.insert(std::upper_bound(nearby.begin(), nearby.end(), p, byId), p);
+        else if (owner)
+            masked.push_back({owner, owner->colliders().size()});
+    };
+    // The epoch first: a body of `masked` may be gone with its leaf.
+    if (nearbyTree == &tree && nearbyEpoch == tree.logEpoch() && nearbyLayers == layerChanges &&
         nearbyMask == f.layers && Inside(min, max, nearbyMin, nearbyMax) &&
         std::all_of(masked.begin(), masked.end(),
-                    [](const Masked& m) { return m.body->colliders().size() == m.colliders; }))
+                    [](const Masked& m) { return m.body->colliders().size() == m.colliders; })) {
+        const std::size_t count = tree.movedCount();
+        if (nearbySeen == count) return nearby;
+        const CountingBroadphase::Moved* moved = tree.moved();
+        std::uint64_t* bits = known.data();
+        // The box test on all three axes at once; the fourth lane (the id) is left out.
+        const __m128 lo = _mm_setr_ps(nearbyMin.x(), nearbyMin.y(), nearbyMin.z(), 0);
+        const __m128 hi = _mm_setr_ps(nearbyMax.x(), nearbyMax.y(), nearbyMax.z(), 0);
+        // Each leaf in the order its volume changed, so the last change of each decides. A leaf that came
+        // into the box is taken in; one in the list that left it is dropped (a left-out one stays left out).
+        // A leaf's volume now is within its last logged one, so no leaf in the box is missed.
+        for (std::size_t i = nearbySeen; i < count; ++i) {
+            const CountingBroadphase::Moved& m = moved[i];
+            const auto* v = reinterpret_cast<const __m128*>(&m); // min and id, max and the unused lane
+            const __m128 in = _mm_and_ps(_mm_cmple_ps(v[0], hi), _mm_cmpge_ps(v[1], lo));
+            const bool meets = (_mm_movemask_ps(in) & 7) == 7;
+            if (meets == bool((bits[m.id >> 6] >> (m.id & 63)) & 1u)) continue;
+            const btDbvtProxy* p = tree.movedProxy(i);
+            if (meets) {
+                keep(p);
+            } else if (auto it = std::find(nearby.begin(), nearby.end(), p); it != nearby.end()) {
+                nearby.erase(it);
+                bits[m.id >> 6] &= ~(std::uint64_t(1) << (m.id & 63));
+            }
+        }
+        nearbySeen = count;
         return nearby;
+    }
     const btVector3 reach(kNearbyReach, kNearbyReach, kNearbyReach);
     nearbyMin = min - reach;
     nearbyMax = max + reach;
     nearbyTree = &tree;
-    nearbyChanges = tree.changes();
-    nearby.clear();
-    // The sets in the order the broadphase's own queries walk them.
-    const btDbvtVolume box = btDbvtVolume::FromMM(nearbyMin, nearbyMax);
+    nearbyEpoch = tree.logEpoch();
+    nearbySeen = tree.movedCount();
     nearbyLayers = layerChanges;
     nearbyMask = f.layers;
+    for (int id : knownIds)
+        known[id >> 6] = 0;
+    knownIds.clear();
+    nearby.clear();
     masked.clear();
-    const auto keep = [&](const btDbvtProxy* p) {
-        const Rigidbody* owner;
-        if (!f.Masked(static_cast<const btCollisionObject*>(p->m_clientObject), owner))
-            nearby.push_back(p);
-        else if (owner)
-            masked.push_back({owner, owner->colliders().size()});
-    };
+    const btDbvtVolume box = btDbvtVolume::FromMM(nearbyMin, nearbyMax);
     WalkLeaves(tree.m_sets[0].m_root, box, stack, keep);
     WalkLeaves(tree.m_sets[1].m_root, box, stack, keep);
     return nearby;

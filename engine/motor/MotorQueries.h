@@ -32,10 +32,13 @@ struct CharacterMotor::Queries {
     std::vector<Collider*> touched; // reused by the discrete collision events
     std::vector<Collider*> struck;  // reused by penetration recovery
 
-    // The tree's leaves in a box about the motor, in the tree's own order, kept while the tree's shape
-    // stays as it was: the queries of one step then test these instead of walking the whole tree each.
-    // In that order the same objects are tested in the same order as a world query tests them, so each
-    // query finds exactly what the world query would.
+    // The tree's leaves in a box about the motor, kept for as long as the motor stays in the box: the
+    // queries of a step then test these instead of walking the whole tree each. The broadphase's log of
+    // moved leaves brings the list up to date (those that came into the box are added, those gone from it
+    // dropped), so the trees are walked again only when a query leaves the box or the log starts anew.
+    // The leaves are in the order the broadphase made them (their unique ids): the same objects are tested
+    // as a world query would test, and where two hits are equally near the older object's is found, whatever
+    // the trees' layout.
     // Left out are the leaves that the motor's layer mask alone rules out (its own ragdoll's, mostly): a
     // collider on a masked layer, or a body whose every collider is on one. Layers are the filter's first
     // test, so nothing else could let these through while the layers, the mask and those bodies' colliders
@@ -43,7 +46,8 @@ struct CharacterMotor::Queries {
     std::vector<const btDbvtProxy*> nearby;
     btVector3 nearbyMin{0, 0, 0}, nearbyMax{0, 0, 0};
     const void* nearbyTree = nullptr;
-    std::uint64_t nearbyChanges = 0;
+    std::uint64_t nearbyEpoch = 0;
+    std::size_t nearbySeen = 0;     // the broadphase's log read up to here
     std::uint64_t nearbyLayers = 0; // GameObject::layerChangeCount() when gathered
     std::uint32_t nearbyMask = 0;
     struct Masked {
@@ -51,6 +55,8 @@ struct CharacterMotor::Queries {
         std::size_t colliders;
     };
     std::vector<Masked> masked;           // the bodies left out, with how many colliders they had
+    std::vector<std::uint64_t> known;     // bits by proxy id: in `nearby`, or left out
+    std::vector<int> knownIds;            // the ids whose bits were set since the last walk
     std::vector<const btDbvtNode*> stack; // the tree walk's, kept between walks
     struct Filter;
     const std::vector<const btDbvtProxy*>& Nearby(const btVector3& min, const btVector3& max,

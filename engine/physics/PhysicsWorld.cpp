@@ -101,36 +101,53 @@ Side SideOf(const btCollisionObject* o) {
 
 } // namespace
 
+// A few steps' worth of moves in a busy room; past it, keepers walk the trees again.
+constexpr std::size_t kMovedCap = 16384;
+
+CountingBroadphase::CountingBroadphase() : moved_(kMovedCap), movedProxies_(kMovedCap) {
+    m_deferedcollide = true;
+}
+
+void CountingBroadphase::Log(const btDbvtProxy* proxy) {
+    if (count_ == kMovedCap) Restart();
+    const btVector3 &lo = proxy->leaf->volume.Mins(), &hi = proxy->leaf->volume.Maxs();
+    moved_[count_] = {{lo.x(), lo.y(), lo.z()}, proxy->m_uniqueId, {hi.x(), hi.y(), hi.z()}, 0};
+    movedProxies_[count_++] = proxy;
+}
+
+void CountingBroadphase::Restart() {
+    ++epoch_;
+    count_ = 0;
+}
+
 btBroadphaseProxy* CountingBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
                                                    int shapeType, void* userPtr, int collisionFilterGroup,
                                                    int collisionFilterMask, btDispatcher* dispatcher) {
-    ++changes_;
-    return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
-                                         collisionFilterMask, dispatcher);
+    btBroadphaseProxy* proxy = btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr,
+                                                             collisionFilterGroup, collisionFilterMask, dispatcher);
+    topId_ = std::max(topId_, proxy->m_uniqueId);
+    Log(static_cast<btDbvtProxy*>(proxy));
+    return proxy;
 }
 
 void CountingBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-    ++changes_;
+    Restart();
     btDbvtBroadphase::destroyProxy(proxy, dispatcher);
 }
 
 void CountingBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                                  btDispatcher* dispatcher) {
-    // A box that still fits its leaf's fattened volume leaves the tree as it was: the common case for bodies
-    // that move little. Every other move of a leaf is an update done, or takes it out of the fixed set.
-    const bool fixed = static_cast<btDbvtProxy*>(proxy)->stage == STAGECOUNT;
+    // A box that still fits its leaf's fattened volume leaves the volume as it was: the common case for
+    // bodies that move little. Every other move of a leaf is an update done, or takes it out of the fixed set.
+    auto* p = static_cast<btDbvtProxy*>(proxy);
+    const bool fixed = p->stage == STAGECOUNT;
     const unsigned done = m_updates_done;
     btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
-    if (fixed || m_updates_done != done) ++changes_;
-}
-
-void CountingBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
-    ++changes_; // rebalances the trees and moves resting leaves to the fixed set
-    btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+    if (fixed || m_updates_done != done) Log(p);
 }
 
 void CountingBroadphase::resetPool(btDispatcher* dispatcher) {
-    ++changes_;
+    Restart();
     btDbvtBroadphase::resetPool(dispatcher);
 }
 

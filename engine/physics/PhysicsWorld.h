@@ -20,16 +20,35 @@ class Component;
 class Collider;
 class Rigidbody;
 
-// Counts changes to the tree's shape (leaves added, removed, moved or rebalanced), so that a query may keep
-// what it found in the tree for as long as the tree stays as it was.
+// Logs the leaves whose volumes changed, so that a query that keeps the leaves it found in a box may bring
+// them up to date from the log instead of walking the trees again.
+// A leaf's volume changes where a leaf is made, and where setAabb updates it (out of its fattened volume, or
+// out of the fixed set); each of these is logged with the volume it got. Nothing else grows a volume: the
+// step's move of resting leaves to the fixed set shrinks each to its own box (which its fattened volume
+// holds), and rebalancing moves no leaf's volume. A leaf destroyed (or the pool reset) starts a new log, as
+// a kept leaf may be gone; so does a log grown past its cap.
 class CountingBroadphase : public btDbvtBroadphase {
 public:
     // A moved leaf is paired once per step, by the step's own search of the moving leaves against both
     // trees, instead of against both trees at each move: bodies moved by code before the step and every
     // awake body in it would otherwise each walk the whole tree as they move.
-    CountingBroadphase() { m_deferedcollide = true; }
+    CountingBroadphase();
 
-    std::uint64_t changes() const { return changes_; }
+    // A leaf's new volume and its proxy's m_uniqueId; its proxy is movedProxy() at the same place.
+    struct alignas(16) Moved {
+        float min[3];
+        int id;
+        float max[3];
+        int unused;
+    };
+    // What is kept from an older log must be found again in the trees.
+    std::uint64_t logEpoch() const { return epoch_; }
+    // In the order the volumes changed; a leaf changed twice is in it twice, the later the current one.
+    const Moved* moved() const { return moved_.data(); }
+    const btDbvtProxy* movedProxy(std::size_t i) const { return movedProxies_[i]; }
+    std::size_t movedCount() const { return count_; }
+    // The highest m_uniqueId given to a proxy so far.
+    int topId() const { return topId_; }
 
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                    void* userPtr, int collisionFilterGroup, int collisionFilterMask,
@@ -37,11 +56,17 @@ public:
     void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* dispatcher) override;
-    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
     void resetPool(btDispatcher* dispatcher) override;
 
 private:
-    std::uint64_t changes_ = 0;
+    void Log(const btDbvtProxy* proxy);
+    void Restart();
+    std::uint64_t epoch_ = 0;
+    // Their cap's worth, made once.
+    std::vector<Moved> moved_;
+    std::vector<const btDbvtProxy*> movedProxies_;
+    std::size_t count_ = 0;
+    int topId_ = 0;
 };
 
 class PhysicsWorld {
