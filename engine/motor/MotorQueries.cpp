@@ -376,23 +376,21 @@ CharacterMotor::Queries::Nearby(const btVector3& min, const btVector3& max, cons
         // The box test on all three axes at once; the fourth lane (the id) is left out.
         const __m128 lo = _mm_setr_ps(nearbyMin.x(), nearbyMin.y(), nearbyMin.z(), 0);
         const __m128 hi = _mm_setr_ps(nearbyMax.x(), nearbyMax.y(), nearbyMax.z(), 0);
-        // Each leaf in the order its volume changed, so the last change of each decides. A leaf that came
-        // into the box is taken in; one in the list that left it is dropped (a left-out one stays left out).
-        // A leaf's volume now is within its last logged one, so no leaf in the box is missed.
+        // A leaf's volume now is within its last logged one, so no leaf come into the box is missed.
         for (std::size_t i = nearbySeen; i < count; ++i) {
             const CountingBroadphase::Moved& m = moved[i];
             const auto* v = reinterpret_cast<const __m128*>(&m); // min and id, max and the unused lane
             const __m128 in = _mm_and_ps(_mm_cmple_ps(v[0], hi), _mm_cmpge_ps(v[1], lo));
-            const bool meets = (_mm_movemask_ps(in) & 7) == 7;
-            if (meets == bool((bits[m.id >> 6] >> (m.id & 63)) & 1u)) continue;
-            const btDbvtProxy* p = tree.movedProxy(i);
-            if (meets) {
-                keep(p);
-            } else if (auto it = std::find(nearby.begin(), nearby.end(), p); it != nearby.end()) {
-                nearby.erase(it);
-                bits[m.id >> 6] &= ~(std::uint64_t(1) << (m.id & 63));
-            }
+            if ((_mm_movemask_ps(in) & 7) != 7) continue;
+            if (!((bits[m.id >> 6] >> (m.id & 63)) & 1u)) keep(tree.movedProxy(i));
         }
+        // Those gone from it (a left-out one stays left out).
+        const btDbvtVolume box = btDbvtVolume::FromMM(nearbyMin, nearbyMax);
+        std::erase_if(nearby, [&](const btDbvtProxy* p) {
+            if (Intersect(p->leaf->volume, box)) return false;
+            known[p->m_uniqueId >> 6] &= ~(std::uint64_t(1) << (p->m_uniqueId & 63));
+            return true;
+        });
         nearbySeen = count;
         return nearby;
     }
