@@ -56,7 +56,7 @@ Transform::~Transform() {
 
 void Transform::Touch() {
     version_ = ++transformCounter;
-    MarkStale();
+    if (!stale_ || rearmed_) MarkStale();
 }
 
 void Transform::MarkStale() {
@@ -73,8 +73,9 @@ void Transform::MarkStale() {
     stale_ = true;
     for (TransformWatch* w = watches_; w; w = w->next_)
         w->Moved();
+    // A child already stale and not read since has nothing to mark: passed over without the call.
     for (Transform* c : children_)
-        c->MarkStale();
+        if (!c->stale_ || c->rearmed_) c->MarkStale();
 }
 
 void Transform::Recompute() const {
