@@ -55,14 +55,29 @@ Quaternion Mul(const Quaternion& p, const Quaternion& q) {
     return out;
 }
 
-// The rotation as axis times angle (radians), along the shorter arc.
-Vector3 RotationVector(Quaternion q) {
+// atan(x) / x from x^2, for x^2 <= 1/16 (x up to 0.25): the Taylor series to x^10, whose next term is below
+// float precision there.
+float AtanOverX(float x2) {
+    return 1.0f + x2 * (-1.0f / 3 + x2 * (1.0f / 5 + x2 * (-1.0f / 7 + x2 * (1.0f / 9 + x2 * (-1.0f / 11)))));
+}
+
+// The rotation as axis times angle (radians), along the shorter arc. The angle is 2 atan(s / w) for the
+// vector part's length s; up to about 28 degrees (the drives' usual errors and every step's turn of a target)
+// it comes from the series, without the square root or the arc tangent. Inlined, as StablePD: called out of
+// line, the vectors' trips through registers and the stack cost about as much as the arithmetic.
+[[gnu::always_inline]] inline Vector3 RotationVector(Quaternion q) {
     if (q.w < 0) q = Quaternion(-q.w, -q.x, -q.y, -q.z);
     const Vector3 v(q.x, q.y, q.z);
-    const float s = glm::length(v);
-    if (s < 1e-6f) return v * 2.0f;
+    const float s2 = glm::dot(v, v);
+    if (s2 < 1e-12f) return v * 2.0f;
+    if (q.w > 0) {
+        const float invW = 1.0f / q.w;
+        const float x2 = s2 * invW * invW; // tan^2 of half the angle
+        if (x2 <= 1.0f / 16) return v * (2.0f * invW * AtanOverX(x2));
+    }
     // For w > 0, atan2(s, w) is atan(s / w), which is how the C library works it out, less its case analysis
     // (the same bits); w = +-0 (half a turn) keeps atan2.
+    const float s = std::sqrt(s2);
     const float angle = 2.0f * (q.w > 0 ? std::atan(s / q.w) : std::atan2(s, q.w));
     return v * (angle / s);
 }
@@ -70,11 +85,14 @@ Vector3 RotationVector(Quaternion q) {
 // The acceleration that, applied over the step, leaves the body at the spring-damper's own next state:
 // `error` is toward the target now, `velocity` the body's own (relative) velocity, `velocityError` toward
 // the target's. `denominator` is the gains' 1 + damper dt + spring dt^2 (see Denominator).
-Vector3 StablePD(const Vector3& error, const Vector3& velocity, const Vector3& velocityError, float dt,
-                 const DriveGains& g, float denominator) {
+[[gnu::always_inline]] inline Vector3 StablePD(const Vector3& error, const Vector3& velocity,
+                                               const Vector3& velocityError, float dt, const DriveGains& g,
+                                               float denominator) {
     Vector3 a = (g.spring * (error - dt * velocity) + g.damper * velocityError) / denominator;
-    const float len = glm::length(a);
-    if (len > g.maxAcceleration && len > 0) a *= g.maxAcceleration / len;
+    // Bounded by its length, compared squared (a negative bound turns every acceleration around, as ever).
+    const float len2 = glm::dot(a, a);
+    if (len2 > 0 && (g.maxAcceleration < 0 || len2 > g.maxAcceleration * g.maxAcceleration))
+        a *= g.maxAcceleration / std::sqrt(len2);
     return a;
 }
 
@@ -309,8 +327,9 @@ void RagdollController::ReadTargets(float dt) {
         if (rt.seen) {
             Vector3 v = (p - rt.targetPosition) / dt;
             Vector3 w = RotationVector(Mul(q, rt.targetInverse)) / dt;
-            rt.targetVelocity = glm::length(v) > kMaxTargetSpeed ? Vector3(0, 0, 0) : v;
-            rt.targetAngularVelocity = glm::length(w) > kMaxTargetSpin ? Vector3(0, 0, 0) : w;
+            rt.targetVelocity = glm::dot(v, v) > kMaxTargetSpeed * kMaxTargetSpeed ? Vector3(0, 0, 0) : v;
+            rt.targetAngularVelocity =
+                glm::dot(w, w) > kMaxTargetSpin * kMaxTargetSpin ? Vector3(0, 0, 0) : w;
         }
         rt.targetPosition = p;
         rt.targetRotation = q;
