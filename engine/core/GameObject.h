@@ -42,7 +42,7 @@ private:
 
 // Position, rotation and scale relative to the parent; world values are composed through the parents and
 // kept until this transform or one of its parents changes.
-class Transform {
+class alignas(64) Transform {
 public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
     Transform(const Transform&) = delete;
@@ -128,22 +128,25 @@ private:
     }
     void Recompute() const;
     std::uint64_t StaleVersion() const;
-    GameObject* owner_;
+    // Laid out by use: the first cache line holds what a walk up the chain reads of each parent (point
+    // transforms, recomputes, stale marks), the second what marking and version reads add, the third the
+    // kept world pose.
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
     Vector3 localPosition_{0, 0, 0};
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1, 1, 1};
-    std::uint64_t version_ = 0;
     // The world values as the parent chain composes them, bit for bit.
     mutable bool stale_ = true;
     // Stale, but its version was read since it went stale: the next change tells the watches again.
     mutable bool rearmed_ = false;
+    std::uint64_t version_ = 0;
+    std::vector<Transform*> children_;
+    TransformWatch* watches_ = nullptr;
+    mutable std::uint64_t worldVersion_ = 0;
+    GameObject* owner_;
     mutable Vector3 worldPosition_{0, 0, 0};
     mutable Quaternion worldRotation_{1, 0, 0, 0};
     mutable Vector3 worldScale_{1, 1, 1};
-    mutable std::uint64_t worldVersion_ = 0;
-    TransformWatch* watches_ = nullptr;
 };
 
 class GameObject : public Object {

@@ -59,9 +59,12 @@ bool SamePose(const btTransform& a, const btTransform& b) {
            std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1) < 1e-7f;
 }
 
-// A NaN pose would corrupt the broadphase tree for every object.
+// A NaN pose would corrupt the broadphase tree for every object. The basis is looked at as it is (a
+// non-finite rotation makes a non-finite basis), without turning it back into a quaternion.
 bool Finite(const btTransform& t, const GameObject& g) {
-    const bool ok = IsFinite(FromBt(t.getOrigin())) && IsFinite(FromBt(t.getRotation()));
+    const btMatrix3x3& m = t.getBasis();
+    const bool ok = IsFinite(FromBt(t.getOrigin())) && IsFinite(FromBt(m[0])) && IsFinite(FromBt(m[1])) &&
+                    IsFinite(FromBt(m[2]));
     if (!ok) Debug::LogError("Physics: " + g.name() + " has a non-finite pose; physics keeps its last one");
     return ok;
 }
@@ -148,11 +151,15 @@ void CountingBroadphase::resetPool(btDispatcher* dispatcher) {
     btDbvtBroadphase::resetPool(dispatcher);
 }
 
+// Only an unnoted one has anything to do: one already listed, or being written by the world itself, is
+// passed over before the world is looked up.
 void Rigidbody::MoveNote::Moved() {
+    if (body->note_ != kUnnoted) return;
     if (auto* w = PhysicsWorld::Existing()) w->NoteMoved(*body);
 }
 
 void Collider::MoveNote::Moved() {
+    if (collider->note_ != kUnnoted) return;
     if (auto* w = PhysicsWorld::Existing()) w->NoteMoved(*collider);
 }
 
@@ -686,16 +693,20 @@ void PhysicsWorld::PushBody(Rigidbody& rb) {
     Transform& t = b->transform();
     const std::uint64_t v = t.version();
     const bool moved = v != b->syncedVersion_;
-    if (moved && !Finite(ObjectPose(t), b->gameObject())) {
-        b->syncedVersion_ = v;
-        b->movePosition_.reset();
-        b->moveRotation_.reset();
-        return;
+    btTransform pose;
+    if (moved) {
+        pose = ObjectPose(t);
+        if (!Finite(pose, b->gameObject())) {
+            b->syncedVersion_ = v;
+            b->movePosition_.reset();
+            b->moveRotation_.reset();
+            return;
+        }
     }
     if (b->isKinematic_) {
         btTransform current = body.getWorldTransform();
         if (moved) {
-            current = ObjectPose(t);
+            current = pose;
             body.setWorldTransform(current);
             body.setInterpolationWorldTransform(current);
         }
@@ -713,7 +724,8 @@ void PhysicsWorld::PushBody(Rigidbody& rb) {
         }
         if (moved || b->movePosition_ || b->moveRotation_) UpdateBox(body);
     } else {
-        if (b->movePosition_ || b->moveRotation_) {
+        const bool placed = b->movePosition_ || b->moveRotation_;
+        if (placed) {
             Vector3 p = b->movePosition_.value_or(t.position());
             Quaternion q = b->moveRotation_.value_or(t.rotation());
             b->movePosition_.reset();
@@ -721,7 +733,7 @@ void PhysicsWorld::PushBody(Rigidbody& rb) {
             t.SetPositionAndRotation(p, q);
         }
         if (t.version() != b->syncedVersion_) {
-            const btTransform pose = ObjectPose(t);
+            if (placed || !moved) pose = ObjectPose(t);
             body.setWorldTransform(pose);
             body.setInterpolationWorldTransform(pose);
             body.activate(true);
@@ -805,8 +817,12 @@ void PhysicsWorld::ReadBack() {
         b->moveRotation_.reset();
         if (!moved) continue;
         const btTransform& pose = body.getWorldTransform();
-        // Its own write is handled below: it need not go on the moved list.
+        // Its own write is handled below: it need not go on the moved list, nor need the shapes riding on
+        // the body's own object.
         b->note_ = kTaken;
+        for (Collider* c : b->colliders_)
+            if (c->note_ == kUnnoted && &c->gameObject() == &b->gameObject() && IsCompoundChild(*c))
+                c->note_ = kTaken;
         b->transform().SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
         written.push_back(b);
     }
@@ -816,9 +832,10 @@ void PhysicsWorld::ReadBack() {
         b->note_ = kUnnoted;
         // Shapes riding on the body's own object moved with it: nothing to push or rescale next time.
         for (Collider* c : b->colliders_)
-            if (&c->gameObject() == &b->gameObject() && IsCompoundChild(*c)) {
+            if (c->note_ == kTaken || (c->note_ == kListed && &c->gameObject() == &b->gameObject() &&
+                                       IsCompoundChild(*c))) {
                 c->syncedVersion_ = b->syncedVersion_;
-                if (c->note_ == kListed) c->note_ = kUnnoted;
+                c->note_ = kUnnoted;
             }
     }
 }
