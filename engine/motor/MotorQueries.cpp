@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <xmmintrin.h>
 
 namespace tumblix {
@@ -197,8 +198,10 @@ struct CharacterMotor::Queries::Filter {
     std::uint32_t layers;
 
     Filter(CharacterMotor& m, const Rigidbody* ignoring)
-        : motor(&m), self(m.body_ ? m.body_->body() : nullptr), ignore(ignoring ? ignoring->body() : nullptr),
-          ignoreBody(ignoring), capsule(m.capsule_.get()), body(m.body_.get()), layers(m.layerMask_) {}
+        : motor(&m), self(nullptr), ignore(ignoring ? ignoring->body() : nullptr), ignoreBody(ignoring),
+          capsule(m.capsule_.get()), body(m.body_.get()), layers(m.layerMask_) {
+        if (body) self = body->body();
+    }
 
     // CharacterMotor::ColliderMayCollide, the layer first: it rules out most of what is near.
     bool LayerPasses(const Collider& c) const { return (layers >> (c.gameObject().layer() & 31)) & 1u; }
@@ -358,8 +361,11 @@ CharacterMotor::Queries::Nearby(const btVector3& min, const btVector3& max, cons
         const int id = p->m_uniqueId;
         known[id >> 6] |= std::uint64_t(1) << (id & 63);
         knownIds.push_back(id);
+        // The motor's own body: every query's filter turns it away first.
+        const auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+        if (o == f.self) return;
         const Rigidbody* owner;
-        if (!f.Masked(static_cast<const btCollisionObject*>(p->m_clientObject), owner))
+        if (!f.Masked(o, owner))
             nearby.insert(std::upper_bound(nearby.begin(), nearby.end(), p, byId), p);
         else if (owner)
             masked.push_back({owner, owner->colliders().size()});
@@ -445,14 +451,16 @@ bool CharacterMotor::Queries::Sweep(CharacterMotor& m, const Vector3& position, 
     btVector3 lo = from.getOrigin(), hi = from.getOrigin();
     lo.setMin(to.getOrigin());
     hi.setMax(to.getOrigin());
-    const RayCull cull(from.getOrigin(), to.getOrigin(), true);
+    // Made for the first leaf that gets this far.
+    std::optional<RayCull> cull;
     const PathBox path(lo + castMin, hi + castMax);
     for (const btDbvtProxy* p : Nearby(lo + castMin, hi + castMax, f)) {
         // The cheap tests first; the order of pure tests changes nothing.
         if (!path.Meets(p->leaf->volume)) continue;
         auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
         if (!f.Object(o)) continue;
-        if (!cull.Passes(p->leaf->volume, castMin, castMax)) continue;
+        if (!cull) cull.emplace(from.getOrigin(), to.getOrigin(), true);
+        if (!cull->Passes(p->leaf->volume, castMin, castMax)) continue;
         if (cb.m_closestHitFraction == btScalar(0.f)) break;
         btScalar fraction;
         btVector3 normal, point;
@@ -486,14 +494,15 @@ bool CharacterMotor::Queries::Ray(CharacterMotor& m, const Vector3& origin, cons
     btVector3 lo = from, hi = from;
     lo.setMin(to);
     hi.setMax(to);
-    const RayCull cull(from, to, false);
+    std::optional<RayCull> cull;
     const btVector3 zero(0, 0, 0);
     const PathBox path(lo, hi);
     for (const btDbvtProxy* p : Nearby(lo, hi, f)) {
         if (!path.Meets(p->leaf->volume)) continue;
         auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
         if (!f.Object(o)) continue;
-        if (!cull.Passes(p->leaf->volume, zero, zero)) continue;
+        if (!cull) cull.emplace(from, to, false);
+        if (!cull->Passes(p->leaf->volume, zero, zero)) continue;
         if (cb.m_closestHitFraction == btScalar(0.f)) break;
         btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(), o->getWorldTransform(),
                                         cb);

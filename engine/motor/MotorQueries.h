@@ -39,10 +39,10 @@ struct CharacterMotor::Queries {
     // The leaves are in the order the broadphase made them (their unique ids): the same objects are tested
     // as a world query would test, and where two hits are equally near the older object's is found, whatever
     // the trees' layout.
-    // Left out are the leaves that the motor's layer mask alone rules out (its own ragdoll's, mostly): a
-    // collider on a masked layer, or a body whose every collider is on one. Layers are the filter's first
-    // test, so nothing else could let these through while the layers, the mask and those bodies' colliders
-    // stay as they were; the list is gathered again when they do not.
+    // Left out are the motor's own body, and the leaves that the motor's layer mask alone rules out (its own
+    // ragdoll's, mostly): a collider on a masked layer, or a body whose every collider is on one. Layers are
+    // the filter's first test, so nothing else could let these through while the layers, the mask and those
+    // bodies' colliders stay as they were; the list is gathered again when they do not.
     std::vector<const btDbvtProxy*> nearby;
     btVector3 nearbyMin{0, 0, 0}, nearbyMax{0, 0, 0};
     const void* nearbyTree = nullptr;
