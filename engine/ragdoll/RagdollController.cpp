@@ -205,7 +205,9 @@ int RagdollController::rootMuscle() const {
     return -1;
 }
 
-const RagdollController::TargetRead* RagdollController::ReadTarget(std::size_t i) const {
+// Inlined into its callers (all in this file): a kept read is a few loads and compares, less than the call.
+[[gnu::always_inline]] inline const RagdollController::TargetRead*
+RagdollController::ReadTarget(std::size_t i) const {
     const Muscle& m = muscles_[i];
     GameObject* target = m.target.get();
     if (!target) return nullptr;
