@@ -445,7 +445,7 @@ void RagdollController::DropJoints() {
     joints_.clear();
 }
 
-bool RagdollController::DriveMuscle(std::size_t index, const StepWeights& sw) {
+inline bool RagdollController::DriveMuscle(std::size_t index, const StepWeights& sw) {
     const Muscle& m = muscles_[index];
     const Runtime& rt = runtime_[index];
     btRigidBody& b = *bodies_[index];

@@ -122,7 +122,8 @@ private:
         float pin, muscle, dt, pinDenominator, muscleDenominator;
     };
     // Returns whether it drove the muscle (its body and its parent's want waking).
-    bool DriveMuscle(std::size_t index, const StepWeights& w);
+    // Inlined into StepDrives, its one caller.
+    [[gnu::always_inline]] inline bool DriveMuscle(std::size_t index, const StepWeights& w);
 
     std::vector<Muscle> muscles_;
     std::vector<Runtime> runtime_;
