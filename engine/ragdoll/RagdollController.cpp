@@ -305,16 +305,9 @@ void RagdollController::StepDrives(float dt) {
             woken_[i] = 1;
             if (const int p = muscles_[i].parent; p >= 0) woken_[static_cast<std::size_t>(p)] = 1;
         }
-    // Waking is the same whichever drive asks first, and once is enough. An awake body only has its
-    // deactivation clock put back, which is all that activate(true) would do to it.
+    // Waking is the same whichever drive asks first, and once is enough.
     for (std::size_t i = 0; i < n; ++i)
-        if (woken_[i]) {
-            btRigidBody* b = bodies_[i];
-            if (b->getActivationState() == ACTIVE_TAG)
-                b->setDeactivationTime(0);
-            else
-                b->activate(true);
-        }
+        if (woken_[i]) bodies_[i]->activate(true);
 }
 
 void RagdollController::ReadTargets(float dt) {
