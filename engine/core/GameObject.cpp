@@ -240,8 +240,8 @@ void Transform::SetLocalScale(const Vector3& s) {
     Touch();
 }
 
-// Both walk the chain in a loop (the point stays in registers, the next parent is fetched while this one's
-// arithmetic runs), with the arithmetic of one level after another exactly as before.
+// Walks the chain in a loop (the point stays in registers, the next parent is fetched while this one's
+// arithmetic runs), one level after another.
 Vector3 Transform::TransformPoint(const Vector3& p) const {
     Vector3 q = p;
     for (const Transform* t = this; t; t = t->parent_)
@@ -250,23 +250,8 @@ Vector3 Transform::TransformPoint(const Vector3& p) const {
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
-    // From the root down. A child of a root (the common case) needs no gathering of its chain; a chain
-    // deeper than the kept part hands its top to a recursive call.
-    const auto level = [](const Transform& t, const Vector3& q) {
-        return SafeDivide(glm::inverse(t.localRotation_) * (q - t.localPosition_), t.localScale_);
-    };
-    if (!parent_) return level(*this, p);
-    if (!parent_->parent_) return level(*this, level(*parent_, p));
-    constexpr int kKept = 16;
-    const Transform* chain[kKept];
-    int n = 0;
-    const Transform* t = this;
-    for (; t && n < kKept; t = t->parent_)
-        chain[n++] = t;
-    Vector3 q = t ? t->InverseTransformPoint(p) : p;
-    while (n > 0)
-        q = level(*chain[--n], q);
-    return q;
+    const Vector3 q = parent_ ? parent_->InverseTransformPoint(p) : p;
+    return SafeDivide(glm::inverse(localRotation_) * (q - localPosition_), localScale_);
 }
 
 void Transform::SetPosition(const Vector3& p) {
