@@ -175,13 +175,21 @@ void PhysicsWorld::NoteMoved(Collider& c) {
     movedColliders_.push_back(&c);
 }
 
+bool PhysicsWorld::RidesOn(const Collider& c, const Rigidbody& b) {
+    return &c.gameObject() == &b.gameObject() && IsCompoundChild(c);
+}
+
+void PhysicsWorld::TakeRiders(Rigidbody& b) {
+    for (Collider* c : b.colliders_)
+        if (c->note_ == kUnnoted && RidesOn(*c, b)) c->note_ = kTaken;
+}
+
 void PhysicsWorld::PlaceKinematic(Rigidbody& b, const Vector3& p, const Quaternion& q) {
     // What the next sync would do for the body and the shapes riding on its object is done here: their notes
     // are handled, and a shape with a change of its own still waiting keeps its note.
     Transform& t = b.transform();
     b.note_ = kTaken;
-    for (Collider* c : b.colliders_)
-        if (c->note_ == kUnnoted && &c->gameObject() == &b.gameObject() && IsCompoundChild(*c)) c->note_ = kTaken;
+    TakeRiders(b);
     t.SetPositionAndRotation(p, q);
     b.movePosition_.reset();
     b.moveRotation_.reset();
@@ -820,9 +828,7 @@ void PhysicsWorld::ReadBack() {
         // Its own write is handled below: it need not go on the moved list, nor need the shapes riding on
         // the body's own object.
         b->note_ = kTaken;
-        for (Collider* c : b->colliders_)
-            if (c->note_ == kUnnoted && &c->gameObject() == &b->gameObject() && IsCompoundChild(*c))
-                c->note_ = kTaken;
+        TakeRiders(*b);
         b->transform().SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
         written.push_back(b);
     }
@@ -832,8 +838,7 @@ void PhysicsWorld::ReadBack() {
         b->note_ = kUnnoted;
         // Shapes riding on the body's own object moved with it: nothing to push or rescale next time.
         for (Collider* c : b->colliders_)
-            if (c->note_ == kTaken || (c->note_ == kListed && &c->gameObject() == &b->gameObject() &&
-                                       IsCompoundChild(*c))) {
+            if (c->note_ == kTaken || (c->note_ == kListed && RidesOn(*c, *b))) {
                 c->syncedVersion_ = b->syncedVersion_;
                 c->note_ = kUnnoted;
             }
