@@ -96,6 +96,10 @@ def on_stop_signal(signum, _frame):
     raise Stopped(signum)
 
 
+# How many numbers the relay tries before the run gives up on a backend port.
+RELAY_PORT_PICKS = 16
+
+
 def tail(path, lines=20):
     try:
         with open(path, encoding="utf-8", errors="replace") as f:
@@ -236,31 +240,47 @@ def main():
     server = None
     relay = None
     relay_socket = None
-    if args.server_net_loss or args.server_net_duplicate:
-        # The clients' datagrams go through a lossy relay; its UDP port number is also the backend's TCP port,
-        # so that one HOST:PORT still names both for the clients.
-        relay_socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        relay_socket.bind(("127.0.0.1", 0))
-        server_cmd += ["--http-port", str(relay_socket.getsockname()[1])]
+    relayed = bool(args.server_net_loss or args.server_net_duplicate)
     signal.signal(signal.SIGTERM, on_stop_signal)
     signal.signal(signal.SIGINT, on_stop_signal)
     try:
-        server = subprocess.Popen(server_cmd, stdout=server_log, stderr=subprocess.STDOUT)
-
         def server_failed(what):
             print("error: the room server %s %s; the last lines of its log (%s):\n%s" %
                   (args.server, what, server_log_path, tail(server_log_path)), end="", flush=True)
 
-        # It says it is listening once its rooms and its backend are both up.
-        port = None
-        listen_deadline = time.monotonic() + 10
-        while port is None and time.monotonic() < listen_deadline and server.poll() is None:
+        # Behind a relay, the relay's UDP port number is also the backend's TCP port, so that one HOST:PORT
+        # still names both for the clients. That number is the system's pick for UDP; its TCP twin may be
+        # held by any other socket on the machine (tests side by side make and drop connections all the
+        # time), and then the server cannot bind it: the relay takes another number, a few times.
+        for pick in range(1, RELAY_PORT_PICKS + 1):
+            cmd = server_cmd
+            if relayed:
+                relay_socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+                relay_socket.bind(("127.0.0.1", 0))
+                cmd = server_cmd + ["--http-port", str(relay_socket.getsockname()[1])]
             server_log.seek(0)
-            m = re.search(r"listening on UDP port (\d+)", server_log.read())
-            if m:
-                port = int(m.group(1))
-            else:
-                time.sleep(0.05)
+            server_log.truncate()
+            server = subprocess.Popen(cmd, stdout=server_log, stderr=subprocess.STDOUT)
+            # It says it is listening once its rooms and its backend are both up.
+            port = None
+            listen_deadline = time.monotonic() + 10
+            while port is None and time.monotonic() < listen_deadline and server.poll() is None:
+                server_log.seek(0)
+                m = re.search(r"listening on UDP port (\d+)", server_log.read())
+                if m:
+                    port = int(m.group(1))
+                else:
+                    time.sleep(0.05)
+            if port is not None or not relayed or pick == RELAY_PORT_PICKS or server.poll() is None:
+                break
+            server_log.seek(0)
+            taken = re.search(r"backend: cannot bind TCP port \d+: Address already in use", server_log.read())
+            if not taken:
+                break
+            print("note: the backend's TCP port %d was taken; the relay takes another number" %
+                  relay_socket.getsockname()[1], flush=True)
+            relay_socket.close()
+            relay_socket = None
         if port is None:
             server_failed("exited with status %s before listening" % server.returncode if server.poll() is not None
                           else "did not say it was listening within 10 s")
