@@ -53,6 +53,8 @@ int Depth(const Transform& t) {
 // A body's or collider's place in the world's moved list: not in it, waiting in it, or taken by the sync
 // that is pushing it.
 enum Note : std::uint8_t { kUnnoted = 0, kListed = 1, kTaken = 2 };
+// Collider::riding_.
+enum Riding : std::uint8_t { kRidingUnknown = 0, kRides = 1, kRidesNot = 2 };
 
 bool SamePose(const btTransform& a, const btTransform& b) {
     return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
@@ -175,8 +177,12 @@ void PhysicsWorld::NoteMoved(Collider& c) {
     movedColliders_.push_back(&c);
 }
 
-bool PhysicsWorld::RidesOn(const Collider& c, const Rigidbody& b) {
-    return &c.gameObject() == &b.gameObject() && IsCompoundChild(c);
+bool PhysicsWorld::RidesOn(Collider& c, const Rigidbody& b) {
+    // What it depends on is read once per binding: the collider's object and its flags lie elsewhere in
+    // memory than its note.
+    if (c.riding_ == kRidingUnknown)
+        c.riding_ = &c.gameObject() == &b.gameObject() && IsCompoundChild(c) ? kRides : kRidesNot;
+    return c.riding_ == kRides;
 }
 
 void PhysicsWorld::TakeRiders(Rigidbody& b) {
@@ -344,6 +350,7 @@ void PhysicsWorld::Remove(Collider& c, bool deliverExits) {
     if (Rigidbody* b = c.body_) {
         std::erase(b->colliders_, &c);
         c.body_ = nullptr;
+        c.riding_ = kRidingUnknown;
         c.childIndex_ = -1;
         RebuildBodyShape(*b);
     }
@@ -422,6 +429,7 @@ void PhysicsWorld::Remove(Rigidbody& b) {
     Reindex();
     for (Collider* c : b.colliders_) {
         c->body_ = nullptr;
+        c->riding_ = kRidingUnknown;
         c->childIndex_ = -1;
     }
     b.colliders_.clear();
@@ -521,6 +529,7 @@ void PhysicsWorld::Rebind() {
             old->shapeDirty_ = true;
         }
         c->body_ = want;
+        c->riding_ = kRidingUnknown;
         c->childIndex_ = -1;
         if (want) {
             want->colliders_.push_back(c);
@@ -816,11 +825,13 @@ void PhysicsWorld::ReadBack() {
     std::vector<Rigidbody*>& written = written_;
     written.clear();
     for (Rigidbody* b : bodies_) {
+        // A kinematic body with no move pending has nothing to write: passed over before its Bullet body is
+        // looked at.
+        if (b->isKinematic_ && !b->movePosition_ && !b->moveRotation_) continue;
         btRigidBody& body = *b->body_;
         if (!body.getBroadphaseHandle()) continue;
         // A resting body under a moving one was dragged along by the parent's write: put it back.
-        const bool moved = b->isKinematic_ ? (b->movePosition_ || b->moveRotation_)
-                                           : body.isActive() || b->transform().version() != b->syncedVersion_;
+        const bool moved = b->isKinematic_ || body.isActive() || b->transform().version() != b->syncedVersion_;
         b->movePosition_.reset();
         b->moveRotation_.reset();
         if (!moved) continue;

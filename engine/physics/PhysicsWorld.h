@@ -155,7 +155,7 @@ private:
     void ReadBack();
     // A shape rides on a body when it is on the body's own object and part of its compound: every write of
     // the body moves it too. Before such a write, the riders not yet noted are marked taken.
-    static bool RidesOn(const Collider& c, const Rigidbody& b);
+    static bool RidesOn(Collider& c, const Rigidbody& b);
     static void TakeRiders(Rigidbody& b);
     void CollectEvents();
 

@@ -109,6 +109,8 @@ void Rigidbody::SetMass(float kg) {
 void Rigidbody::SetKinematic(bool kinematic) {
     if (kinematic == isKinematic_) return;
     isKinematic_ = kinematic;
+    for (Collider* c : colliders_)
+        c->riding_ = 0;
     body_->setLinearVelocity(btVector3(0, 0, 0));
     body_->setAngularVelocity(btVector3(0, 0, 0));
     body_->clearForces();
