@@ -199,6 +199,7 @@ void PhysicsWorld::PlaceKinematic(Rigidbody& b, const Vector3& p, const Quaterni
     t.SetPositionAndRotation(p, q);
     b.movePosition_.reset();
     b.moveRotation_.reset();
+    b.moveWritten_ = false;
     // The interpolation pose stays at the last step's: Bullet derives the kinematic velocity from it.
     btRigidBody& body = *b.body_;
     const btTransform pose = ToBt(p, q);
@@ -217,6 +218,14 @@ void PhysicsWorld::PlaceKinematic(Rigidbody& b, const Vector3& p, const Quaterni
 
 void PhysicsWorld::MarkMoving(Rigidbody& b) {
     edited_ = true;
+    b.moveWritten_ = false;
+    NoteMoved(b);
+}
+
+void PhysicsWorld::ForgetWrittenMove(Rigidbody& b) {
+    // The next sync pushes the move again, as it would have without the mark.
+    if (!b.moveWritten_) return;
+    b.moveWritten_ = false;
     NoteMoved(b);
 }
 
@@ -438,11 +447,14 @@ void PhysicsWorld::Remove(Rigidbody& b) {
     b.compound_.reset();
     b.movePosition_.reset();
     b.moveRotation_.reset();
+    b.moveWritten_ = false;
     rebind_ = true;
 }
 
 void PhysicsWorld::Readd(btRigidBody& o) {
     if (!o.getBroadphaseHandle()) return;
+    // A new leaf: a written move's box is the old leaf's.
+    if (Rigidbody* b = MadeFor(o)) ForgetWrittenMove(*b);
     const int activation = o.getActivationState();
     world_->removeRigidBody(&o);
     AddBody(*world_, o);
@@ -450,6 +462,7 @@ void PhysicsWorld::Readd(btRigidBody& o) {
 }
 
 void PhysicsWorld::RebuildBodyShape(Rigidbody& b) {
+    ForgetWrittenMove(b);
     std::vector<Collider*> members;
     for (Collider* c : b.colliders_) {
         c->childIndex_ = -1;
@@ -557,11 +570,14 @@ void PhysicsWorld::Sync(bool beforeStep) {
         for (Rigidbody* b : bodies_) {
             const btRigidBody& body = *b->body_;
             if (b->pushedIn_ == syncs_ || !body.getBroadphaseHandle()) continue;
-            b->preVelocity_ =
-                b->isKinematic_
-                    ? FromBt((body.getWorldTransform().getOrigin() - body.getInterpolationWorldTransform().getOrigin()) /
-                             dt)
-                    : FromBt(body.getLinearVelocity());
+            // A move written by an earlier sync: this one would have found the body at its target.
+            if (b->isKinematic_ && b->moveWritten_)
+                b->preVelocity_ = Vector3(0, 0, 0);
+            else
+                b->preVelocity_ = b->isKinematic_ ? FromBt((body.getWorldTransform().getOrigin() -
+                                                            body.getInterpolationWorldTransform().getOrigin()) /
+                                                           dt)
+                                                  : FromBt(body.getLinearVelocity());
         }
     }
     edited_ = false;
@@ -717,8 +733,15 @@ void PhysicsWorld::PushBody(Rigidbody& rb) {
             b->syncedVersion_ = v;
             b->movePosition_.reset();
             b->moveRotation_.reset();
+            b->moveWritten_ = false;
             return;
         }
+    }
+    if (b->isKinematic_ && !moved && b->moveWritten_) {
+        // Pushing the move again would write the pose Bullet has and find the box the leaf has: all it
+        // would change is the velocity of the push, now zero.
+        b->preVelocity_ = Vector3(0, 0, 0);
+        return;
     }
     if (b->isKinematic_) {
         btTransform current = body.getWorldTransform();
@@ -740,6 +763,9 @@ void PhysicsWorld::PushBody(Rigidbody& rb) {
             b->preVelocity_ = FromBt((current.getOrigin() - last) / dt);
         }
         if (moved || b->movePosition_ || b->moveRotation_) UpdateBox(body);
+        // Bullet's box pass leaves a leaf that never sleeps where UpdateBox put it until the step.
+        b->moveWritten_ =
+            (b->movePosition_ || b->moveRotation_) && body.getActivationState() == DISABLE_DEACTIVATION;
     } else {
         const bool placed = b->movePosition_ || b->moveRotation_;
         if (placed) {
@@ -759,8 +785,9 @@ void PhysicsWorld::PushBody(Rigidbody& rb) {
         b->preVelocity_ = FromBt(body.getLinearVelocity());
     }
     b->syncedVersion_ = t.version();
-    // A kinematic body's pending move is pushed again by every sync until the step.
-    if (b->isKinematic_ && (b->movePosition_ || b->moveRotation_)) NoteMoved(*b);
+    // A kinematic body's pending move that Bullet's pose does not hold for good is pushed again by every
+    // sync until the step.
+    if (b->isKinematic_ && (b->movePosition_ || b->moveRotation_) && !b->moveWritten_) NoteMoved(*b);
 }
 
 void PhysicsWorld::PushCollider(Collider& cc) {
@@ -834,6 +861,7 @@ void PhysicsWorld::ReadBack() {
         const bool moved = b->isKinematic_ || body.isActive() || b->transform().version() != b->syncedVersion_;
         b->movePosition_.reset();
         b->moveRotation_.reset();
+        b->moveWritten_ = false;
         if (!moved) continue;
         const btTransform& pose = body.getWorldTransform();
         // Its own write is handled below: it need not go on the moved list, nor need the shapes riding on

@@ -92,6 +92,8 @@ public:
     void MarkEdited() { edited_ = full_ = true; }
     // A MovePosition or MoveRotation waiting for the next sync.
     void MarkMoving(Rigidbody& b);
+    // Bullet's pose or the leaf of b may no longer be its written move.
+    void ForgetWrittenMove(Rigidbody& b);
     // Rigidbody::MoveKinematic of a kinematic body in the world.
     void PlaceKinematic(Rigidbody& b, const Vector3& p, const Quaternion& q);
     // From the transform watches: what the next sync has to look at.
