@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstddef>
 #include <deque>
+#include <limits>
 
 namespace tumblix {
 
@@ -28,16 +29,80 @@ using tumblix::IsFinite;
 constexpr float kMaxTargetSpeed = 25; // m/s
 constexpr float kMaxTargetSpin = 40;  // rad/s
 
-bool IsFinite(const btVector3& v) {
-    return IsFinite(FromBt(v));
+// The drives' vectors as SSE lanes x, y, z (w spare; a rotation's w in the fourth). Each lane runs the very operation that glm or Bullet runs
+// on that component, and sums keep their order, so the results are the same bit for bit as the scalar code.
+using Lanes = __m128;
+
+[[gnu::always_inline]] inline Lanes Load(const Vector3& v) {
+    return _mm_setr_ps(v.x, v.y, v.z, 0.0f);
+}
+[[gnu::always_inline]] inline Lanes Load(const btVector3& v) {
+    return _mm_loadu_ps(v.m_floats);
+}
+[[gnu::always_inline]] inline Lanes Load(const Quaternion& q) {
+    static_assert(sizeof(Quaternion) == 4 * sizeof(float) && offsetof(Quaternion, x) == 0 &&
+                  offsetof(Quaternion, w) == 3 * sizeof(float));
+    return _mm_loadu_ps(&q.x);
+}
+[[gnu::always_inline]] inline Quaternion ToQuaternion(Lanes q) {
+    Quaternion out;
+    _mm_storeu_ps(&out.x, q);
+    return out;
+}
+[[gnu::always_inline]] inline Lanes Splat(float s) {
+    return _mm_set1_ps(s);
+}
+[[gnu::always_inline]] inline float LaneX(Lanes v) {
+    return _mm_cvtss_f32(v);
+}
+[[gnu::always_inline]] inline float LaneY(Lanes v) {
+    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
+}
+[[gnu::always_inline]] inline float LaneZ(Lanes v) {
+    return _mm_cvtss_f32(_mm_movehl_ps(v, v));
+}
+[[gnu::always_inline]] inline float LaneW(Lanes v) {
+    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
+}
+[[gnu::always_inline]] inline Vector3 ToVector3(Lanes v) {
+    return Vector3(LaneX(v), LaneY(v), LaneZ(v));
+}
+[[gnu::always_inline]] inline btVector3 ToBtVector3(Lanes v) {
+    return btVector3(LaneX(v), LaneY(v), LaneZ(v));
+}
+// x x' + y y' + z z', summed in that order (glm's dot and Bullet's alike).
+[[gnu::always_inline]] inline float Dot3(Lanes a, Lanes b) {
+    const Lanes m = _mm_mul_ps(a, b);
+    return (LaneX(m) + LaneY(m)) + LaneZ(m);
+}
+// a x b, each lane the difference of products that glm's and Bullet's cross products take.
+[[gnu::always_inline]] inline Lanes Cross3(Lanes a, Lanes b) {
+    const Lanes aYZX = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
+    const Lanes aZXY = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2));
+    const Lanes bYZX = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+    const Lanes bZXY = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
+    return _mm_sub_ps(_mm_mul_ps(aYZX, bZXY), _mm_mul_ps(aZXY, bYZX));
+}
+// No NaN or infinity in x, y or z.
+[[gnu::always_inline]] inline bool AllFinite(Lanes v) {
+    const Lanes magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+    return (_mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::infinity()))) & 7) == 7;
+}
+// M^-1 v for the symmetric 3x3 M with rows r0, r1, r2, as Bullet's inverse() and matrix-vector product work it
+// out: the inverse's columns are the cofactor vectors r1 x r2, r2 x r0 and r0 x r1, each times 1 / det.
+[[gnu::always_inline]] inline Lanes SolveByInverse(Lanes r0, Lanes r1, Lanes r2, Lanes v) {
+    const Lanes c0 = Cross3(r1, r2), c1 = Cross3(r2, r0), c2 = Cross3(r0, r1);
+    const Lanes s = Splat(1.0f / Dot3(r0, c0));
+    const Lanes vx = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+    const Lanes vy = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+    const Lanes vz = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(c0, s), vx), _mm_mul_ps(_mm_mul_ps(c1, s), vy)),
+                      _mm_mul_ps(_mm_mul_ps(c2, s), vz));
 }
 
 // p * q as glm works it out, its four components at once: every lane takes glm's products and sums them in
 // glm's order (a difference as the sum of the negated product), so the result is the same bit for bit.
-Quaternion Mul(const Quaternion& p, const Quaternion& q) {
-    static_assert(sizeof(Quaternion) == 4 * sizeof(float) && offsetof(Quaternion, x) == 0 &&
-                  offsetof(Quaternion, w) == 3 * sizeof(float));
-    const __m128 P = _mm_loadu_ps(&p.x), Q = _mm_loadu_ps(&q.x);
+[[gnu::always_inline]] inline Lanes MulLanes(Lanes P, Lanes Q) {
     // Lanes x, y, z, w: p.w q; then p.xyzx q.wwwx, p.yzxy q.zxyy and p.zxyz q.yzxz.
     const __m128 t1 = _mm_mul_ps(_mm_shuffle_ps(P, P, _MM_SHUFFLE(3, 3, 3, 3)), Q);
     const __m128 t2 =
@@ -49,10 +114,27 @@ Quaternion Mul(const Quaternion& p, const Quaternion& q) {
     const __m128 negateW = _mm_set_ps(-0.0f, 0.0f, 0.0f, 0.0f);
     __m128 r = _mm_add_ps(t1, _mm_xor_ps(t2, negateW));
     r = _mm_add_ps(r, _mm_xor_ps(t3, negateW));
-    r = _mm_sub_ps(r, t4);
-    Quaternion out;
-    _mm_storeu_ps(&out.x, r);
-    return out;
+    return _mm_sub_ps(r, t4);
+}
+
+// q with its vector part negated (glm's conjugate).
+[[gnu::always_inline]] inline Lanes ConjugateLanes(Lanes q) {
+    return _mm_xor_ps(q, _mm_set_ps(0.0f, -0.0f, -0.0f, -0.0f));
+}
+
+// q v as glm rotates a vector: v + 2 (w (u x v) + u x (u x v)) for the vector part u.
+[[gnu::always_inline]] inline Lanes RotateLanes(Lanes q, Lanes v) {
+    const Lanes uv = Cross3(q, v);
+    const Lanes uuv = Cross3(q, uv);
+    return _mm_add_ps(v, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(uv, Splat(LaneW(q))), uuv), Splat(2.0f)));
+}
+
+// Normalize (Math.h) in lanes: the length summed x, y, z, w in that order, each component divided by it.
+[[gnu::always_inline]] inline Quaternion NormalizeLanes(Lanes q) {
+    const Lanes m2 = _mm_mul_ps(q, q);
+    const float m = std::sqrt(((LaneX(m2) + LaneY(m2)) + LaneZ(m2)) + LaneW(m2));
+    if (m < Mathf::Epsilon) return kIdentity;
+    return ToQuaternion(_mm_div_ps(q, Splat(m)));
 }
 
 // atan(x) / x from x^2, for x^2 <= 1/16 (x up to 0.25): the Taylor series to x^10, whose next term is below
@@ -61,38 +143,40 @@ float AtanOverX(float x2) {
     return 1.0f + x2 * (-1.0f / 3 + x2 * (1.0f / 5 + x2 * (-1.0f / 7 + x2 * (1.0f / 9 + x2 * (-1.0f / 11)))));
 }
 
-// The rotation as axis times angle (radians), along the shorter arc. The angle is 2 atan(s / w) for the
+// The rotation as axis times angle (radians), along the shorter arc, in lanes x, y, z (the fourth is spare). The angle is 2 atan(s / w) for the
 // vector part's length s; up to about 28 degrees (the drives' usual errors and every step's turn of a target)
 // it comes from the series, without the square root or the arc tangent. Inlined, as StablePD: called out of
 // line, the vectors' trips through registers and the stack cost about as much as the arithmetic.
-[[gnu::always_inline]] inline Vector3 RotationVector(Quaternion q) {
-    if (q.w < 0) q = Quaternion(-q.w, -q.x, -q.y, -q.z);
-    const Vector3 v(q.x, q.y, q.z);
-    const float s2 = glm::dot(v, v);
-    if (s2 < 1e-12f) return v * 2.0f;
-    if (q.w > 0) {
-        const float invW = 1.0f / q.w;
+[[gnu::always_inline]] inline Lanes RotationVector(Lanes q) {
+    if (LaneW(q) < 0) q = _mm_xor_ps(q, _mm_set1_ps(-0.0f));
+    const float w = LaneW(q);
+    const float s2 = Dot3(q, q); // of the vector part
+    if (s2 < 1e-12f) return _mm_mul_ps(q, Splat(2.0f));
+    if (w > 0) {
+        const float invW = 1.0f / w;
         const float x2 = s2 * invW * invW; // tan^2 of half the angle
-        if (x2 <= 1.0f / 16) return v * (2.0f * invW * AtanOverX(x2));
+        if (x2 <= 1.0f / 16) return _mm_mul_ps(q, Splat(2.0f * invW * AtanOverX(x2)));
     }
     // For w > 0, atan2(s, w) is atan(s / w), which is how the C library works it out, less its case analysis
     // (the same bits); w = +-0 (half a turn) keeps atan2.
     const float s = std::sqrt(s2);
-    const float angle = 2.0f * (q.w > 0 ? std::atan(s / q.w) : std::atan2(s, q.w));
-    return v * (angle / s);
+    const float angle = 2.0f * (w > 0 ? std::atan(s / w) : std::atan2(s, w));
+    return _mm_mul_ps(q, Splat(angle / s));
 }
 
 // The acceleration that, applied over the step, leaves the body at the spring-damper's own next state:
 // `error` is toward the target now, `velocity` the body's own (relative) velocity, `velocityError` toward
 // the target's. `denominator` is the gains' 1 + damper dt + spring dt^2 (see Denominator).
-[[gnu::always_inline]] inline Vector3 StablePD(const Vector3& error, const Vector3& velocity,
-                                               const Vector3& velocityError, float dt, const DriveGains& g,
-                                               float denominator) {
-    Vector3 a = (g.spring * (error - dt * velocity) + g.damper * velocityError) / denominator;
+[[gnu::always_inline]] inline Lanes StablePD(Lanes error, Lanes velocity, Lanes velocityError, float dt,
+                                             const DriveGains& g, float denominator) {
+    // (spring (error - dt velocity) + damper velocityError) / denominator
+    Lanes a = _mm_div_ps(_mm_add_ps(_mm_mul_ps(Splat(g.spring), _mm_sub_ps(error, _mm_mul_ps(Splat(dt), velocity))),
+                                    _mm_mul_ps(Splat(g.damper), velocityError)),
+                         Splat(denominator));
     // Bounded by its length, compared squared (a negative bound turns every acceleration around, as ever).
-    const float len2 = glm::dot(a, a);
+    const float len2 = Dot3(a, a);
     if (len2 > 0 && (g.maxAcceleration < 0 || len2 > g.maxAcceleration * g.maxAcceleration))
-        a *= g.maxAcceleration / std::sqrt(len2);
+        a = _mm_mul_ps(a, Splat(g.maxAcceleration / std::sqrt(len2)));
     return a;
 }
 
@@ -217,9 +301,9 @@ RagdollController::ReadTarget(std::size_t i) const {
     // The version first: it is what moves from step to step.
     if (r.version != version || r.from.get() != target || !SameBits(r.offsetPosition, m.offsetPosition) ||
         !SameBits(r.offsetRotation, m.offsetRotation)) {
-        const Quaternion q = t.rotation();
-        r.position = t.position() + Rotate(q, m.offsetPosition);
-        r.rotation = Normalize(Mul(q, m.offsetRotation));
+        const Lanes q = Load(t.rotation());
+        r.position = ToVector3(_mm_add_ps(Load(t.position()), RotateLanes(q, Load(m.offsetPosition))));
+        r.rotation = NormalizeLanes(MulLanes(q, Load(m.offsetRotation)));
         r.from = target;
         r.version = version;
         r.offsetPosition = m.offsetPosition;
@@ -330,11 +414,12 @@ void RagdollController::ReadTargets(float dt) {
             continue;
         }
         if (rt.seen) {
-            Vector3 v = (p - rt.targetPosition) / dt;
-            Vector3 w = RotationVector(Mul(q, rt.targetInverse)) / dt;
-            rt.targetVelocity = glm::dot(v, v) > kMaxTargetSpeed * kMaxTargetSpeed ? Vector3(0, 0, 0) : v;
+            const Lanes step = Splat(dt);
+            const Lanes v = _mm_div_ps(_mm_sub_ps(Load(p), Load(rt.targetPosition)), step);
+            const Lanes w = _mm_div_ps(RotationVector(MulLanes(Load(q), Load(rt.targetInverse))), step);
+            rt.targetVelocity = Dot3(v, v) > kMaxTargetSpeed * kMaxTargetSpeed ? Vector3(0, 0, 0) : ToVector3(v);
             rt.targetAngularVelocity =
-                glm::dot(w, w) > kMaxTargetSpin * kMaxTargetSpin ? Vector3(0, 0, 0) : w;
+                Dot3(w, w) > kMaxTargetSpin * kMaxTargetSpin ? Vector3(0, 0, 0) : ToVector3(w);
         }
         rt.targetPosition = p;
         rt.targetRotation = q;
@@ -449,13 +534,16 @@ inline bool RagdollController::DriveMuscle(std::size_t index, const StepWeights&
     bool driven = false;
 
     if (wp > 0) {
-        const Vector3 x = FromBt(b.getWorldTransform().getOrigin());
-        const Vector3 v = FromBt(b.getLinearVelocity());
-        Vector3 a = StablePD(rt.targetPosition - x, v, rt.targetVelocity - v, dt, pinDrive, sw.pinDenominator) * wp;
-        if (compensateGravity) a -= FromBt(b.getGravity()) * wp;
-        const btVector3 force = ToBt(a / b.getInvMass());
-        if (IsFinite(force)) {
-            b.applyCentralForce(force);
+        const Lanes x = Load(b.getWorldTransform().getOrigin());
+        const Lanes v = Load(b.getLinearVelocity());
+        const Lanes weight = Splat(wp);
+        Lanes a = _mm_mul_ps(StablePD(_mm_sub_ps(Load(rt.targetPosition), x), v,
+                                      _mm_sub_ps(Load(rt.targetVelocity), v), dt, pinDrive, sw.pinDenominator),
+                             weight);
+        if (compensateGravity) a = _mm_sub_ps(a, _mm_mul_ps(Load(b.getGravity()), weight));
+        const Lanes force = _mm_div_ps(a, Splat(b.getInvMass()));
+        if (AllFinite(force)) {
+            b.applyCentralForce(ToBtVector3(force));
             driven = true;
         }
     }
@@ -464,27 +552,32 @@ inline bool RagdollController::DriveMuscle(std::size_t index, const StepWeights&
     btRigidBody* parent = m.parent >= 0 ? bodies_[static_cast<std::size_t>(m.parent)] : nullptr;
     const float w = parent ? wm : wp;
     if (w > 0) {
-        const Quaternion q = bodyRotations_[index];
-        Quaternion desired = rt.targetRotation;
-        Vector3 spin = FromBt(b.getAngularVelocity());
-        Vector3 targetSpin = rt.targetAngularVelocity;
+        const Lanes q = Load(bodyRotations_[index]);
+        Lanes desired = Load(rt.targetRotation);
+        Lanes spin = Load(b.getAngularVelocity());
+        Lanes targetSpin = Load(rt.targetAngularVelocity);
+        // Between two bodies the drive turns them against each other: it acts through their joint inertia.
+        const btMatrix3x3& inertiaB = b.getInvInertiaTensorWorld();
+        Lanes r0 = Load(inertiaB[0]), r1 = Load(inertiaB[1]), r2 = Load(inertiaB[2]);
         if (parent) {
             const Runtime& pr = runtime_[static_cast<std::size_t>(m.parent)];
-            const Quaternion qp = bodyRotations_[static_cast<std::size_t>(m.parent)];
-            desired = Mul(Mul(qp, pr.targetInverse), rt.targetRotation);
-            spin -= FromBt(parent->getAngularVelocity());
-            targetSpin -= pr.targetAngularVelocity;
+            const Lanes qp = Load(bodyRotations_[static_cast<std::size_t>(m.parent)]);
+            desired = MulLanes(MulLanes(qp, Load(pr.targetInverse)), desired);
+            spin = _mm_sub_ps(spin, Load(parent->getAngularVelocity()));
+            targetSpin = _mm_sub_ps(targetSpin, Load(pr.targetAngularVelocity));
+            const btMatrix3x3& inertiaP = parent->getInvInertiaTensorWorld();
+            r0 = _mm_add_ps(r0, Load(inertiaP[0]));
+            r1 = _mm_add_ps(r1, Load(inertiaP[1]));
+            r2 = _mm_add_ps(r2, Load(inertiaP[2]));
         }
-        const Vector3 alpha = StablePD(RotationVector(Mul(desired, glm::conjugate(q))), spin, targetSpin - spin, dt,
-                                       muscleDrive, sw.muscleDenominator) *
-                              w;
-        // Between two bodies the drive turns them against each other: it acts through their joint inertia.
-        btMatrix3x3 inverseInertia = b.getInvInertiaTensorWorld();
-        if (parent) inverseInertia = inverseInertia + parent->getInvInertiaTensorWorld();
-        const btVector3 torque = inverseInertia.inverse() * ToBt(alpha);
-        if (IsFinite(torque)) {
-            b.applyTorque(torque);
-            if (parent) parent->applyTorque(-torque);
+        const Lanes alpha = _mm_mul_ps(StablePD(RotationVector(MulLanes(desired, ConjugateLanes(q))), spin,
+                                                _mm_sub_ps(targetSpin, spin), dt, muscleDrive, sw.muscleDenominator),
+                                       Splat(w));
+        const Lanes torque = SolveByInverse(r0, r1, r2, alpha);
+        if (AllFinite(torque)) {
+            const btVector3 t = ToBtVector3(torque);
+            b.applyTorque(t);
+            if (parent) parent->applyTorque(-t);
             driven = true;
         }
     }

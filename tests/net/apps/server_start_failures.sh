@@ -8,9 +8,17 @@ dir=$(mktemp -d)
 holder=
 trap 'kill $holder 2>/dev/null || true; rm -rf "$dir"' EXIT
 
-# A TCP listener on a free port, held for the test.
+# A TCP listener on a free port, held for the test. The server takes the same number on UDP first, so the
+# number must be free on UDP as well: any other UDP socket on the machine may hold it.
 python3 -c 'import socket,sys,time
-s=socket.socket(); s.bind(("0.0.0.0",0)); s.listen(); print(s.getsockname()[1], flush=True); time.sleep(60)' \
+while True:
+    s=socket.socket(); s.bind(("0.0.0.0",0)); s.listen(); port=s.getsockname()[1]
+    u=socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        u.bind(("0.0.0.0",port)); u.close(); break
+    except OSError:
+        u.close(); s.close()
+print(port, flush=True); time.sleep(60)' \
   >"$dir/held" &
 holder=$!
 for _ in $(seq 100); do [ -s "$dir/held" ] && break; sleep 0.05; done
