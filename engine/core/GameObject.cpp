@@ -19,6 +19,8 @@ std::uint64_t parentCounter = 0;
 std::uint64_t layerCounter = 0;
 
 Vector3 SafeDivide(const Vector3& v, const Vector3& s) {
+    // A division by one changes no bit: the unscaled transforms, nearly all of them, skip the divisions.
+    if (s.x == 1 && s.y == 1 && s.z == 1) return v;
     return {s.x != 0 ? v.x / s.x : 0, s.y != 0 ? v.y / s.y : 0, s.z != 0 ? v.z / s.z : 0};
 }
 
@@ -264,7 +266,12 @@ void Transform::SetRotation(const Quaternion& q) {
 }
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
     // Both local values from the parent as it stands, then one change: the same values as the two setters.
-    if (parent_) {
+    if (parent_ && !parent_->parent_) {
+        // A root's world rotation is its local one, bit for bit: one inverse serves both values.
+        const Quaternion inverse = glm::inverse(parent_->rotation());
+        localPosition_ = SafeDivide(inverse * (p - parent_->localPosition_), parent_->localScale_);
+        localRotation_ = inverse * q;
+    } else if (parent_) {
         localPosition_ = parent_->InverseTransformPoint(p);
         localRotation_ = glm::inverse(parent_->rotation()) * q;
     } else {
