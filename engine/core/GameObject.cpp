@@ -17,6 +17,7 @@ namespace {
 std::uint64_t transformCounter = 0;
 std::uint64_t parentCounter = 0;
 std::uint64_t layerCounter = 0;
+std::uint64_t contactListenerCounter = 0;
 
 Vector3 SafeDivide(const Vector3& v, const Vector3& s) {
     // A division by one changes no bit: the unscaled transforms, nearly all of them, skip the divisions.
@@ -386,6 +387,10 @@ std::uint64_t GameObject::layerChangeCount() {
     return layerCounter;
 }
 
+std::uint64_t GameObject::contactListenerCount() {
+    return contactListenerCounter;
+}
+
 void GameObject::SetLayer(int layer) {
     if (layer < 0 || layer > 31) {
         Debug::LogError(
@@ -421,6 +426,7 @@ void GameObject::Attach(std::unique_ptr<Component> c, std::uint32_t callbacks) {
     Component& ref = *c;
     ref.owner_ = this;
     ref.callbacks_ = callbacks;
+    if (callbacks & ~attachedCallbacks_ & kWantsContacts) ++contactListenerCounter;
     attachedCallbacks_ |= callbacks;
     components_.push_back(std::move(c));
     if (!Lifecycle::suspended() && activeInHierarchy()) Lifecycle::AwakeAndEnable(ref);

@@ -173,6 +173,9 @@ public:
     void SetLayer(int layer);
     // Raised by every layer change of any object in the process.
     static std::uint64_t layerChangeCount();
+    // Raised whenever an object's attachedCallbacks() gains the contact bit (its first component that
+    // listens for triggers or collisions).
+    static std::uint64_t contactListenerCount();
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const;

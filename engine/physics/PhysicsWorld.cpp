@@ -543,6 +543,7 @@ void PhysicsWorld::Rebind() {
         }
         c->body_ = want;
         c->riding_ = kRidingUnknown;
+        ++bindings_;
         c->childIndex_ = -1;
         if (want) {
             want->colliders_.push_back(c);
@@ -1026,14 +1027,25 @@ void PhysicsWorld::CollectEvents() {
         const Pair* now = match(pairs_, cursor, p);
         if (!now || now->trigger != p.trigger) Queue(kExit, p);
     }
+    // A delivery that nobody listened to when it was queued does nothing, unless a listener has come since
+    // (a component added, or a collider bound to a listening body, by a callback of this delivery).
+    const auto listeners = [this] { return GameObject::contactListenerCount() + bindings_; };
+    const std::uint64_t queued = listeners();
     for (const Delivery& d : deliveries_)
-        Deliver(d);
+        if (d.heard || listeners() != queued) Deliver(d);
+}
+
+bool PhysicsWorld::Heard(const Collider& c) {
+    return ((c.gameObject().attachedCallbacks() | (c.body_ ? c.body_->gameObject().attachedCallbacks() : 0u)) &
+            kWantsContacts) != 0;
 }
 
 void PhysicsWorld::Queue(EventKind kind, const Pair& p) {
     // An exit carries no contact data.
     const bool exit = kind == kExit;
-    deliveries_.push_back(Delivery{kind, p.trigger, p.a, p.b, exit ? Vector3(0, 0, 0) : p.impulse,
+    // Both sides are alive while the step's deliveries are queued: a collider leaving takes its pairs along.
+    const bool heard = Heard(*p.ka) || Heard(*p.kb);
+    deliveries_.push_back(Delivery{kind, p.trigger, heard, p.a, p.b, exit ? Vector3(0, 0, 0) : p.impulse,
                                    exit ? 0 : p.firstContact, exit ? 0 : p.contactCount});
 }
 
@@ -1043,10 +1055,7 @@ void PhysicsWorld::Deliver(const Delivery& d) {
         Ref<Collider> otherRef = side == 0 ? d.b : d.a;
         Collider* self = selfRef.get();
         // Most objects never had a component that listens: nothing to look at for them.
-        if (!self || !((self->gameObject().attachedCallbacks() |
-                        (self->body_ ? self->body_->gameObject().attachedCallbacks() : 0u)) &
-                       kWantsContacts))
-            continue;
+        if (!self || !Heard(*self)) continue;
         Collider* other = otherRef.get();
         // Both must still take part in physics (a callback may have disabled or destroyed either). An exit
         // still reaches a side whose partner was disabled earlier in this delivery: that removal raised

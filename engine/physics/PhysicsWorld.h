@@ -216,12 +216,16 @@ private:
     struct Delivery {
         EventKind kind;
         bool trigger;
+        // Either side's objects had a listening component when it was queued.
+        bool heard;
         Ref<Collider> a, b;
         Vector3 impulse;
         // This delivery's contacts in deliveryContacts_.
         std::size_t firstContact, contactCount;
     };
     void Deliver(const Delivery& d);
+    // One of c's objects (its own, its body's) ever had a component that listens for contacts.
+    static bool Heard(const Collider& c);
     void Queue(EventKind kind, const Pair& p);
 
     // Pairs touching after the last step, sorted by their ids. Both lists and the scratch below keep their
@@ -233,6 +237,8 @@ private:
     std::vector<ContactPoint> deliveryContacts_;
     std::vector<Ref<Component>> comps_;
     std::vector<Rigidbody*> written_;
+    // Raised whenever a collider joins a body (whose object may have listeners).
+    std::uint64_t bindings_ = 0;
     Collision collision_;
     bool stepping_ = false;
 };

@@ -142,6 +142,19 @@ TEST_F(TriggerTest, AColliderHidingItselfInACallbackStillLeavesTheTriggersItJust
     }
 }
 
+TEST_F(TriggerTest, AListenerAddedByACallbackHearsTheEntersStillDueInThatStep) {
+    // The ball enters both zones in one step; nobody but the first zone listens when the step's enters are
+    // sorted out. The first zone's enter gives the ball a listener, which then hears both enters.
+    GameObject& first = Box("First", Vector3(0, 0, 0), Vector3(4, 4, 4), BodyKind::Static, true);
+    Box("Second", Vector3(1, 0, 0), Vector3(4, 4, 4), BodyKind::Static, true);
+    GameObject& ball = Ball("Ball", Vector3(0.5f, 0, 0), 0.5f, BodyKind::Kinematic);
+    Recorder* ballLog = nullptr;
+    first.AddComponent<Recorder>().onEnter = [&](Collider*) { ballLog = &ball.AddComponent<Recorder>(); };
+    StepPhysics(1);
+    ASSERT_NE(ballLog, nullptr);
+    EXPECT_EQ(ballLog->events, (std::vector<std::string>{"Enter:First", "Enter:Second"}));
+}
+
 TEST_F(TriggerTest, AnExitThatDestroysTheBodyOfTheColliderHearingItIsSafe) {
     struct DestroyOnExit : Component {
         GameObject* target = nullptr;
