@@ -109,20 +109,52 @@ int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) {
 
 constexpr btScalar kTouch = 0.001f; // Bullet's conservative advancement stops this close
 constexpr btScalar kClear = 1e-4f;  // past rounding
+// A compound of more children than this is left to Bullet's own culling of them.
+constexpr int kMaxClearChildren = 16;
 
-// A box that a capsule (swept from `from` to `to`, or resting when they are the same) keeps clear of by more
-// than `clearance` along one of the box's axes. Bullet's narrow phase reports distances no shorter than the
-// true one, so a contact test finds no penetration there, and a cast (which stops within kTouch) no hit.
-bool BoxClear(const btCapsuleShape& capsule, const btTransform& from, const btTransform& to,
-              const btCollisionObject& o, btScalar clearance) {
-    if (o.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
-    const btVector3 he = static_cast<const btBoxShape*>(o.getCollisionShape())->getHalfExtentsWithMargin();
-    const btTransform& pose = o.getWorldTransform();
-    const int up = capsule.getUpAxis();
-    const btScalar h = capsule.getHalfHeight(), r = capsule.getRadius() + clearance;
-    const btVector3 a = from.getBasis().getColumn(up) * h, b = to.getBasis().getColumn(up) * h;
-    const btVector3 ends[4] = {pose.invXform(from.getOrigin() + a), pose.invXform(from.getOrigin() - a),
-                               pose.invXform(to.getOrigin() + b), pose.invXform(to.getOrigin() - b)};
+// The parameter in [0, 1] of the point of segment p + t d nearest the box |x_k| <= he_k. The squared distance
+// is convex in t, and its slope (x - clamp(x)) . d is linear between the parameters where x crosses a face's
+// plane: the slope's sign change is found among those and solved on its piece.
+btScalar NearestOnSegment(const btVector3& p, const btVector3& d, const btVector3& he) {
+    const btVector3 nhe = -he;
+    const auto slope = [&](btScalar t) {
+        const btVector3 x = p + d * t;
+        btVector3 c = x;
+        c.setMax(nhe);
+        c.setMin(he);
+        return (x - c).dot(d);
+    };
+    btScalar lo = 0, slopeLo = slope(0);
+    if (slopeLo >= 0) return 0;
+    const btScalar slopeEnd = slope(1);
+    if (slopeEnd <= 0) return 1;
+    btScalar cuts[6];
+    int n = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (d[k] == 0) continue;
+        for (const btScalar face : {-he[k], he[k]}) {
+            const btScalar t = (face - p[k]) / d[k];
+            if (t > 0 && t < 1) cuts[n++] = t;
+        }
+    }
+    for (int i = 1; i < n; ++i)
+        for (int j = i; j > 0 && cuts[j] < cuts[j - 1]; --j)
+            std::swap(cuts[j], cuts[j - 1]);
+    for (int i = 0; i <= n; ++i) {
+        const btScalar hi = i < n ? cuts[i] : btScalar(1);
+        const btScalar slopeHi = i < n ? slope(hi) : slopeEnd;
+        if (slopeHi >= 0) return lo + (hi - lo) * (-slopeLo / (slopeHi - slopeLo));
+        lo = hi;
+        slopeLo = slopeHi;
+    }
+    return 1;
+}
+
+// Whether the capsule's core, the segment bottom-top moved by `path` (given by its four corners in the box's
+// frame: top and bottom, then both moved), keeps further than `r` from the box |x_k| <= he_k. Any axis that
+// separates the two by more than `r` shows it: the box's own axes are tried, then the line between the nearest
+// points, found by turns along the segment and along the path.
+bool CoreClear(const btVector3 (&ends)[4], const btVector3& he, btScalar r) {
     btVector3 lo = ends[0], hi = ends[0];
     for (const btVector3& e : ends) {
         lo.setMin(e);
@@ -130,7 +162,101 @@ bool BoxClear(const btCapsuleShape& capsule, const btTransform& from, const btTr
     }
     for (int k = 0; k < 3; ++k)
         if (lo[k] - r > he[k] || hi[k] + r < -he[k]) return true;
-    return false;
+    const btVector3& bottom = ends[1];
+    const btVector3 segment = ends[0] - ends[1], path = ends[3] - ends[1];
+    const btVector3 nhe = -he;
+    // The offset from the box of the core's point at (u, t): u along the segment, t along the path.
+    const auto offset = [&](btScalar u, btScalar t) {
+        const btVector3 x = bottom + segment * u + path * t;
+        btVector3 c = x;
+        c.setMax(nhe);
+        c.setMin(he);
+        return x - c;
+    };
+    // Near at either end of the path: nothing to show.
+    btScalar u = NearestOnSegment(bottom, segment, he), t = 0;
+    btVector3 v = offset(u, t);
+    if (!(v.length2() > r * r)) return false;
+    if (!path.fuzzyZero()) {
+        const btScalar uEnd = NearestOnSegment(bottom + path, segment, he);
+        const btVector3 w = offset(uEnd, 1);
+        if (!(w.length2() > r * r)) return false;
+        if (w.length2() < v.length2()) {
+            u = uEnd;
+            t = 1;
+        }
+        // From the nearer end, turns along the path and along the segment.
+        for (int turn = 0; turn < 2; ++turn) {
+            t = NearestOnSegment(bottom + segment * u, path, he);
+            u = NearestOnSegment(bottom + path * t, segment, he);
+        }
+        v = offset(u, t);
+    }
+    const btScalar length = v.length();
+    if (!(length > r)) return false;
+    const btVector3 axis = v / length;
+    btScalar near = ends[0].dot(axis);
+    for (const btVector3& e : ends)
+        near = std::min(near, e.dot(axis));
+    return near - (he.x() * btFabs(axis.x()) + he.y() * btFabs(axis.y()) + he.z() * btFabs(axis.z())) > r;
+}
+
+// Whether the capsule's core (as for CoreClear) keeps further than `r` from the segment q0-q1: along the line
+// between the nearest points, found by turns along the core's segment, its path and the other segment.
+bool CoreClear(const btVector3 (&ends)[4], const btVector3& q0, const btVector3& q1, btScalar r) {
+    const btVector3& bottom = ends[1];
+    const btVector3 segment = ends[0] - ends[1], path = ends[3] - ends[1], other = q1 - q0;
+    const auto along = [](const btVector3& from, const btVector3& d, const btVector3& target) {
+        const btScalar dd = d.length2();
+        return dd > 0 ? btClamped((target - from).dot(d) / dd, btScalar(0), btScalar(1)) : btScalar(0);
+    };
+    btScalar u = 0.5f, t = 0, w = 0.5f;
+    for (int turn = 0; turn < 3; ++turn) {
+        const btVector3 q = q0 + other * w;
+        u = along(bottom + path * t, segment, q);
+        t = along(bottom + segment * u, path, q);
+        w = along(q0, other, bottom + segment * u + path * t);
+    }
+    const btVector3 v = bottom + segment * u + path * t - (q0 + other * w);
+    const btScalar length = v.length();
+    if (!(length > r)) return false;
+    const btVector3 axis = v / length;
+    btScalar near = ends[0].dot(axis);
+    for (const btVector3& e : ends)
+        near = std::min(near, e.dot(axis));
+    return near - std::max(q0.dot(axis), q1.dot(axis)) > r;
+}
+
+// An object of boxes and capsules (one, or a compound of a few) that a capsule (swept from `from` to `to` with
+// the same turn, or resting when they are the same) keeps clear of by more than `clearance`. Bullet's narrow
+// phase reports distances no shorter than the true one (its boxes round their edges inside the box), so a
+// contact test finds no penetration there, and a cast (which stops within kTouch) no hit.
+bool KeepsClear(const btCapsuleShape& capsule, const btTransform& from, const btTransform& to,
+              const btCollisionObject& o, btScalar clearance) {
+    const int up = capsule.getUpAxis();
+    const btScalar h = capsule.getHalfHeight(), r = capsule.getRadius() + clearance;
+    const btVector3 a = from.getBasis().getColumn(up) * h, b = to.getBasis().getColumn(up) * h;
+    const auto clear = [&](const btTransform& pose, const btCollisionShape& shape) {
+        const int type = shape.getShapeType();
+        if (type != BOX_SHAPE_PROXYTYPE && type != CAPSULE_SHAPE_PROXYTYPE) return false;
+        const btVector3 ends[4] = {pose.invXform(from.getOrigin() + a), pose.invXform(from.getOrigin() - a),
+                                   pose.invXform(to.getOrigin() + b), pose.invXform(to.getOrigin() - b)};
+        if (type == BOX_SHAPE_PROXYTYPE)
+            return CoreClear(ends, static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin(), r);
+        const auto& other = static_cast<const btCapsuleShape&>(shape);
+        btVector3 half(0, 0, 0);
+        half[other.getUpAxis()] = other.getHalfHeight();
+        return CoreClear(ends, half, -half, r + other.getRadius());
+    };
+    const btCollisionShape& shape = *o.getCollisionShape();
+    if (shape.getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return clear(o.getWorldTransform(), shape);
+    const auto& compound = static_cast<const btCompoundShape&>(shape);
+    const int children = compound.getNumChildShapes();
+    if (children > kMaxClearChildren) return false;
+    for (int i = 0; i < children; ++i)
+        if (!clear(o.getWorldTransform() * compound.getChildTransform(i), *compound.getChildShape(i)))
+            return false;
+    return true;
 }
 
 // The ground probe against a box, in closed form where the capsule meets the flat part of the face turned
@@ -473,7 +599,7 @@ bool CharacterMotor::Queries::Sweep(CharacterMotor& m, const Vector3& position, 
             }
             continue;
         }
-        if (BoxClear(*shape, from, to, *o, kTouch + kClear)) continue;
+        if (KeepsClear(*shape, from, to, *o, kTouch + kClear)) continue;
         btCollisionWorld::objectQuerySingle(shape.get(), from, to, o, o->getCollisionShape(),
                                             o->getWorldTransform(), cb, 0.f);
     }
@@ -521,7 +647,7 @@ void CharacterMotor::Queries::Contacts(ContactCallback& cb) {
         if (!Intersect(p->leaf->volume, box)) continue;
         auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
         if (o == &probe || !cb.needsCollision(o->getBroadphaseHandle())) continue;
-        if (BoxClear(capsule, probe.getWorldTransform(), probe.getWorldTransform(), *o, kClear)) continue;
+        if (KeepsClear(capsule, probe.getWorldTransform(), probe.getWorldTransform(), *o, kClear)) continue;
         world.contactPairTest(&probe, o, cb);
     }
 }
