@@ -51,6 +51,7 @@ void Collider::OnDisable() {
 void Collider::SetTrigger(bool trigger) {
     if (trigger == isTrigger_) return;
     isTrigger_ = trigger;
+    riding_ = 0;
     // Triggers never sit in a body's compound: the binding changes.
     if (auto* w = PhysicsWorld::Existing()) w->MarkRebind();
     Invalidate();

@@ -78,6 +78,10 @@ private:
     } moveNote_;
     int index_ = -1;
     std::uint8_t note_ = 0;
+    // Whether the shape rides on its body (PhysicsWorld::RidesOn), kept beside the note that every write of
+    // the body reads anyway; 0 (not known) again whenever the body, the trigger flag or the body's kind
+    // changes.
+    std::uint8_t riding_ = 0;
 };
 
 class BoxCollider : public Collider {

@@ -53,6 +53,8 @@ int Depth(const Transform& t) {
 // A body's or collider's place in the world's moved list: not in it, waiting in it, or taken by the sync
 // that is pushing it.
 enum Note : std::uint8_t { kUnnoted = 0, kListed = 1, kTaken = 2 };
+// Collider::riding_.
+enum Riding : std::uint8_t { kRidingUnknown = 0, kRides = 1, kRidesNot = 2 };
 
 bool SamePose(const btTransform& a, const btTransform& b) {
     return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
@@ -175,8 +177,12 @@ void PhysicsWorld::NoteMoved(Collider& c) {
     movedColliders_.push_back(&c);
 }
 
-bool PhysicsWorld::RidesOn(const Collider& c, const Rigidbody& b) {
-    return &c.gameObject() == &b.gameObject() && IsCompoundChild(c);
+bool PhysicsWorld::RidesOn(Collider& c, const Rigidbody& b) {
+    // What it depends on is read once per binding: the collider's object and its flags lie elsewhere in
+    // memory than its note.
+    if (c.riding_ == kRidingUnknown)
+        c.riding_ = &c.gameObject() == &b.gameObject() && IsCompoundChild(c) ? kRides : kRidesNot;
+    return c.riding_ == kRides;
 }
 
 void PhysicsWorld::TakeRiders(Rigidbody& b) {
@@ -193,6 +199,7 @@ void PhysicsWorld::PlaceKinematic(Rigidbody& b, const Vector3& p, const Quaterni
     t.SetPositionAndRotation(p, q);
     b.movePosition_.reset();
     b.moveRotation_.reset();
+    b.moveWritten_ = false;
     // The interpolation pose stays at the last step's: Bullet derives the kinematic velocity from it.
     btRigidBody& body = *b.body_;
     const btTransform pose = ToBt(p, q);
@@ -211,6 +218,14 @@ void PhysicsWorld::PlaceKinematic(Rigidbody& b, const Vector3& p, const Quaterni
 
 void PhysicsWorld::MarkMoving(Rigidbody& b) {
     edited_ = true;
+    b.moveWritten_ = false;
+    NoteMoved(b);
+}
+
+void PhysicsWorld::ForgetWrittenMove(Rigidbody& b) {
+    // The next sync pushes the move again, as it would have without the mark.
+    if (!b.moveWritten_) return;
+    b.moveWritten_ = false;
     NoteMoved(b);
 }
 
@@ -344,6 +359,7 @@ void PhysicsWorld::Remove(Collider& c, bool deliverExits) {
     if (Rigidbody* b = c.body_) {
         std::erase(b->colliders_, &c);
         c.body_ = nullptr;
+        c.riding_ = kRidingUnknown;
         c.childIndex_ = -1;
         RebuildBodyShape(*b);
     }
@@ -422,6 +438,7 @@ void PhysicsWorld::Remove(Rigidbody& b) {
     Reindex();
     for (Collider* c : b.colliders_) {
         c->body_ = nullptr;
+        c->riding_ = kRidingUnknown;
         c->childIndex_ = -1;
     }
     b.colliders_.clear();
@@ -430,11 +447,14 @@ void PhysicsWorld::Remove(Rigidbody& b) {
     b.compound_.reset();
     b.movePosition_.reset();
     b.moveRotation_.reset();
+    b.moveWritten_ = false;
     rebind_ = true;
 }
 
 void PhysicsWorld::Readd(btRigidBody& o) {
     if (!o.getBroadphaseHandle()) return;
+    // A new leaf: a written move's box is the old leaf's.
+    if (Rigidbody* b = MadeFor(o)) ForgetWrittenMove(*b);
     const int activation = o.getActivationState();
     world_->removeRigidBody(&o);
     AddBody(*world_, o);
@@ -442,6 +462,7 @@ void PhysicsWorld::Readd(btRigidBody& o) {
 }
 
 void PhysicsWorld::RebuildBodyShape(Rigidbody& b) {
+    ForgetWrittenMove(b);
     std::vector<Collider*> members;
     for (Collider* c : b.colliders_) {
         c->childIndex_ = -1;
@@ -521,6 +542,7 @@ void PhysicsWorld::Rebind() {
             old->shapeDirty_ = true;
         }
         c->body_ = want;
+        c->riding_ = kRidingUnknown;
         c->childIndex_ = -1;
         if (want) {
             want->colliders_.push_back(c);
@@ -548,11 +570,14 @@ void PhysicsWorld::Sync(bool beforeStep) {
         for (Rigidbody* b : bodies_) {
             const btRigidBody& body = *b->body_;
             if (b->pushedIn_ == syncs_ || !body.getBroadphaseHandle()) continue;
-            b->preVelocity_ =
-                b->isKinematic_
-                    ? FromBt((body.getWorldTransform().getOrigin() - body.getInterpolationWorldTransform().getOrigin()) /
-                             dt)
-                    : FromBt(body.getLinearVelocity());
+            // A move written by an earlier sync: this one would have found the body at its target.
+            if (b->isKinematic_ && b->moveWritten_)
+                b->preVelocity_ = Vector3(0, 0, 0);
+            else
+                b->preVelocity_ = b->isKinematic_ ? FromBt((body.getWorldTransform().getOrigin() -
+                                                            body.getInterpolationWorldTransform().getOrigin()) /
+                                                           dt)
+                                                  : FromBt(body.getLinearVelocity());
         }
     }
     edited_ = false;
@@ -708,8 +733,15 @@ void PhysicsWorld::PushBody(Rigidbody& rb) {
             b->syncedVersion_ = v;
             b->movePosition_.reset();
             b->moveRotation_.reset();
+            b->moveWritten_ = false;
             return;
         }
+    }
+    if (b->isKinematic_ && !moved && b->moveWritten_) {
+        // Pushing the move again would write the pose Bullet has and find the box the leaf has: all it
+        // would change is the velocity of the push, now zero.
+        b->preVelocity_ = Vector3(0, 0, 0);
+        return;
     }
     if (b->isKinematic_) {
         btTransform current = body.getWorldTransform();
@@ -731,6 +763,9 @@ void PhysicsWorld::PushBody(Rigidbody& rb) {
             b->preVelocity_ = FromBt((current.getOrigin() - last) / dt);
         }
         if (moved || b->movePosition_ || b->moveRotation_) UpdateBox(body);
+        // Bullet's box pass leaves a leaf that never sleeps where UpdateBox put it until the step.
+        b->moveWritten_ =
+            (b->movePosition_ || b->moveRotation_) && body.getActivationState() == DISABLE_DEACTIVATION;
     } else {
         const bool placed = b->movePosition_ || b->moveRotation_;
         if (placed) {
@@ -750,8 +785,9 @@ void PhysicsWorld::PushBody(Rigidbody& rb) {
         b->preVelocity_ = FromBt(body.getLinearVelocity());
     }
     b->syncedVersion_ = t.version();
-    // A kinematic body's pending move is pushed again by every sync until the step.
-    if (b->isKinematic_ && (b->movePosition_ || b->moveRotation_)) NoteMoved(*b);
+    // A kinematic body's pending move that Bullet's pose does not hold for good is pushed again by every
+    // sync until the step.
+    if (b->isKinematic_ && (b->movePosition_ || b->moveRotation_) && !b->moveWritten_) NoteMoved(*b);
 }
 
 void PhysicsWorld::PushCollider(Collider& cc) {
@@ -816,13 +852,16 @@ void PhysicsWorld::ReadBack() {
     std::vector<Rigidbody*>& written = written_;
     written.clear();
     for (Rigidbody* b : bodies_) {
+        // A kinematic body with no move pending has nothing to write: passed over before its Bullet body is
+        // looked at.
+        if (b->isKinematic_ && !b->movePosition_ && !b->moveRotation_) continue;
         btRigidBody& body = *b->body_;
         if (!body.getBroadphaseHandle()) continue;
         // A resting body under a moving one was dragged along by the parent's write: put it back.
-        const bool moved = b->isKinematic_ ? (b->movePosition_ || b->moveRotation_)
-                                           : body.isActive() || b->transform().version() != b->syncedVersion_;
+        const bool moved = b->isKinematic_ || body.isActive() || b->transform().version() != b->syncedVersion_;
         b->movePosition_.reset();
         b->moveRotation_.reset();
+        b->moveWritten_ = false;
         if (!moved) continue;
         const btTransform& pose = body.getWorldTransform();
         // Its own write is handled below: it need not go on the moved list, nor need the shapes riding on

@@ -92,6 +92,8 @@ public:
     void MarkEdited() { edited_ = full_ = true; }
     // A MovePosition or MoveRotation waiting for the next sync.
     void MarkMoving(Rigidbody& b);
+    // Bullet's pose or the leaf of b may no longer be its written move.
+    void ForgetWrittenMove(Rigidbody& b);
     // Rigidbody::MoveKinematic of a kinematic body in the world.
     void PlaceKinematic(Rigidbody& b, const Vector3& p, const Quaternion& q);
     // From the transform watches: what the next sync has to look at.
@@ -155,7 +157,7 @@ private:
     void ReadBack();
     // A shape rides on a body when it is on the body's own object and part of its compound: every write of
     // the body moves it too. Before such a write, the riders not yet noted are marked taken.
-    static bool RidesOn(const Collider& c, const Rigidbody& b);
+    static bool RidesOn(Collider& c, const Rigidbody& b);
     static void TakeRiders(Rigidbody& b);
     void CollectEvents();
 

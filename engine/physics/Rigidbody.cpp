@@ -109,6 +109,9 @@ void Rigidbody::SetMass(float kg) {
 void Rigidbody::SetKinematic(bool kinematic) {
     if (kinematic == isKinematic_) return;
     isKinematic_ = kinematic;
+    for (Collider* c : colliders_)
+        c->riding_ = 0;
+    if (moveWritten_) PhysicsWorld::Get().ForgetWrittenMove(*this);
     body_->setLinearVelocity(btVector3(0, 0, 0));
     body_->setAngularVelocity(btVector3(0, 0, 0));
     body_->clearForces();
@@ -265,6 +268,7 @@ void Rigidbody::SetPosition(const Vector3& p) {
     Quaternion r = rotation();
     transform().SetPosition(p);
     movePosition_.reset();
+    if (moveWritten_) PhysicsWorld::Get().ForgetWrittenMove(*this);
     if (!inWorld()) return;
     btTransform t = ToBt(p, r);
     body_->setWorldTransform(t);
@@ -279,6 +283,7 @@ void Rigidbody::SetRotation(const Quaternion& q) {
     Vector3 p = position();
     transform().SetRotation(q);
     moveRotation_.reset();
+    if (moveWritten_) PhysicsWorld::Get().ForgetWrittenMove(*this);
     if (!inWorld()) return;
     btTransform t = ToBt(p, q);
     body_->setWorldTransform(t);

@@ -142,6 +142,9 @@ private:
     } moveNote_;
     int index_ = -1;
     std::uint8_t note_ = 0;
+    // Kinematic: the pending move is Bullet's pose, written by a sync, and its box is the leaf's; nothing
+    // has touched either since. A later sync would only find it there again.
+    bool moveWritten_ = false;
     std::uint64_t pushedIn_ = 0;
 };
 
