@@ -350,8 +350,10 @@ bool RagdollController::AnyPositionErrorAbove(float distance) const {
 bool RagdollController::BodiesReady() {
     bodies_.resize(muscles_.size());
     for (std::size_t i = 0; i < muscles_.size(); ++i) {
+        // A body switched off, or on an inactive object, has left the world (its OnDisable takes it out), so the
+        // broadphase handle answers for that too, without a walk up its object's hierarchy.
         const Rigidbody* rb = muscles_[i].rigidbody.get();
-        if (!rb || !rb->isActiveAndEnabled()) return false;
+        if (!rb) return false;
         btRigidBody* b = rb->body();
         if (!b->getBroadphaseHandle()) return false;
         bodies_[i] = b;

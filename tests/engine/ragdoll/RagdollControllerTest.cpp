@@ -2,6 +2,8 @@
 // and what it refuses.
 #include "tests/engine/ragdoll/RagdollFixture.h"
 
+#include <btBulletDynamicsCommon.h>
+
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -110,6 +112,35 @@ TEST_F(RagdollTest, SwitchingOffAndOnKeepsItStable) {
     ragdoll().SetEnabled(true);
     Steps(Seconds(0.5f), run, [&] { peak = std::max(peak, MaxError()); });
     EXPECT_LT(peak, 0.06f);
+}
+
+// A limb switched off, or on an object made inactive, has left the world: the ragdoll stops driving (its joints
+// go, and no body is held to its target any more) until the limb is back.
+TEST_F(RagdollTest, ALimbLeavingTheWorldStopsTheDrives) {
+    struct Case {
+        const char* how;
+        std::function<void(Rigidbody&, bool)> set;
+    };
+    const Case cases[] = {
+        {"its object made inactive", [](Rigidbody& rb, bool on) { rb.gameObject().SetActive(on); }},
+        {"its body switched off", [](Rigidbody& rb, bool on) { rb.SetEnabled(on); }},
+    };
+    const int hips = static_cast<int>(HumanBone::Hips);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Engine::Reset();
+        Build();
+        Steps(Seconds(0.5f));
+        ASSERT_EQ(Physics::world().getNumConstraints(), 10);
+        ASSERT_LT(ragdoll().PositionError(hips), 0.02f);
+        c.set(body(HumanBone::LowerArmL), false);
+        Steps(Seconds(1));
+        EXPECT_EQ(Physics::world().getNumConstraints(), 0);
+        EXPECT_GT(ragdoll().PositionError(hips), 0.3f) << "undriven, the hips fall";
+        c.set(body(HumanBone::LowerArmL), true);
+        Steps(1);
+        EXPECT_EQ(Physics::world().getNumConstraints(), 10);
+    }
 }
 
 TEST_F(RagdollTest, RefusesBadInputAndKeepsEveryBodyFinite) {
