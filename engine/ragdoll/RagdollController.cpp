@@ -83,10 +83,11 @@ using Lanes = __m128;
     const Lanes bZXY = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
     return _mm_sub_ps(_mm_mul_ps(aYZX, bZXY), _mm_mul_ps(aZXY, bYZX));
 }
-// No NaN or infinity in x, y or z.
-[[gnu::always_inline]] inline bool AllFinite(Lanes v) {
+// No NaN or infinity in x, y or z (or, with lanes 15, in w either).
+[[gnu::always_inline]] inline bool AllFinite(Lanes v, int lanes = 7) {
     const Lanes magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
-    return (_mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::infinity()))) & 7) == 7;
+    const int finite = _mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::infinity())));
+    return (finite & lanes) == lanes;
 }
 // M^-1 v for the symmetric 3x3 M with rows r0, r1, r2, as Bullet's inverse() and matrix-vector product work it
 // out: the inverse's columns are the cofactor vectors r1 x r2, r2 x r0 and r0 x r1, each times 1 / det.
@@ -409,7 +410,8 @@ void RagdollController::ReadTargets(float dt) {
             p = TargetPosition(static_cast<int>(i));
             q = TargetRotation(static_cast<int>(i));
         }
-        if (!IsFinite(p) || !IsFinite(q)) {
+        const Lanes position = Load(p), rotation = Load(q);
+        if (!AllFinite(position) || !AllFinite(rotation, 15)) {
             // Keep following the last sound pose rather than feed the bad one to Bullet.
             rt.targetVelocity = rt.targetAngularVelocity = Vector3(0, 0, 0);
             bad = true;
@@ -417,15 +419,15 @@ void RagdollController::ReadTargets(float dt) {
         }
         if (rt.seen) {
             const Lanes step = Splat(dt);
-            const Lanes v = _mm_div_ps(_mm_sub_ps(Load(p), Load(rt.targetPosition)), step);
-            const Lanes w = _mm_div_ps(RotationVector(MulLanes(Load(q), Load(rt.targetInverse))), step);
+            const Lanes v = _mm_div_ps(_mm_sub_ps(position, Load(rt.targetPosition)), step);
+            const Lanes w = _mm_div_ps(RotationVector(MulLanes(rotation, Load(rt.targetInverse))), step);
             rt.targetVelocity = Dot3(v, v) > kMaxTargetSpeed * kMaxTargetSpeed ? Vector3(0, 0, 0) : ToVector3(v);
             rt.targetAngularVelocity =
                 Dot3(w, w) > kMaxTargetSpin * kMaxTargetSpin ? Vector3(0, 0, 0) : ToVector3(w);
         }
         rt.targetPosition = p;
         rt.targetRotation = q;
-        rt.targetInverse = Inverse(q);
+        rt.targetInverse = ToQuaternion(ConjugateLanes(rotation));
         rt.seen = true;
     }
     if (bad && !badTargets_)
