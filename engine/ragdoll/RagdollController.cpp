@@ -138,6 +138,21 @@ using Lanes = __m128;
     return ToQuaternion(_mm_div_ps(q, Splat(m)));
 }
 
+// A body's rotation as btMatrix3x3::getRotation works it out of the basis (the same bits): its usual case, a
+// positive trace, here and inline; the others through Bullet's own.
+[[gnu::always_inline]] inline Quaternion BasisRotation(const btMatrix3x3& m) {
+    const float trace = m[0].x() + m[1].y() + m[2].z();
+    if (!(trace > 0.0f)) {
+        btQuaternion q;
+        m.getRotation(q);
+        return FromBt(q);
+    }
+    float s = std::sqrt(trace + 1.0f);
+    const float w = s * 0.5f;
+    s = 0.5f / s;
+    return Quat((m[2].y() - m[1].z()) * s, (m[0].z() - m[2].x()) * s, (m[1].x() - m[0].y()) * s, w);
+}
+
 // atan(x) / x from x^2, for x^2 <= 1/16 (x up to 0.25): the Taylor series to x^10, whose next term is below
 // float precision there.
 float AtanOverX(float x2) {
@@ -383,7 +398,7 @@ void RagdollController::StepDrives(float dt) {
     const std::size_t n = muscles_.size();
     bodyRotations_.resize(n);
     for (std::size_t i = 0; i < n; ++i)
-        bodyRotations_[i] = FromBt(bodies_[i]->getWorldTransform().getRotation());
+        bodyRotations_[i] = BasisRotation(bodies_[i]->getWorldTransform().getBasis());
     const StepWeights w{Mathf::Clamp01(pinWeight), Mathf::Clamp01(muscleWeight), dt,
                         Denominator(pinDrive, dt), Denominator(muscleDrive, dt)};
     woken_.assign(n, 0);
