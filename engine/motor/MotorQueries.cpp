@@ -109,6 +109,12 @@ int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) {
 
 constexpr btScalar kTouch = 0.001f; // Bullet's conservative advancement stops this close
 constexpr btScalar kClear = 1e-4f;  // past rounding
+// Penetration recovery moves out of penetrations deeper than kMinDepth. One shown to be no deeper than
+// kShallow is left out without asking Bullet, whose depths for the shallow contacts of a capsule resting on a
+// face come from its distance of the shapes' cores (no penetration solver), true to far better than the
+// difference.
+constexpr btScalar kMinDepth = 1e-5f;
+constexpr btScalar kShallow = 5e-6f;
 // A compound of more children than this is left to Bullet's own culling of them.
 constexpr int kMaxClearChildren = 16;
 
@@ -230,9 +236,11 @@ bool CoreClear(const btVector3 (&ends)[4], const btVector3& q0, const btVector3&
 // An object of boxes and capsules (one, or a compound of a few) that a capsule (swept from `from` to `to` with
 // the same turn, or resting when they are the same) keeps clear of by more than `clearance`. Bullet's narrow
 // phase reports distances no shorter than the true one (its boxes round their edges inside the box), so a
-// contact test finds no penetration there, and a cast (which stops within kTouch) no hit.
+// contact test finds no penetration there, and a cast (which stops within kTouch) no hit. `rounded`: measured
+// to Bullet's boxes as its narrow phase sees them (the box shrunk by its margin, and the margin about that),
+// where a negative `clearance` allows that much penetration.
 bool KeepsClear(const btCapsuleShape& capsule, const btTransform& from, const btTransform& to,
-              const btCollisionObject& o, btScalar clearance) {
+                const btCollisionObject& o, btScalar clearance, bool rounded = false) {
     const int up = capsule.getUpAxis();
     const btScalar h = capsule.getHalfHeight(), r = capsule.getRadius() + clearance;
     const btVector3 a = from.getBasis().getColumn(up) * h, b = to.getBasis().getColumn(up) * h;
@@ -241,8 +249,13 @@ bool KeepsClear(const btCapsuleShape& capsule, const btTransform& from, const bt
         if (type != BOX_SHAPE_PROXYTYPE && type != CAPSULE_SHAPE_PROXYTYPE) return false;
         const btVector3 ends[4] = {pose.invXform(from.getOrigin() + a), pose.invXform(from.getOrigin() - a),
                                    pose.invXform(to.getOrigin() + b), pose.invXform(to.getOrigin() - b)};
-        if (type == BOX_SHAPE_PROXYTYPE)
-            return CoreClear(ends, static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin(), r);
+        if (type == BOX_SHAPE_PROXYTYPE) {
+            const auto& box = static_cast<const btBoxShape&>(shape);
+            if (!rounded) return CoreClear(ends, box.getHalfExtentsWithMargin(), r);
+            const btVector3 core = box.getHalfExtentsWithoutMargin();
+            if (!(core.x() >= 0 && core.y() >= 0 && core.z() >= 0)) return false;
+            return CoreClear(ends, core, r + box.getMargin());
+        }
         const auto& other = static_cast<const btCapsuleShape&>(shape);
         btVector3 half(0, 0, 0);
         half[other.getUpAxis()] = other.getHalfHeight();
@@ -643,11 +656,15 @@ void CharacterMotor::Queries::Contacts(ContactCallback& cb) {
     const btDbvtVolume box = btDbvtVolume::FromMM(min, max);
     btCollisionWorld& world = Physics::world();
     const auto& capsule = *static_cast<const btCapsuleShape*>(probe.getCollisionShape());
+    const btTransform& pose = probe.getWorldTransform();
     for (const btDbvtProxy* p : Nearby(min, max, cb.filter)) {
         if (!Intersect(p->leaf->volume, box)) continue;
         auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
         if (o == &probe || !cb.needsCollision(o->getBroadphaseHandle())) continue;
-        if (KeepsClear(capsule, probe.getWorldTransform(), probe.getWorldTransform(), *o, kClear)) continue;
+        // The deepest penetration counts only past kMinDepth: one surely shallower than that changes nothing.
+        if (cb.touched ? KeepsClear(capsule, pose, pose, *o, kClear)
+                       : KeepsClear(capsule, pose, pose, *o, -kShallow, true))
+            continue;
         world.contactPairTest(&probe, o, cb);
     }
 }
@@ -662,7 +679,7 @@ bool CharacterMotor::Queries::Deepest(CharacterMotor& m, const Vector3& position
     // contact would never form and the body would pass through it.
     cb.skipDynamic = true;
     Contacts(cb);
-    if (!cb.deepestCollider || cb.deepest <= 1e-5f) return false;
+    if (!cb.deepestCollider || cb.deepest <= kMinDepth) return false;
     collider = cb.deepestCollider;
     normal = cb.deepestNormal;
     depth = cb.deepest;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tumblix::testing {
 namespace {
@@ -150,58 +151,102 @@ TEST_F(MotorQueriesTest, TheMoveSweepFindsWhatBulletsCapsuleCastFinds) {
     }
 }
 
-// Penetration recovery against Bullet's contact test: a character held in the air (no probing, no
-// velocity) is placed each step along the walk past the corner, and moves exactly when Bullet finds it in
-// the corner's object by more than a hair.
-TEST_F(MotorQueriesTest, PenetrationRecoveryMovesExactlyWhereBulletsContactTestFindsPenetration) {
+// Penetration recovery against Bullet's contact test, for a character held in the air (no probing, no
+// velocity, one recovery pass) placed at each pose in turn: it must move exactly where Bullet finds the
+// capsule deeper than a hair (1e-5) in something. Returns how often it moved.
+int RecoveriesMatchBullet(const std::vector<Vector3>& poses) {
     struct Hold : Walker {
-        Vector3 placed{0, 0, 0}, recovered{0, 0, 0};
+        Vector3 recovered{0, 0, 0};
         void UpdateVelocity(Vector3& v, float) override { v = Vector3(0, 0, 0); }
         void BeforeCharacterUpdate(float) override { motor->ForceUnground(1.0f); }
         void PostGroundingUpdate(float) override { recovered = motor->TransientPosition(); }
     };
+    GameObject& g = GameObject::Create("Character");
+    auto& motor = g.AddComponent<CharacterMotor>();
+    auto& hold = g.AddComponent<Hold>();
+    hold.motor = &motor;
+    motor.SetController(&hold);
+    motor.MaxDecollisionIterations = 1;
+    int moves = 0;
+    for (std::size_t i = 0; i < poses.size(); ++i) {
+        motor.SetPosition(poses[i]);
+        Engine::Step(Time::kFixedDeltaTime);
+        btCapsuleShape capsule(motor.CapsuleRadius, motor.CapsuleHeight - 2 * motor.CapsuleRadius);
+        btCollisionObject probe;
+        probe.setCollisionShape(&capsule);
+        probe.setWorldTransform(ToBt(poses[i] + Vector3(0, motor.CapsuleYOffset, 0), kIdentity));
+        struct Deepest : btCollisionWorld::ContactResultCallback {
+            const btCollisionObject* self;
+            float depth = 0;
+            explicit Deepest(const btCollisionObject* s) : self(s) {}
+            bool needsCollision(btBroadphaseProxy* p) const override { return p->m_clientObject != self; }
+            btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                                     const btCollisionObjectWrapper*, int, int) override {
+                depth = std::max(depth, -cp.getDistance());
+                return 0;
+            }
+        } deepest(g.GetComponent<Rigidbody>()->body());
+        Physics::world().contactTest(&probe, deepest);
+        const bool moved = Distance(hold.recovered, poses[i]) > 0;
+        EXPECT_EQ(moved, deepest.depth > 1e-5f) << "pose " << i << ", depth " << deepest.depth;
+        moves += moved;
+    }
+    return moves;
+}
+
+// Placed along the walk past the corner.
+TEST_F(MotorQueriesTest, PenetrationRecoveryMovesExactlyWhereBulletsContactTestFindsPenetration) {
     for (const Case& k : Cases()) {
         SCOPED_TRACE(k.name);
         Engine::Reset();
         k.scene(k.turn);
-        GameObject& g = GameObject::Create("Character");
-        auto& motor = g.AddComponent<CharacterMotor>();
-        auto& hold = g.AddComponent<Hold>();
-        hold.motor = &motor;
-        motor.SetController(&hold);
-        motor.MaxDecollisionIterations = 1;
-        int penetrations = 0;
-        for (int i = 0; i < 40; ++i) {
-            const Vector3 placed = Walk(k, 0.03f * static_cast<float>(i));
-            motor.SetPosition(placed);
-            StepPhysics(1);
-            // Bullet's own test of the motor's capsule at the placed pose.
-            btCapsuleShape capsule(motor.CapsuleRadius, motor.CapsuleHeight - 2 * motor.CapsuleRadius);
-            btCollisionObject probe;
-            probe.setCollisionShape(&capsule);
-            probe.setWorldTransform(ToBt(placed + Vector3(0, motor.CapsuleYOffset, 0), kIdentity));
-            struct Deepest : btCollisionWorld::ContactResultCallback {
-                const btCollisionObject* self;
-                float depth = 0;
-                explicit Deepest(const btCollisionObject* s) : self(s) {}
-                bool needsCollision(btBroadphaseProxy* p) const override { return p->m_clientObject != self; }
-                btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
-                                         const btCollisionObjectWrapper*, int, int) override {
-                    depth = std::max(depth, -cp.getDistance());
-                    return 0;
-                }
-            } deepest(g.GetComponent<Rigidbody>()->body());
-            Physics::world().contactTest(&probe, deepest);
-            const bool moved = Distance(hold.recovered, placed) > 0;
-            EXPECT_EQ(moved, deepest.depth > 1e-5f) << "pose " << i << ", depth " << deepest.depth;
-            penetrations += moved;
-        }
+        std::vector<Vector3> poses;
+        for (int i = 0; i < 40; ++i)
+            poses.push_back(Walk(k, 0.03f * static_cast<float>(i)));
+        const int penetrations = RecoveriesMatchBullet(poses);
         if (k.gap < -0.02f) {
             EXPECT_GT(penetrations, 0);
         }
         if (k.gap > 0) {
             EXPECT_EQ(penetrations, 0);
         }
+    }
+}
+
+// Standing in a floor's face by about the hair and less (contacts Bullet need not be asked about), on a box,
+// a turned box, a compound body's box and a lying capsule.
+TEST_F(MotorQueriesTest, PenetrationRecoveryLeavesContactsShallowerThanAHair) {
+    struct Floor {
+        const char* name;
+        std::function<void()> scene;
+    };
+    const Floor floors[] = {
+        {"box", [] { Ground(); }},
+        {"turned box", [] { Box("Floor", Vector3(0, -0.5f, 0), Vector3(6, 1, 6), AngleAxis(30, Vector3Up)); }},
+        {"compound body",
+         [] {
+             GameObject& g = GameObject::Create("Body");
+             g.transform().SetPosition(Vector3(1, 0, 0));
+             g.AddComponent<BoxCollider>(Vector3(6, 1, 6)).SetCenter(Vector3(-1, -0.5f, 0));
+             g.AddComponent<Rigidbody>().SetKinematic(true);
+         }},
+        {"lying capsule",
+         [] {
+             GameObject& g = GameObject::Create("Log");
+             g.transform().SetPosition(Vector3(0, -0.5f, 0));
+             g.AddComponent<CapsuleCollider>(0.5f, 6.0f, 0);
+         }},
+    };
+    for (const Floor& f : floors) {
+        SCOPED_TRACE(f.name);
+        Engine::Reset();
+        f.scene();
+        std::vector<Vector3> poses;
+        for (const float depth : {-1e-4f, 0.0f, 2e-6f, 4e-6f, 7e-6f, 9e-6f, 1.2e-5f, 3e-5f, 1e-3f})
+            for (const float x : {0.0f, 0.3f})
+                poses.push_back(Vector3(x, -depth, 0));
+        const int moves = RecoveriesMatchBullet(poses);
+        EXPECT_GE(moves, 4); // at least the two deepest, beside the axis and on it
     }
 }
 
