@@ -83,10 +83,11 @@ using Lanes = __m128;
     const Lanes bZXY = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
     return _mm_sub_ps(_mm_mul_ps(aYZX, bZXY), _mm_mul_ps(aZXY, bYZX));
 }
-// No NaN or infinity in x, y or z.
-[[gnu::always_inline]] inline bool AllFinite(Lanes v) {
+// No NaN or infinity in x, y or z (or, with lanes 15, in w either).
+[[gnu::always_inline]] inline bool AllFinite(Lanes v, int lanes = 7) {
     const Lanes magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
-    return (_mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::infinity()))) & 7) == 7;
+    const int finite = _mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::infinity())));
+    return (finite & lanes) == lanes;
 }
 // M^-1 v for the symmetric 3x3 M with rows r0, r1, r2, as Bullet's inverse() and matrix-vector product work it
 // out: the inverse's columns are the cofactor vectors r1 x r2, r2 x r0 and r0 x r1, each times 1 / det.
@@ -135,6 +136,21 @@ using Lanes = __m128;
     const float m = std::sqrt(((LaneX(m2) + LaneY(m2)) + LaneZ(m2)) + LaneW(m2));
     if (m < Mathf::Epsilon) return kIdentity;
     return ToQuaternion(_mm_div_ps(q, Splat(m)));
+}
+
+// A body's rotation as btMatrix3x3::getRotation works it out of the basis (the same bits): its usual case, a
+// positive trace, here and inline; the others through Bullet's own.
+[[gnu::always_inline]] inline Quaternion BasisRotation(const btMatrix3x3& m) {
+    const float trace = m[0].x() + m[1].y() + m[2].z();
+    if (!(trace > 0.0f)) {
+        btQuaternion q;
+        m.getRotation(q);
+        return FromBt(q);
+    }
+    float s = std::sqrt(trace + 1.0f);
+    const float w = s * 0.5f;
+    s = 0.5f / s;
+    return Quat((m[2].y() - m[1].z()) * s, (m[0].z() - m[2].x()) * s, (m[1].x() - m[0].y()) * s, w);
 }
 
 // atan(x) / x from x^2, for x^2 <= 1/16 (x up to 0.25): the Taylor series to x^10, whose next term is below
@@ -382,7 +398,7 @@ void RagdollController::StepDrives(float dt) {
     const std::size_t n = muscles_.size();
     bodyRotations_.resize(n);
     for (std::size_t i = 0; i < n; ++i)
-        bodyRotations_[i] = FromBt(bodies_[i]->getWorldTransform().getRotation());
+        bodyRotations_[i] = BasisRotation(bodies_[i]->getWorldTransform().getBasis());
     const StepWeights w{Mathf::Clamp01(pinWeight), Mathf::Clamp01(muscleWeight), dt,
                         Denominator(pinDrive, dt), Denominator(muscleDrive, dt)};
     woken_.assign(n, 0);
@@ -409,7 +425,8 @@ void RagdollController::ReadTargets(float dt) {
             p = TargetPosition(static_cast<int>(i));
             q = TargetRotation(static_cast<int>(i));
         }
-        if (!IsFinite(p) || !IsFinite(q)) {
+        const Lanes position = Load(p), rotation = Load(q);
+        if (!AllFinite(position) || !AllFinite(rotation, 15)) {
             // Keep following the last sound pose rather than feed the bad one to Bullet.
             rt.targetVelocity = rt.targetAngularVelocity = Vector3(0, 0, 0);
             bad = true;
@@ -417,15 +434,15 @@ void RagdollController::ReadTargets(float dt) {
         }
         if (rt.seen) {
             const Lanes step = Splat(dt);
-            const Lanes v = _mm_div_ps(_mm_sub_ps(Load(p), Load(rt.targetPosition)), step);
-            const Lanes w = _mm_div_ps(RotationVector(MulLanes(Load(q), Load(rt.targetInverse))), step);
+            const Lanes v = _mm_div_ps(_mm_sub_ps(position, Load(rt.targetPosition)), step);
+            const Lanes w = _mm_div_ps(RotationVector(MulLanes(rotation, Load(rt.targetInverse))), step);
             rt.targetVelocity = Dot3(v, v) > kMaxTargetSpeed * kMaxTargetSpeed ? Vector3(0, 0, 0) : ToVector3(v);
             rt.targetAngularVelocity =
                 Dot3(w, w) > kMaxTargetSpin * kMaxTargetSpin ? Vector3(0, 0, 0) : ToVector3(w);
         }
         rt.targetPosition = p;
         rt.targetRotation = q;
-        rt.targetInverse = Inverse(q);
+        rt.targetInverse = ToQuaternion(ConjugateLanes(rotation));
         rt.seen = true;
     }
     if (bad && !badTargets_)
