@@ -850,8 +850,6 @@ void PhysicsWorld::ReadBack() {
         bodiesSorted_ = true;
         Reindex();
     }
-    std::vector<Rigidbody*>& written = written_;
-    written.clear();
     for (Rigidbody* b : bodies_) {
         // A kinematic body with no move pending has nothing to write: passed over before its Bullet body is
         // looked at.
@@ -865,14 +863,12 @@ void PhysicsWorld::ReadBack() {
         b->moveWritten_ = false;
         if (!moved) continue;
         const btTransform& pose = body.getWorldTransform();
-        // Its own write is handled below: it need not go on the moved list, nor need the shapes riding on
+        // Its own write is handled here: it need not go on the moved list, nor need the shapes riding on
         // the body's own object.
         b->note_ = kTaken;
         TakeRiders(*b);
         b->transform().SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
-        written.push_back(b);
-    }
-    for (Rigidbody* b : written) {
+        // Bodies written after this one are no parents of it: its version is final now.
         b->syncedVersion_ = b->transform().version();
         // Its note is handled: the next sync has nothing to do for it, and its next change is heard.
         b->note_ = kUnnoted;

@@ -236,7 +236,6 @@ private:
     std::vector<Delivery> deliveries_;
     std::vector<ContactPoint> deliveryContacts_;
     std::vector<Ref<Component>> comps_;
-    std::vector<Rigidbody*> written_;
     // Raised whenever a collider joins a body (whose object may have listeners).
     std::uint64_t bindings_ = 0;
     Collision collision_;
