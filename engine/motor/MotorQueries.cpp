@@ -156,6 +156,20 @@ btScalar NearestOnSegment(const btVector3& p, const btVector3& d, const btVector
     return 1;
 }
 
+// Whether the capsule's core (its four corners `ends`) lies further than `r` beyond another shape along `v`,
+// the offset from that shape's nearest point to the core's: `reach(axis)` is how far the shape reaches along
+// the unit vector of `v`.
+template <class Reach>
+bool ClearAlong(const btVector3 (&ends)[4], const btVector3& v, btScalar r, const Reach& reach) {
+    const btScalar length = v.length();
+    if (!(length > r)) return false;
+    const btVector3 axis = v / length;
+    btScalar near = ends[0].dot(axis);
+    for (const btVector3& e : ends)
+        near = std::min(near, e.dot(axis));
+    return near - reach(axis) > r;
+}
+
 // Whether the capsule's core, the segment bottom-top moved by `path` (given by its four corners in the box's
 // frame: top and bottom, then both moved), keeps further than `r` from the box |x_k| <= he_k. Any axis that
 // separates the two by more than `r` shows it: the box's own axes are tried, then the line between the nearest
@@ -198,13 +212,9 @@ bool CoreClear(const btVector3 (&ends)[4], const btVector3& he, btScalar r) {
         }
         v = offset(u, t);
     }
-    const btScalar length = v.length();
-    if (!(length > r)) return false;
-    const btVector3 axis = v / length;
-    btScalar near = ends[0].dot(axis);
-    for (const btVector3& e : ends)
-        near = std::min(near, e.dot(axis));
-    return near - (he.x() * btFabs(axis.x()) + he.y() * btFabs(axis.y()) + he.z() * btFabs(axis.z())) > r;
+    return ClearAlong(ends, v, r, [&he](const btVector3& axis) {
+        return he.x() * btFabs(axis.x()) + he.y() * btFabs(axis.y()) + he.z() * btFabs(axis.z());
+    });
 }
 
 // Whether the capsule's core (as for CoreClear) keeps further than `r` from the segment q0-q1: along the line
@@ -224,13 +234,8 @@ bool CoreClear(const btVector3 (&ends)[4], const btVector3& q0, const btVector3&
         w = along(q0, other, bottom + segment * u + path * t);
     }
     const btVector3 v = bottom + segment * u + path * t - (q0 + other * w);
-    const btScalar length = v.length();
-    if (!(length > r)) return false;
-    const btVector3 axis = v / length;
-    btScalar near = ends[0].dot(axis);
-    for (const btVector3& e : ends)
-        near = std::min(near, e.dot(axis));
-    return near - std::max(q0.dot(axis), q1.dot(axis)) > r;
+    return ClearAlong(ends, v, r,
+                      [&q0, &q1](const btVector3& axis) { return std::max(q0.dot(axis), q1.dot(axis)); });
 }
 
 // An object of boxes and capsules (one, or a compound of a few) that a capsule (swept from `from` to `to` with

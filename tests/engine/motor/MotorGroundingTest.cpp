@@ -1,5 +1,6 @@
 // The grounding report through a jump, forced ungrounding, and the ground probe against Bullet's own cast.
 #include "engine/physics/BulletMath.h"
+#include "tests/engine/motor/ClosestBesides.h"
 #include "tests/engine/motor/MotorFixture.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -130,14 +131,7 @@ TEST_F(MotorGroundingTest, TheGroundProbeFindsWhatBulletsCapsuleCastFinds) {
                 ToBt(watch.before + up * skin + Rotate(q, Vector3(0, motor.CapsuleYOffset, 0)), q);
             btTransform to = from;
             to.setOrigin(from.getOrigin() - ToBt(up) * reach);
-            struct Closest : btCollisionWorld::ClosestConvexResultCallback {
-                const btCollisionObject* self;
-                Closest(const btTransform& a, const btTransform& b, const btCollisionObject* s)
-                    : ClosestConvexResultCallback(a.getOrigin(), b.getOrigin()), self(s) {}
-                bool needsCollision(btBroadphaseProxy* p) const override {
-                    return p->m_clientObject != self && ClosestConvexResultCallback::needsCollision(p);
-                }
-            } cast(from, to, g.GetComponent<Rigidbody>()->body());
+            ClosestBesides cast(from, to, g.GetComponent<Rigidbody>()->body());
             Physics::world().convexSweepTest(&capsule, from, to, cast, 0);
             const auto& report = motor.GroundingStatus();
             ASSERT_EQ(report.FoundAnyGround, cast.hasHit());

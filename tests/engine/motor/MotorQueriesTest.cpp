@@ -2,6 +2,7 @@
 // capsule: beside edges and corners, turned, and inside compound bodies, the move's sweep and penetration
 // recovery must still find exactly what Bullet's own queries find.
 #include "engine/physics/BulletMath.h"
+#include "tests/engine/motor/ClosestBesides.h"
 #include "tests/engine/motor/MotorFixture.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -121,14 +122,7 @@ TEST_F(MotorQueriesTest, TheMoveSweepFindsWhatBulletsCapsuleCastFinds) {
             const btTransform from = ToBt(watch.from + Rotate(q, Vector3(0, motor.CapsuleYOffset, 0)), q);
             btTransform to = from;
             to.setOrigin(from.getOrigin() + ToBt(dir) * (length + skin));
-            struct Closest : btCollisionWorld::ClosestConvexResultCallback {
-                const btCollisionObject* self;
-                Closest(const btTransform& a, const btTransform& b, const btCollisionObject* s)
-                    : ClosestConvexResultCallback(a.getOrigin(), b.getOrigin()), self(s) {}
-                bool needsCollision(btBroadphaseProxy* p) const override {
-                    return p->m_clientObject != self && ClosestConvexResultCallback::needsCollision(p);
-                }
-            } cast(from, to, g.GetComponent<Rigidbody>()->body());
+            ClosestBesides cast(from, to, g.GetComponent<Rigidbody>()->body());
             Physics::world().convexSweepTest(&capsule, from, to, cast, 0);
             ASSERT_EQ(watch.hit, cast.hasHit()) << "sweep " << sweeps;
             if (!cast.hasHit()) return;
