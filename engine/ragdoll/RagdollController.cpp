@@ -123,36 +123,6 @@ using Lanes = __m128;
     return _mm_xor_ps(q, _mm_set_ps(0.0f, -0.0f, -0.0f, -0.0f));
 }
 
-// q v as glm rotates a vector: v + 2 (w (u x v) + u x (u x v)) for the vector part u.
-[[gnu::always_inline]] inline Lanes RotateLanes(Lanes q, Lanes v) {
-    const Lanes uv = Cross3(q, v);
-    const Lanes uuv = Cross3(q, uv);
-    return _mm_add_ps(v, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(uv, Splat(LaneW(q))), uuv), Splat(2.0f)));
-}
-
-// Normalize (Math.h) in lanes: the length summed x, y, z, w in that order, each component divided by it.
-[[gnu::always_inline]] inline Quaternion NormalizeLanes(Lanes q) {
-    const Lanes m2 = _mm_mul_ps(q, q);
-    const float m = std::sqrt(((LaneX(m2) + LaneY(m2)) + LaneZ(m2)) + LaneW(m2));
-    if (m < Mathf::Epsilon) return kIdentity;
-    return ToQuaternion(_mm_div_ps(q, Splat(m)));
-}
-
-// A body's rotation as btMatrix3x3::getRotation works it out of the basis (the same bits): its usual case, a
-// positive trace, here and inline; the others through Bullet's own.
-[[gnu::always_inline]] inline Quaternion BasisRotation(const btMatrix3x3& m) {
-    const float trace = m[0].x() + m[1].y() + m[2].z();
-    if (!(trace > 0.0f)) {
-        btQuaternion q;
-        m.getRotation(q);
-        return FromBt(q);
-    }
-    float s = std::sqrt(trace + 1.0f);
-    const float w = s * 0.5f;
-    s = 0.5f / s;
-    return Quat((m[2].y() - m[1].z()) * s, (m[0].z() - m[2].x()) * s, (m[1].x() - m[0].y()) * s, w);
-}
-
 // atan(x) / x from x^2, for x^2 <= 1/16 (x up to 0.25): the Taylor series to x^10, whose next term is below
 // float precision there.
 float AtanOverX(float x2) {
@@ -317,9 +287,9 @@ RagdollController::ReadTarget(std::size_t i) const {
     // The version first: it is what moves from step to step.
     if (r.version != version || r.from.get() != target || !SameBits(r.offsetPosition, m.offsetPosition) ||
         !SameBits(r.offsetRotation, m.offsetRotation)) {
-        const Lanes q = Load(t.rotation());
-        r.position = ToVector3(_mm_add_ps(Load(t.position()), RotateLanes(q, Load(m.offsetPosition))));
-        r.rotation = NormalizeLanes(MulLanes(q, Load(m.offsetRotation)));
+        const Quaternion q = t.rotation();
+        r.position = t.position() + Rotate(q, m.offsetPosition);
+        r.rotation = Normalize(ToQuaternion(MulLanes(Load(q), Load(m.offsetRotation))));
         r.from = target;
         r.version = version;
         r.offsetPosition = m.offsetPosition;
@@ -398,7 +368,7 @@ void RagdollController::StepDrives(float dt) {
     const std::size_t n = muscles_.size();
     bodyRotations_.resize(n);
     for (std::size_t i = 0; i < n; ++i)
-        bodyRotations_[i] = BasisRotation(bodies_[i]->getWorldTransform().getBasis());
+        bodyRotations_[i] = FromBt(bodies_[i]->getWorldTransform().getRotation());
     const StepWeights w{Mathf::Clamp01(pinWeight), Mathf::Clamp01(muscleWeight), dt,
                         Denominator(pinDrive, dt), Denominator(muscleDrive, dt)};
     woken_.assign(n, 0);
