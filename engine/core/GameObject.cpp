@@ -267,12 +267,7 @@ void Transform::SetRotation(const Quaternion& q) {
 }
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
     // Both local values from the parent as it stands, then one change: the same values as the two setters.
-    if (parent_ && !parent_->parent_) {
-        // A root's world rotation is its local one, bit for bit: one inverse serves both values.
-        const Quaternion inverse = glm::inverse(parent_->rotation());
-        localPosition_ = SafeDivide(inverse * (p - parent_->localPosition_), parent_->localScale_);
-        localRotation_ = inverse * q;
-    } else if (parent_) {
+    if (parent_) {
         localPosition_ = parent_->InverseTransformPoint(p);
         localRotation_ = glm::inverse(parent_->rotation()) * q;
     } else {
