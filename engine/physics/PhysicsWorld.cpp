@@ -148,6 +148,44 @@ void CountingBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb
     if (fixed || m_updates_done != done) Log(p);
 }
 
+void CountingBroadphase::MoveScripted(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi,
+                                      btDispatcher* dispatcher) {
+    // A body moved by code tends to move on next step as it did in this one, or back where it came from (a
+    // belt steps ahead and back within each step). When its box leaves its leaf, the leaf is made to hold
+    // the box it had, the box it has, and each side's move kAheadSteps more times, with Bullet's margin
+    // around that: it is made again where the motion turns or speeds up, not at every step. Bullet itself
+    // would give the leaf the new box and the margin alone, so a body moving more than the margin per step
+    // was taken out of the tree and put back from its root at every move. A move past kLead on any side,
+    // out of the leaf altogether, or out of the fixed set is left to Bullet as it is.
+    constexpr btScalar kLead = 0.5f;
+    constexpr btScalar kAheadSteps = 3;
+    auto* p = static_cast<btDbvtProxy*>(proxy);
+    btDbvtNode* leaf = p->leaf;
+    const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+    if (p->stage != STAGECOUNT && !leaf->volume.Contain(box) && Intersect(leaf->volume, box)) {
+        const btVector3 dLo = lo - p->m_aabbMin, dHi = hi - p->m_aabbMax;
+        btVector3 reach = dLo.absolute();
+        reach.setMax(dHi.absolute());
+        if (reach.x() <= kLead && reach.y() <= kLead && reach.z() <= kLead) {
+            const btVector3 zero(0, 0, 0), margin(gDbvtMargin, gDbvtMargin, gDbvtMargin);
+            btVector3 grownLo = lo, grownHi = hi, aheadLo = dLo, aheadHi = dHi;
+            grownLo.setMin(p->m_aabbMin);
+            grownHi.setMax(p->m_aabbMax);
+            aheadLo.setMin(zero);
+            aheadHi.setMax(zero);
+            btDbvtVolume grown =
+                btDbvtVolume::FromMM(grownLo + aheadLo * kAheadSteps - margin, grownHi + aheadHi * kAheadSteps + margin);
+            m_sets[0].update(leaf, grown);
+            // As Bullet counts and marks an update of its own; the step's pair search pairs the leaf.
+            ++m_updates_done;
+            m_needcleanup = true;
+            Log(p);
+        }
+    }
+    // The stage lists and the proxy's own box; a leaf that holds the box is not made again.
+    setAabb(proxy, lo, hi, dispatcher);
+}
+
 void CountingBroadphase::resetPool(btDispatcher* dispatcher) {
     Restart();
     btDbvtBroadphase::resetPool(dispatcher);
@@ -250,7 +288,7 @@ void PhysicsWorld::UpdateBox(btCollisionObject& o) {
     };
     if (same(lo, proxy->m_aabbMin) && same(hi, proxy->m_aabbMax)) return;
     if ((hi - lo).length2() < btScalar(1e12))
-        broadphase_->setAabb(proxy, lo, hi, dispatcher_.get());
+        broadphase_->MoveScripted(proxy, lo, hi, dispatcher_.get());
     else
         world_->updateSingleAabb(&o); // Bullet takes the oversized object out of the simulation
 }

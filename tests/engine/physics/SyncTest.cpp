@@ -297,5 +297,77 @@ TEST_F(SyncTest, AContactSeesAKinematicBodysMoveOnlyInTheStepOfTheMove) {
     EXPECT_LT(std::fabs(log.seen[1].x), 1.0f);
 }
 
+// A kinematic body moved by code keeps a broadphase leaf that holds its box after every move, and each new
+// volume is in the broadphase's log (the motors' kept lists read it). Its leaf is made again seldom while the
+// motion goes on, and a jump gets a leaf around the new box only.
+TEST_F(SyncTest, AScriptedBodysLeafHoldsItsBoxAndIsLoggedAsItMoves) {
+    struct Case {
+        const char* name;
+        // The move of step i, before it: the body's pose is set or moved there.
+        std::function<void(Rigidbody&, int)> move;
+        int maxRemade; // over steps 2 to 40
+    };
+    const Vector3 start(0, 2, 0);
+    const Case cases[] = {
+        {"a belt stepping ahead and back",
+         [&](Rigidbody& rb, int) {
+             rb.SetPosition(start + Vector3(0, 0, 0.08f));
+             rb.MovePosition(start);
+         },
+         0},
+        {"a steady slide", [&](Rigidbody& rb, int i) { rb.MovePosition(start + Vector3(0.08f * i, 0, 0)); }, 10},
+        {"a swing",
+         [&](Rigidbody& rb, int i) { rb.MoveRotation(Euler(Vector3(0, 0, 40 * std::sin(0.15f * i)))); }, 20},
+        {"a slide speeding up",
+         [&](Rigidbody& rb, int i) { rb.MovePosition(start + Vector3(0.004f * i * i, 0, 0)); }, 40},
+        // The bar is 3 m long: its box after a jump of 1 m along it still meets the leaf.
+        {"a jump every tenth step",
+         [&](Rigidbody& rb, int i) { rb.SetPosition(start + Vector3(1.0f * (i / 10), 0, 0)); }, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& bar = Box("Bar", start, Vector3(3, 0.5f, 0.5f), BodyKind::Kinematic);
+        auto& rb = *bar.GetComponent<Rigidbody>();
+        StepPhysics(1);
+        CountingBroadphase& bp = PhysicsWorld::Get().broadphase();
+        const auto* proxy = static_cast<const btDbvtProxy*>(rb.body()->getBroadphaseHandle());
+        int remade = 0;
+        btDbvtVolume last = proxy->leaf->volume;
+        std::uint64_t epoch = bp.logEpoch();
+        std::size_t logged = bp.movedCount();
+        // After a move: the leaf holds the box, and a new volume is the last logged for the proxy.
+        const auto check = [&](int i) {
+            const btDbvtVolume& v = proxy->leaf->volume;
+            ASSERT_TRUE(v.Contain(btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax))) << "step " << i;
+            if (v.Mins() == last.Mins() && v.Maxs() == last.Maxs()) return;
+            if (i > 1) ++remade;
+            last = v;
+            std::size_t k = bp.logEpoch() == epoch ? bp.movedCount() : 0;
+            ASSERT_GT(bp.movedCount(), bp.logEpoch() == epoch ? logged : 0) << "step " << i << ": not logged";
+            while (k > 0 && bp.movedProxy(k - 1) != proxy) --k;
+            ASSERT_GT(k, 0u) << "step " << i << ": not logged";
+            const CountingBroadphase::Moved& m = bp.moved()[k - 1];
+            EXPECT_EQ(FromBt(v.Mins()), Vector3(m.min[0], m.min[1], m.min[2])) << "step " << i;
+            EXPECT_EQ(FromBt(v.Maxs()), Vector3(m.max[0], m.max[1], m.max[2])) << "step " << i;
+            epoch = bp.logEpoch();
+            logged = bp.movedCount();
+        };
+        for (int i = 1; i <= 40; ++i) {
+            c.move(rb, i);
+            check(i);
+            StepPhysics(1);
+            check(i);
+            // A jump is not stretched over: the leaf is the box and Bullet's margin.
+            if (std::string(c.name) == "a jump every tenth step" && i % 10 == 0) {
+                const btVector3 size = proxy->leaf->volume.Lengths() - (proxy->m_aabbMax - proxy->m_aabbMin);
+                EXPECT_LE(size.length(), 2 * std::sqrt(3.0f) * gDbvtMargin + 1e-4f) << "step " << i;
+            }
+        }
+        EXPECT_LE(remade, c.maxRemade);
+        DestroyImmediate(&bar);
+        StepPhysics(1);
+    }
+}
+
 } // namespace
 } // namespace tumblix::testing
