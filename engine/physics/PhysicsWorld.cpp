@@ -150,11 +150,11 @@ void CountingBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb
 
 void CountingBroadphase::MoveScripted(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi,
                                       btDispatcher* dispatcher) {
-    // A body moved by code tends to move on next step as it did in this one, or back where it came from (a
+    // An object moved by code tends to go on moving as it did in this step, or back where it came from (a
     // belt steps ahead and back within each step). When its box leaves its leaf, the leaf is made to hold
     // the box it had, the box it has, and each side's move kAheadSteps more times, with Bullet's margin
     // around that: it is made again where the motion turns or speeds up, not at every step. Bullet itself
-    // would give the leaf the new box and the margin alone, so a body moving more than the margin per step
+    // would give the leaf the new box and the margin alone, so an object moving more than the margin per step
     // was taken out of the tree and put back from its root at every move. A move past kLead on any side,
     // out of the leaf altogether, or out of the fixed set is left to Bullet as it is.
     constexpr btScalar kLead = 0.5f;
@@ -268,29 +268,35 @@ void PhysicsWorld::ForgetWrittenMove(Rigidbody& b) {
 }
 
 void PhysicsWorld::UpdateBox(btCollisionObject& o) {
+    // Only code moves a kinematic body or a collider with no body; their leaves are grown along the move.
     // A kinematic body whose box comes out as its leaf already has it is left alone: it never sleeps, so
     // Bullet's own box pass touches its leaf before the next pair search anyway, and until then an update
     // that changes no volume only marks the leaf as moved. A leaf in the fixed set would leave it.
     auto* proxy = static_cast<btDbvtProxy*>(o.getBroadphaseHandle());
-    if (!proxy || !o.isKinematicObject() || o.getActivationState() != DISABLE_DEACTIVATION ||
-        proxy->stage == btDbvtBroadphase::STAGECOUNT) {
+    const bool kinematic = proxy && o.isKinematicObject() && o.getActivationState() == DISABLE_DEACTIVATION &&
+                           proxy->stage != btDbvtBroadphase::STAGECOUNT;
+    const bool bodiless = proxy && OwnCollider(o) && o.isStaticObject() && !o.isKinematicObject();
+    if (!kinematic && !bodiless) {
         world_->updateSingleAabb(&o);
         return;
     }
-    // As updateSingleAabb computes it for a kinematic object.
+    // As updateSingleAabb computes it for an object that is not simulated.
     btVector3 lo, hi;
     o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
     const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
     lo -= threshold;
     hi += threshold;
-    const auto same = [](const btVector3& a, const btVector3& b) {
-        return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
-    };
-    if (same(lo, proxy->m_aabbMin) && same(hi, proxy->m_aabbMax)) return;
-    if ((hi - lo).length2() < btScalar(1e12))
-        broadphase_->MoveScripted(proxy, lo, hi, dispatcher_.get());
-    else
-        world_->updateSingleAabb(&o); // Bullet takes the oversized object out of the simulation
+    if (kinematic) {
+        const auto same = [](const btVector3& a, const btVector3& b) {
+            return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
+        };
+        if (same(lo, proxy->m_aabbMin) && same(hi, proxy->m_aabbMax)) return;
+        if ((hi - lo).length2() >= btScalar(1e12)) {
+            world_->updateSingleAabb(&o); // Bullet takes the oversized object out of the simulation
+            return;
+        }
+    }
+    broadphase_->MoveScripted(proxy, lo, hi, dispatcher_.get());
 }
 
 void PhysicsWorld::Reindex() {

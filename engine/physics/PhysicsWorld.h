@@ -57,7 +57,7 @@ public:
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* dispatcher) override;
     void resetPool(btDispatcher* dispatcher) override;
-    // setAabb for a kinematic body moved by code: its leaf is grown along the move (see the definition).
+    // setAabb for an object that only code moves: its leaf is grown along the move (see the definition).
     void MoveScripted(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* dispatcher);
 
 private:

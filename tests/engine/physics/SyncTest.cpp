@@ -297,40 +297,51 @@ TEST_F(SyncTest, AContactSeesAKinematicBodysMoveOnlyInTheStepOfTheMove) {
     EXPECT_LT(std::fabs(log.seen[1].x), 1.0f);
 }
 
-// A kinematic body moved by code keeps a broadphase leaf that holds its box after every move, and each new
-// volume is in the broadphase's log (the motors' kept lists read it). Its leaf is made again seldom while the
-// motion goes on, and a jump gets a leaf around the new box only.
-TEST_F(SyncTest, AScriptedBodysLeafHoldsItsBoxAndIsLoggedAsItMoves) {
+// An object moved by code (a kinematic body, a collider with no body) keeps a broadphase leaf that holds its
+// box after every move, and each new volume is in the broadphase's log (the motors' kept lists read it). Its
+// leaf is made again seldom while the motion goes on, and a jump gets a leaf around the new box only.
+TEST_F(SyncTest, AScriptedObjectsLeafHoldsItsBoxAndIsLoggedAsItMoves) {
     struct Case {
         const char* name;
-        // The move of step i, before it: the body's pose is set or moved there.
-        std::function<void(Rigidbody&, int)> move;
+        BodyKind kind;
+        // The move of step i, before it.
+        std::function<void(GameObject&, int)> move;
         int maxRemade; // over steps 2 to 40
     };
     const Vector3 start(0, 2, 0);
+    const auto body = [](GameObject& g) -> Rigidbody& { return *g.GetComponent<Rigidbody>(); };
     const Case cases[] = {
-        {"a belt stepping ahead and back",
-         [&](Rigidbody& rb, int) {
-             rb.SetPosition(start + Vector3(0, 0, 0.08f));
-             rb.MovePosition(start);
+        {"a belt stepping ahead and back", BodyKind::Kinematic,
+         [&](GameObject& g, int) {
+             body(g).SetPosition(start + Vector3(0, 0, 0.08f));
+             body(g).MovePosition(start);
          },
          0},
-        {"a steady slide", [&](Rigidbody& rb, int i) { rb.MovePosition(start + Vector3(0.08f * i, 0, 0)); }, 10},
-        {"a swing",
-         [&](Rigidbody& rb, int i) { rb.MoveRotation(Euler(Vector3(0, 0, 40 * std::sin(0.15f * i)))); }, 20},
-        {"a slide speeding up",
-         [&](Rigidbody& rb, int i) { rb.MovePosition(start + Vector3(0.004f * i * i, 0, 0)); }, 40},
+        {"a steady slide", BodyKind::Kinematic,
+         [&](GameObject& g, int i) { body(g).MovePosition(start + Vector3(0.08f * i, 0, 0)); }, 10},
+        {"a swing", BodyKind::Kinematic,
+         [&](GameObject& g, int i) { body(g).MoveRotation(Euler(Vector3(0, 0, 40 * std::sin(0.15f * i)))); },
+         20},
+        {"a slide speeding up", BodyKind::Kinematic,
+         [&](GameObject& g, int i) { body(g).MovePosition(start + Vector3(0.004f * i * i, 0, 0)); }, 40},
         // The bar is 3 m long: its box after a jump of 1 m along it still meets the leaf.
-        {"a jump every tenth step",
-         [&](Rigidbody& rb, int i) { rb.SetPosition(start + Vector3(1.0f * (i / 10), 0, 0)); }, 40},
+        {"a jump every tenth step", BodyKind::Kinematic,
+         [&](GameObject& g, int i) { body(g).SetPosition(start + Vector3(1.0f * (i / 10), 0, 0)); }, 40},
+        {"a collider with no body sliding", BodyKind::Static,
+         [&](GameObject& g, int i) { g.transform().SetPosition(start + Vector3(0, 0.08f * i, 0)); }, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GameObject& bar = Box("Bar", start, Vector3(3, 0.5f, 0.5f), BodyKind::Kinematic);
-        auto& rb = *bar.GetComponent<Rigidbody>();
+        GameObject& bar = Box("Bar", start, Vector3(3, 0.5f, 0.5f), c.kind);
         StepPhysics(1);
         CountingBroadphase& bp = PhysicsWorld::Get().broadphase();
-        const auto* proxy = static_cast<const btDbvtProxy*>(rb.body()->getBroadphaseHandle());
+        const btBroadphaseProxy* handle = nullptr;
+        btDiscreteDynamicsWorld& w = Physics::world();
+        for (int i = 0; i < w.getNumCollisionObjects(); ++i)
+            if (Physics::ColliderOf(w.getCollisionObjectArray()[i], 0) == bar.GetComponent<Collider>())
+                handle = w.getCollisionObjectArray()[i]->getBroadphaseHandle();
+        ASSERT_NE(handle, nullptr);
+        const auto* proxy = static_cast<const btDbvtProxy*>(handle);
         int remade = 0;
         btDbvtVolume last = proxy->leaf->volume;
         std::uint64_t epoch = bp.logEpoch();
@@ -353,7 +364,7 @@ TEST_F(SyncTest, AScriptedBodysLeafHoldsItsBoxAndIsLoggedAsItMoves) {
             logged = bp.movedCount();
         };
         for (int i = 1; i <= 40; ++i) {
-            c.move(rb, i);
+            c.move(bar, i);
             check(i);
             StepPhysics(1);
             check(i);
