@@ -172,8 +172,8 @@ bool ClearAlong(const btVector3 (&ends)[4], const btVector3& v, btScalar r, cons
 
 // Whether the capsule's core, the segment bottom-top moved by `path` (given by its four corners in the box's
 // frame: top and bottom, then both moved), keeps further than `r` from the box |x_k| <= he_k. Any axis that
-// separates the two by more than `r` shows it: the box's own axes are tried, then the line between the nearest
-// points, found by turns along the segment and along the path.
+// separates the two by more than `r` shows it: the box's own axes are tried, then the line between the
+// nearest points, found by turns along the segment and along the path.
 bool CoreClear(const btVector3 (&ends)[4], const btVector3& he, btScalar r) {
     btVector3 lo = ends[0], hi = ends[0];
     for (const btVector3& e : ends) {
@@ -238,12 +238,12 @@ bool CoreClear(const btVector3 (&ends)[4], const btVector3& q0, const btVector3&
                       [&q0, &q1](const btVector3& axis) { return std::max(q0.dot(axis), q1.dot(axis)); });
 }
 
-// An object of boxes and capsules (one, or a compound of a few) that a capsule (swept from `from` to `to` with
-// the same turn, or resting when they are the same) keeps clear of by more than `clearance`. Bullet's narrow
-// phase reports distances no shorter than the true one (its boxes round their edges inside the box), so a
-// contact test finds no penetration there, and a cast (which stops within kTouch) no hit. `rounded`: measured
-// to Bullet's boxes as its narrow phase sees them (the box shrunk by its margin, and the margin about that),
-// where a negative `clearance` allows that much penetration.
+// An object of boxes and capsules (one, or a compound of a few) that a capsule (swept from `from` to `to`
+// with the same turn, or resting when they are the same) keeps clear of by more than `clearance`. Bullet's
+// narrow phase reports distances no shorter than the true one (its boxes round their edges inside the box),
+// so a contact test finds no penetration there, and a cast (which stops within kTouch) no hit. `rounded`:
+// measured to Bullet's boxes as its narrow phase sees them (the box shrunk by its margin, and the margin
+// about that), where a negative `clearance` allows that much penetration.
 bool KeepsClear(const btCapsuleShape& capsule, const btTransform& from, const btTransform& to,
                 const btCollisionObject& o, btScalar clearance, bool rounded = false) {
     const int up = capsule.getUpAxis();

@@ -173,8 +173,8 @@ void CountingBroadphase::MoveScripted(btBroadphaseProxy* proxy, const btVector3&
             grownHi.setMax(p->m_aabbMax);
             aheadLo.setMin(zero);
             aheadHi.setMax(zero);
-            btDbvtVolume grown =
-                btDbvtVolume::FromMM(grownLo + aheadLo * kAheadSteps - margin, grownHi + aheadHi * kAheadSteps + margin);
+            btDbvtVolume grown = btDbvtVolume::FromMM(grownLo + aheadLo * kAheadSteps - margin,
+                                                      grownHi + aheadHi * kAheadSteps + margin);
             m_sets[0].update(leaf, grown);
             // As Bullet counts and marks an update of its own; the step's pair search pairs the leaf.
             ++m_updates_done;
@@ -619,10 +619,11 @@ void PhysicsWorld::Sync(bool beforeStep) {
             if (b->isKinematic_ && b->moveWritten_)
                 b->preVelocity_ = Vector3(0, 0, 0);
             else
-                b->preVelocity_ = b->isKinematic_ ? FromBt((body.getWorldTransform().getOrigin() -
-                                                            body.getInterpolationWorldTransform().getOrigin()) /
-                                                           dt)
-                                                  : FromBt(body.getLinearVelocity());
+                b->preVelocity_ = b->isKinematic_
+                                      ? FromBt((body.getWorldTransform().getOrigin() -
+                                                body.getInterpolationWorldTransform().getOrigin()) /
+                                               dt)
+                                      : FromBt(body.getLinearVelocity());
         }
     }
     edited_ = false;
@@ -901,7 +902,8 @@ void PhysicsWorld::ReadBack() {
         btRigidBody& body = *b->body_;
         if (!body.getBroadphaseHandle()) continue;
         // A resting body under a moving one was dragged along by the parent's write: put it back.
-        const bool moved = b->isKinematic_ || body.isActive() || b->transform().version() != b->syncedVersion_;
+        const bool moved =
+            b->isKinematic_ || body.isActive() || b->transform().version() != b->syncedVersion_;
         b->movePosition_.reset();
         b->moveRotation_.reset();
         b->moveWritten_ = false;
@@ -1076,7 +1078,8 @@ void PhysicsWorld::CollectEvents() {
 }
 
 bool PhysicsWorld::Heard(const Collider& c) {
-    return ((c.gameObject().attachedCallbacks() | (c.body_ ? c.body_->gameObject().attachedCallbacks() : 0u)) &
+    return ((c.gameObject().attachedCallbacks() |
+             (c.body_ ? c.body_->gameObject().attachedCallbacks() : 0u)) &
             kWantsContacts) != 0;
 }
 

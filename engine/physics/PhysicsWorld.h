@@ -58,7 +58,8 @@ public:
                  btDispatcher* dispatcher) override;
     void resetPool(btDispatcher* dispatcher) override;
     // setAabb for an object that only code moves: its leaf is grown along the move (see the definition).
-    void MoveScripted(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* dispatcher);
+    void MoveScripted(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi,
+                      btDispatcher* dispatcher);
 
 private:
     void Log(const btDbvtProxy* proxy);

@@ -157,8 +157,9 @@ void AnimatedBody::FixedUpdate() {
 }
 
 void AnimatedBody::Pose(float dt) {
-    // A whole physics step has run since the bones were last written, so their transforms have left the cache:
-    // ask for them now, while the pose is worked out, rather than wait on each in turn as Apply marks them.
+    // A whole physics step has run since the bones were last written, so their transforms have left the
+    // cache: ask for them now, while the pose is worked out, rather than wait on each in turn as Apply marks
+    // them.
     for (const Ref<GameObject>& b : bones)
         if (const GameObject* bone = b.get()) {
             const char* t = reinterpret_cast<const char*>(&bone->transform());

@@ -29,8 +29,9 @@ using tumblix::IsFinite;
 constexpr float kMaxTargetSpeed = 25; // m/s
 constexpr float kMaxTargetSpin = 40;  // rad/s
 
-// The drives' vectors as SSE lanes x, y, z (w spare; a rotation's w in the fourth). Each lane runs the very operation that glm or Bullet runs
-// on that component, and sums keep their order, so the results are the same bit for bit as the scalar code.
+// The drives' vectors as SSE lanes x, y, z (w spare; a rotation's w in the fourth). Each lane runs the very
+// operation that glm or Bullet runs on that component, and sums keep their order, so the results are the same
+// bit for bit as the scalar code.
 using Lanes = __m128;
 
 [[gnu::always_inline]] inline Lanes Load(const Vector3& v) {
@@ -86,11 +87,12 @@ using Lanes = __m128;
 // No NaN or infinity in x, y or z (or, with lanes 15, in w either).
 [[gnu::always_inline]] inline bool AllFinite(Lanes v, int lanes = 7) {
     const Lanes magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
-    const int finite = _mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::infinity())));
+    const int finite =
+        _mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::infinity())));
     return (finite & lanes) == lanes;
 }
-// M^-1 v for the symmetric 3x3 M with rows r0, r1, r2, as Bullet's inverse() and matrix-vector product work it
-// out: the inverse's columns are the cofactor vectors r1 x r2, r2 x r0 and r0 x r1, each times 1 / det.
+// M^-1 v for the symmetric 3x3 M with rows r0, r1, r2, as Bullet's inverse() and matrix-vector product work
+// it out: the inverse's columns are the cofactor vectors r1 x r2, r2 x r0 and r0 x r1, each times 1 / det.
 [[gnu::always_inline]] inline Lanes SolveByInverse(Lanes r0, Lanes r1, Lanes r2, Lanes v) {
     const Lanes c0 = Cross3(r1, r2), c1 = Cross3(r2, r0), c2 = Cross3(r0, r1);
     const Lanes s = Splat(1.0f / Dot3(r0, c0));
@@ -129,10 +131,11 @@ float AtanOverX(float x2) {
     return 1.0f + x2 * (-1.0f / 3 + x2 * (1.0f / 5 + x2 * (-1.0f / 7 + x2 * (1.0f / 9 + x2 * (-1.0f / 11)))));
 }
 
-// The rotation as axis times angle (radians), along the shorter arc, in lanes x, y, z (the fourth is spare). The angle is 2 atan(s / w) for the
-// vector part's length s; up to about 28 degrees (the drives' usual errors and every step's turn of a target)
-// it comes from the series, without the square root or the arc tangent. Inlined, as StablePD: called out of
-// line, the vectors' trips through registers and the stack cost about as much as the arithmetic.
+// The rotation as axis times angle (radians), along the shorter arc, in lanes x, y, z (the fourth is spare).
+// The angle is 2 atan(s / w) for the vector part's length s; up to about 28 degrees (the drives' usual errors
+// and every step's turn of a target) it comes from the series, without the square root or the arc tangent.
+// Inlined, as StablePD: called out of line, the vectors' trips through registers and the stack cost about as
+// much as the arithmetic.
 [[gnu::always_inline]] inline Lanes RotationVector(Lanes q) {
     if (LaneW(q) < 0) q = _mm_xor_ps(q, _mm_set1_ps(-0.0f));
     const float w = LaneW(q);
@@ -156,9 +159,10 @@ float AtanOverX(float x2) {
 [[gnu::always_inline]] inline Lanes StablePD(Lanes error, Lanes velocity, Lanes velocityError, float dt,
                                              const DriveGains& g, float denominator) {
     // (spring (error - dt velocity) + damper velocityError) / denominator
-    Lanes a = _mm_div_ps(_mm_add_ps(_mm_mul_ps(Splat(g.spring), _mm_sub_ps(error, _mm_mul_ps(Splat(dt), velocity))),
-                                    _mm_mul_ps(Splat(g.damper), velocityError)),
-                         Splat(denominator));
+    Lanes a =
+        _mm_div_ps(_mm_add_ps(_mm_mul_ps(Splat(g.spring), _mm_sub_ps(error, _mm_mul_ps(Splat(dt), velocity))),
+                              _mm_mul_ps(Splat(g.damper), velocityError)),
+                   Splat(denominator));
     // Bounded by its length, compared squared (a negative bound turns every acceleration around, as ever).
     const float len2 = Dot3(a, a);
     if (len2 > 0 && (g.maxAcceleration < 0 || len2 > g.maxAcceleration * g.maxAcceleration))
@@ -336,8 +340,8 @@ bool RagdollController::AnyPositionErrorAbove(float distance) const {
 bool RagdollController::BodiesReady() {
     bodies_.resize(muscles_.size());
     for (std::size_t i = 0; i < muscles_.size(); ++i) {
-        // A body switched off, or on an inactive object, has left the world (its OnDisable takes it out), so the
-        // broadphase handle answers for that too, without a walk up its object's hierarchy.
+        // A body switched off, or on an inactive object, has left the world (its OnDisable takes it out), so
+        // the broadphase handle answers for that too, without a walk up its object's hierarchy.
         const Rigidbody* rb = muscles_[i].rigidbody.get();
         if (!rb) return false;
         btRigidBody* b = rb->body();
@@ -406,7 +410,8 @@ void RagdollController::ReadTargets(float dt) {
             const Lanes step = Splat(dt);
             const Lanes v = _mm_div_ps(_mm_sub_ps(position, Load(rt.targetPosition)), step);
             const Lanes w = _mm_div_ps(RotationVector(MulLanes(rotation, Load(rt.targetInverse))), step);
-            rt.targetVelocity = Dot3(v, v) > kMaxTargetSpeed * kMaxTargetSpeed ? Vector3(0, 0, 0) : ToVector3(v);
+            rt.targetVelocity =
+                Dot3(v, v) > kMaxTargetSpeed * kMaxTargetSpeed ? Vector3(0, 0, 0) : ToVector3(v);
             rt.targetAngularVelocity =
                 Dot3(w, w) > kMaxTargetSpin * kMaxTargetSpin ? Vector3(0, 0, 0) : ToVector3(w);
         }
@@ -526,9 +531,10 @@ inline bool RagdollController::DriveMuscle(std::size_t index, const StepWeights&
         const Lanes x = Load(b.getWorldTransform().getOrigin());
         const Lanes v = Load(b.getLinearVelocity());
         const Lanes weight = Splat(wp);
-        Lanes a = _mm_mul_ps(StablePD(_mm_sub_ps(Load(rt.targetPosition), x), v,
-                                      _mm_sub_ps(Load(rt.targetVelocity), v), dt, pinDrive, sw.pinDenominator),
-                             weight);
+        Lanes a =
+            _mm_mul_ps(StablePD(_mm_sub_ps(Load(rt.targetPosition), x), v,
+                                _mm_sub_ps(Load(rt.targetVelocity), v), dt, pinDrive, sw.pinDenominator),
+                       weight);
         if (compensateGravity) a = _mm_sub_ps(a, _mm_mul_ps(Load(b.getGravity()), weight));
         const Lanes force = _mm_div_ps(a, Splat(b.getInvMass()));
         if (AllFinite(force)) {
@@ -559,9 +565,10 @@ inline bool RagdollController::DriveMuscle(std::size_t index, const StepWeights&
             r1 = _mm_add_ps(r1, Load(inertiaP[1]));
             r2 = _mm_add_ps(r2, Load(inertiaP[2]));
         }
-        const Lanes alpha = _mm_mul_ps(StablePD(RotationVector(MulLanes(desired, ConjugateLanes(q))), spin,
-                                                _mm_sub_ps(targetSpin, spin), dt, muscleDrive, sw.muscleDenominator),
-                                       Splat(w));
+        const Lanes alpha =
+            _mm_mul_ps(StablePD(RotationVector(MulLanes(desired, ConjugateLanes(q))), spin,
+                                _mm_sub_ps(targetSpin, spin), dt, muscleDrive, sw.muscleDenominator),
+                       Splat(w));
         const Lanes torque = SolveByInverse(r0, r1, r2, alpha);
         if (AllFinite(torque)) {
             const btVector3 t = ToBtVector3(torque);

@@ -216,7 +216,8 @@ TEST_F(MotorQueriesTest, PenetrationRecoveryLeavesContactsShallowerThanAHair) {
     };
     const Floor floors[] = {
         {"box", [] { Ground(); }},
-        {"turned box", [] { Box("Floor", Vector3(0, -0.5f, 0), Vector3(6, 1, 6), AngleAxis(30, Vector3Up)); }},
+        {"turned box",
+         [] { Box("Floor", Vector3(0, -0.5f, 0), Vector3(6, 1, 6), AngleAxis(30, Vector3Up)); }},
         {"compound body",
          [] {
              GameObject& g = GameObject::Create("Body");

@@ -114,8 +114,8 @@ TEST_F(RagdollTest, SwitchingOffAndOnKeepsItStable) {
     EXPECT_LT(peak, 0.06f);
 }
 
-// A limb switched off, or on an object made inactive, has left the world: the ragdoll stops driving (its joints
-// go, and no body is held to its target any more) until the limb is back.
+// A limb switched off, or on an object made inactive, has left the world: the ragdoll stops driving (its
+// joints go, and no body is held to its target any more) until the limb is back.
 TEST_F(RagdollTest, ALimbLeavingTheWorldStopsTheDrives) {
     struct Case {
         const char* how;
