@@ -307,6 +307,7 @@ TEST_F(SyncTest, AScriptedObjectsLeafHoldsItsBoxAndIsLoggedAsItMoves) {
         // The move of step i, before it.
         std::function<void(GameObject&, int)> move;
         int maxRemade; // over steps 2 to 40
+        bool jumps = false; // at every tenth step
     };
     const Vector3 start(0, 2, 0);
     const auto body = [](GameObject& g) -> Rigidbody& { return *g.GetComponent<Rigidbody>(); };
@@ -326,7 +327,8 @@ TEST_F(SyncTest, AScriptedObjectsLeafHoldsItsBoxAndIsLoggedAsItMoves) {
          [&](GameObject& g, int i) { body(g).MovePosition(start + Vector3(0.004f * i * i, 0, 0)); }, 40},
         // The bar is 3 m long: its box after a jump of 1 m along it still meets the leaf.
         {"a jump every tenth step", BodyKind::Kinematic,
-         [&](GameObject& g, int i) { body(g).SetPosition(start + Vector3(1.0f * (i / 10), 0, 0)); }, 40},
+         [&](GameObject& g, int i) { body(g).SetPosition(start + Vector3(1.0f * (i / 10), 0, 0)); }, 40,
+         true},
         {"a collider with no body sliding", BodyKind::Static,
          [&](GameObject& g, int i) { g.transform().SetPosition(start + Vector3(0, 0.08f * i, 0)); }, 10},
     };
@@ -353,10 +355,12 @@ TEST_F(SyncTest, AScriptedObjectsLeafHoldsItsBoxAndIsLoggedAsItMoves) {
             if (v.Mins() == last.Mins() && v.Maxs() == last.Maxs()) return;
             if (i > 1) ++remade;
             last = v;
-            std::size_t k = bp.logEpoch() == epoch ? bp.movedCount() : 0;
-            ASSERT_GT(bp.movedCount(), bp.logEpoch() == epoch ? logged : 0) << "step " << i << ": not logged";
-            while (k > 0 && bp.movedProxy(k - 1) != proxy) --k;
-            ASSERT_GT(k, 0u) << "step " << i << ": not logged";
+            // Logged since the last change seen (a restarted log holds only entries since the restart).
+            const std::size_t from = bp.logEpoch() == epoch ? logged : 0;
+            std::size_t k = bp.movedCount();
+            while (k > from && bp.movedProxy(k - 1) != proxy)
+                --k;
+            ASSERT_GT(k, from) << "step " << i << ": not logged";
             const CountingBroadphase::Moved& m = bp.moved()[k - 1];
             EXPECT_EQ(FromBt(v.Mins()), Vector3(m.min[0], m.min[1], m.min[2])) << "step " << i;
             EXPECT_EQ(FromBt(v.Maxs()), Vector3(m.max[0], m.max[1], m.max[2])) << "step " << i;
@@ -369,7 +373,7 @@ TEST_F(SyncTest, AScriptedObjectsLeafHoldsItsBoxAndIsLoggedAsItMoves) {
             StepPhysics(1);
             check(i);
             // A jump is not stretched over: the leaf is the box and Bullet's margin.
-            if (std::string(c.name) == "a jump every tenth step" && i % 10 == 0) {
+            if (c.jumps && i % 10 == 0) {
                 const btVector3 size = proxy->leaf->volume.Lengths() - (proxy->m_aabbMax - proxy->m_aabbMin);
                 EXPECT_LE(size.length(), 2 * std::sqrt(3.0f) * gDbvtMargin + 1e-4f) << "step " << i;
             }
