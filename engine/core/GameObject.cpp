@@ -83,17 +83,23 @@ void Transform::MarkStale() {
 
 void Transform::Recompute() const {
     if (parent_) {
-        parent_->Refresh();
-        // The parent's point transform, not its cached pose: the same arithmetic as walking the chain.
-        worldPosition_ = parent_->TransformPoint(localPosition_);
-        worldRotation_ = parent_->worldRotation_ * localRotation_;
-        worldScale_ = parent_->worldScale_ * localScale_;
-        worldVersion_ = std::max(version_, parent_->worldVersion_);
+        const Transform& p = *parent_;
+        p.Refresh();
+        // A scale turns with a rotation only when it is uniform. Where every scale above the parent is, the
+        // parent's kept pose applies to the local position as the walk up the chain would; otherwise the walk
+        // keeps what a skewing scale does to it.
+        worldPosition_ = p.composes_ ? p.worldPosition_ + p.worldRotation_ * (p.worldScale_ * localPosition_)
+                                     : p.TransformPoint(localPosition_);
+        worldRotation_ = p.worldRotation_ * localRotation_;
+        worldScale_ = p.worldScale_ * localScale_;
+        worldVersion_ = std::max(version_, p.worldVersion_);
+        composes_ = p.composes_ && p.localScale_.x == p.localScale_.y && p.localScale_.y == p.localScale_.z;
     } else {
         worldPosition_ = localPosition_;
         worldRotation_ = localRotation_;
         worldScale_ = localScale_;
         worldVersion_ = version_;
+        composes_ = true;
     }
     stale_ = false;
     rearmed_ = false;

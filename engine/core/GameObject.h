@@ -135,8 +135,11 @@ private:
     Vector3 localPosition_{0, 0, 0};
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1, 1, 1};
-    // The world values as the parent chain composes them, bit for bit.
+    // The world values as the parent chain composes them.
     mutable bool stale_ = true;
+    // Every scale above this transform is uniform, so its kept pose carries a point to the world as the walk
+    // up its chain does: a child's world position is composed from it in one step.
+    mutable bool composes_ = true;
     // Stale, but its version was read since it went stale: the next change tells the watches again.
     mutable bool rearmed_ = false;
     std::uint64_t version_ = 0;

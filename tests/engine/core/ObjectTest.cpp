@@ -126,9 +126,9 @@ TEST_F(ObjectTest, TransformVersionChangesWithAnyAncestor) {
     EXPECT_EQ(b.transform().version(), v1);
 }
 
-
 // World values are kept between reads. Whatever changes, every read must give what walking the chain from
 // the local values gives, bit for bit, and a version must move exactly where a world pose may have moved.
+// (The rig's scales skew, so below its first level every pose is walked, never composed from a parent's.)
 struct WorldPose {
     Vector3 position;
     Quaternion rotation;
@@ -249,6 +249,42 @@ TEST_F(ObjectTest, KeptWorldPosesFollowEveryChangeAboveAndBelow) {
                 EXPECT_EQ(rig.all()[i]->version() != before[i], moved) << "version of " << "abcde"[i];
             }
         }
+}
+
+// Below uniform scales a pose is composed from the parent's kept one; below a skewing scale the chain is
+// walked. Either way it is the chain's pose, to rounding.
+TEST_F(ObjectTest, KeptWorldPosesComposeBelowUniformScalesAndWalkBelowSkewingOnes) {
+    struct Case {
+        const char* name;
+        Vector3 rootScale, midScale;
+    };
+    const std::vector<Case> cases = {
+        {"uniform throughout", Vector3(2), Vector3(0.5f)},
+        {"the root skews", Vector3(2, 1, 0.5f), Vector3(1)},
+        {"the middle skews", Vector3(3), Vector3(1, 3, 1)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Engine::Reset();
+        auto& root = GameObject::Create("root");
+        auto& mid = root.CreateChild("mid");
+        auto& leaf = mid.CreateChild("leaf");
+        auto& tip = leaf.CreateChild("tip");
+        root.transform().SetPositionAndRotation(Vector3(1, 2, 3), Euler(Vector3(10, 20, 30)));
+        root.transform().SetLocalScale(k.rootScale);
+        mid.transform().SetLocalPosition(Vector3(0, 1, 2));
+        mid.transform().SetLocalRotation(Euler(Vector3(0, 90, 40)));
+        mid.transform().SetLocalScale(k.midScale);
+        leaf.transform().SetLocalPosition(Vector3(0.5f, -2, 1));
+        leaf.transform().SetLocalRotation(Euler(Vector3(45, 0, 10)));
+        tip.transform().SetLocalPosition(Vector3(1, 1, -1));
+        for (GameObject* g : {&root, &mid, &leaf, &tip}) {
+            SCOPED_TRACE(g->name());
+            const WorldPose w = Walk(g->transform());
+            EXPECT_NEAR(glm::distance(g->transform().position(), w.position), 0, 1e-5f);
+            EXPECT_NEAR(std::abs(glm::dot(g->transform().rotation(), w.rotation)), 1, 1e-6f);
+        }
+    }
 }
 
 // Counts its notes; handling one reads the version, as a watcher must.

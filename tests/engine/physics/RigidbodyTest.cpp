@@ -184,18 +184,20 @@ TEST_F(RigidbodyTest, NestedDynamicBodiesEachFollowTheirOwnBody) {
 // Transforms keep their world poses between reads; the read-back writes bodies under bodies and objects
 // under them, which must all read afresh after every step.
 TEST_F(RigidbodyTest, EveryKeptWorldPoseFollowsTheReadBack) {
-    // What walking the chain from the local values gives (points carried up, rotations from the root down).
-    auto walk = [](const Transform& t) {
+    // What the local values give, composed from the root down (every scale here is one, so each parent's
+    // pose carries its child's local position as the whole chain would).
+    auto compose = [](const Transform& t) {
         std::vector<const Transform*> chain;
         for (const Transform* p = &t; p; p = p->parent())
             chain.push_back(p);
-        Vector3 position = t.localPosition();
-        for (std::size_t i = 1; i < chain.size(); ++i)
-            position = chain[i]->localPosition() +
-                       chain[i]->localRotation() * (chain[i]->localScale() * position);
+        Vector3 position = chain.back()->localPosition();
         Quaternion rotation = chain.back()->localRotation();
-        for (std::size_t i = chain.size() - 1; i-- > 0;)
+        Vector3 scale = chain.back()->localScale();
+        for (std::size_t i = chain.size() - 1; i-- > 0;) {
+            position = position + rotation * (scale * chain[i]->localPosition());
             rotation = rotation * chain[i]->localRotation();
+            scale = scale * chain[i]->localScale();
+        }
         return std::pair(position, rotation);
     };
     Ground();
@@ -223,7 +225,7 @@ TEST_F(RigidbodyTest, EveryKeptWorldPoseFollowsTheReadBack) {
         StepPhysics(1);
         for (GameObject* g : all) {
             SCOPED_TRACE(g->name());
-            const auto [position, rotation] = walk(g->transform());
+            const auto [position, rotation] = compose(g->transform());
             EXPECT_EQ(g->transform().position(), position);
             EXPECT_EQ(g->transform().rotation(), rotation);
         }
