@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -899,20 +900,11 @@ void PhysicsWorld::ReadBack() {
     // their first collider) are asked for ahead of the one being written.
     const std::size_t count = bodies_.size();
     for (std::size_t i = 0; i < count; ++i) {
-        if (i + 4 < count) {
-            const char* ahead = reinterpret_cast<const char*>(bodies_[i + 4]);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
-            __builtin_prefetch(ahead + 128);
-            __builtin_prefetch(ahead + 192);
-        }
+        if (i + 4 < count) Prefetch(bodies_[i + 4], 4);
         if (i + 2 < count) {
             const Rigidbody* ahead = bodies_[i + 2];
-            const char* t = reinterpret_cast<const char*>(&ahead->transform());
-            __builtin_prefetch(t);
-            __builtin_prefetch(t + 64);
-            __builtin_prefetch(t + 128);
-            if (!ahead->colliders_.empty()) __builtin_prefetch(ahead->colliders_.front());
+            Prefetch(&ahead->transform(), 3);
+            if (!ahead->colliders_.empty()) Prefetch(ahead->colliders_.front());
         }
         Rigidbody* b = bodies_[i];
         // A kinematic body with no move pending has nothing to write: passed over before its Bullet body is

@@ -3,6 +3,7 @@
 #include "engine/ragdoll/AnimatedBody.h"
 
 #include "engine/av/Animator.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Time.h"
 #include "engine/math/Math.h"
 #include "engine/ragdoll/PuppetBehaviour.h"
@@ -161,11 +162,7 @@ void AnimatedBody::Pose(float dt) {
     // cache: ask for them now, while the pose is worked out, rather than wait on each in turn as Apply marks
     // them.
     for (const Ref<GameObject>& b : bones)
-        if (const GameObject* bone = b.get()) {
-            const char* t = reinterpret_cast<const char*>(&bone->transform());
-            __builtin_prefetch(t);
-            __builtin_prefetch(t + 64);
-        }
+        if (const GameObject* bone = b.get()) Prefetch(&bone->transform(), 2);
     const float forward = Float(forwardParameter);
     const bool grounded = Bool(onGroundParameter, true);
     if (Bool(hitParameter, false)) {
