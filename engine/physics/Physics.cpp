@@ -64,6 +64,50 @@ int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) {
     return info ? info->m_triangleIndex : -1;
 }
 
+// Where the segment from -> to enters a box object, as a fraction of it, with the face's outward normal.
+// The box is the shape's with its margin, as Bullet's own ray test sees it. A segment that starts inside
+// the box, or enters it at or past maxFraction, does not hit it (Bullet's ray test reports neither).
+bool RayEntersBox(const btCollisionObject& o, const btVector3& from, const btVector3& to,
+                  btScalar maxFraction, btScalar& fraction, btVector3& normal) {
+    const auto& box = *static_cast<const btBoxShape*>(o.getCollisionShape());
+    const btVector3 half = box.getHalfExtentsWithMargin();
+    const btTransform& pose = o.getWorldTransform();
+    // In the box's frame.
+    const btVector3 a = pose.invXform(from);
+    const btVector3 d = pose.getBasis().transpose() * (to - from);
+    btScalar enter = 0, exit = 1;
+    int face = -1;
+    btScalar faceSign = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (d[axis] == 0) {
+            // Parallel to this pair of faces: inside the slab for the whole segment, or never in it.
+            if (a[axis] < -half[axis] || a[axis] > half[axis]) return false;
+            continue;
+        }
+        btScalar t0 = (-half[axis] - a[axis]) / d[axis];
+        btScalar t1 = (half[axis] - a[axis]) / d[axis];
+        btScalar sign = -1; // entering through the face at -half
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            sign = 1;
+        }
+        if (t0 > enter) {
+            enter = t0;
+            face = axis;
+            faceSign = sign;
+        }
+        exit = std::min(exit, t1);
+        if (enter > exit) return false;
+    }
+    // No face entered after the start: the segment starts inside (or on) the box.
+    if (face < 0 || !(enter < maxFraction)) return false;
+    btVector3 local(0, 0, 0);
+    local[face] = faceSign;
+    fraction = enter;
+    normal = pose.getBasis() * local;
+    return true;
+}
+
 struct RayCollector : btCollisionWorld::RayResultCallback {
     const QueryOptions& options;
     bool triggers;
@@ -76,8 +120,17 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
         : options(o), triggers(W().HitTriggers(o)), closestOnly(closest), from(f), to(t), length(len) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return W().ObjectPasses(static_cast<const btCollisionObject*>(proxy->m_clientObject), options,
-                                triggers);
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (!W().ObjectPasses(o, options, triggers)) return false;
+        if (o->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return true;
+        // A box is met in closed form here, in place of Bullet's iterative cast of a point against it.
+        btScalar fraction;
+        btVector3 normal;
+        if (RayEntersBox(*o, from, to, m_closestHitFraction, fraction, normal)) {
+            btCollisionWorld::LocalRayResult r(o, nullptr, normal, fraction);
+            const_cast<RayCollector*>(this)->addSingleResult(r, true);
+        }
+        return false;
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         Collider* c = W().ColliderOf(r.m_collisionObject, ChildIndex(r.m_localShapeInfo));

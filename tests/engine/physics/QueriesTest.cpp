@@ -1,8 +1,11 @@
 // Rays, sweeps and overlaps against a small scene: distances, normals, sorting, filters, initial overlaps.
+#include "engine/math/Math.h"
+#include "engine/physics/BulletMath.h"
 #include "tests/engine/physics/PhysicsFixture.h"
 
 #include <algorithm>
 #include <array>
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 namespace tumblix::testing {
@@ -30,6 +33,93 @@ TEST_F(QueriesTest, RaycastFindsTheClosestAndRaycastAllEveryColliderInOrder) {
     EXPECT_FALSE(Physics::Raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 2.0f)); // too short
     EXPECT_FALSE(Physics::Raycast(Vector3(0, 0, 3), Vector3(0, 0, 1), 0.3f)); // starts inside
     EXPECT_FALSE(Physics::Raycast(Vector3(0, 0, 0), Vector3(0, 0, 0)));       // no direction
+}
+
+// A ray meets a box in closed form. A hit must lie on the box's surface, where the ray comes in, with
+// that face's normal; a miss must pass outside the box all along. Where Bullet's own ray test hits the box
+// on its surface, the closed form hits it too, within Bullet's tolerance (its cast stops up to a centimetre
+// from the surface, more along a slanted ray). Boxes turned and stretched, rays from all sides, through
+// faces, past edges and from inside.
+TEST_F(QueriesTest, ARayMeetsABoxOnItsSurfaceWhereBulletsOwnRayTestDoes) {
+    struct Shape {
+        const char* name;
+        Vector3 size;
+        Quaternion rotation;
+    };
+    const std::vector<Shape> shapes = {
+        {"a cube", Vector3(1, 1, 1), Quaternion(1, 0, 0, 0)},
+        {"a plank turned about one axis", Vector3(4, 0.2f, 1), Euler(Vector3(0, 35, 0))},
+        {"a slab turned about three", Vector3(3, 0.5f, 2), Euler(Vector3(20, -50, 70))},
+    };
+    const std::vector<Vector3> directions = {Vector3(0, -1, 0),    Vector3(1, 0, 0),
+                                             Vector3(0, 0, -1),    Vector3(1, -1, 0),
+                                             Vector3(-2, 1, 0.5f), Vector3(0.3f, 0.4f, -1)};
+    // Aims as fractions of the half size: the centre, well inside a face, near an edge, past it.
+    const std::vector<float> aims = {0, 0.45f, -0.8f, 1.25f, -1.6f};
+    constexpr float kLength = 12;
+    int hits = 0, misses = 0, bulletHits = 0;
+    for (const Shape& k : shapes) {
+        SCOPED_TRACE(k.name);
+        Engine::Reset();
+        const Vector3 centre(2, 3, -1);
+        GameObject& box = Box("Box", centre, k.size, k.rotation);
+        const Vector3 half = k.size * 0.5f;
+        const auto local = [&](const Vector3& p) { return glm::inverse(k.rotation) * (p - centre); };
+        const auto inside = [&](const Vector3& p, float slack) {
+            const Vector3 l = glm::abs(local(p));
+            return l.x <= half.x + slack && l.y <= half.y + slack && l.z <= half.z + slack;
+        };
+        for (const Vector3& dir : directions)
+            for (float u : aims)
+                for (float v : aims)
+                    for (float back : {6.0f, 0.0f}) { // from outside, and from the aim itself
+                        const Vector3 unit = glm::normalize(dir);
+                        const Vector3 aim =
+                            centre + k.rotation * Vector3(u * half.x, v * half.y, -v * half.z);
+                        const Vector3 origin = aim - unit * back;
+                        SCOPED_TRACE(::testing::Message()
+                                     << "direction " << dir.x << "," << dir.y << "," << dir.z << " aim " << u
+                                     << "," << v << " back " << back);
+                        RaycastHit hit;
+                        const bool ours = Physics::Raycast(origin, unit, hit, kLength);
+                        if (inside(origin, 0)) {
+                            EXPECT_FALSE(ours) << "a ray from inside the box";
+                            continue;
+                        }
+                        // Bullet's answer, where it lies on the box.
+                        const btVector3 from = ToBt(origin), to = ToBt(origin + unit * kLength);
+                        btCollisionWorld::ClosestRayResultCallback bullet(from, to);
+                        Physics::world().rayTest(from, to, bullet);
+                        if (bullet.hasHit() && inside(FromBt(bullet.m_hitPointWorld), 1e-3f)) {
+                            ++bulletHits;
+                            ASSERT_TRUE(ours) << "Bullet hits the box on its surface";
+                            EXPECT_NEAR(hit.distance, bullet.m_closestHitFraction * kLength, 0.025f);
+                        }
+                        if (!ours) {
+                            ++misses;
+                            for (float d = 0; d <= kLength; d += 0.002f)
+                                ASSERT_FALSE(inside(origin + unit * d, 0)) << "missed, yet inside at " << d;
+                            continue;
+                        }
+                        ++hits;
+                        EXPECT_EQ(hit.collider, box.GetComponent<Collider>());
+                        EXPECT_NEAR(glm::distance(hit.point, origin + unit * hit.distance), 0, 1e-4f);
+                        // On the surface: within the box, outside it just before, on the face of its normal.
+                        EXPECT_TRUE(inside(hit.point, 1e-4f));
+                        EXPECT_FALSE(inside(hit.point - unit * 1e-3f, 0)) << "entered before the hit";
+                        const Vector3 n = glm::inverse(k.rotation) * hit.normal;
+                        int face = 0;
+                        for (int axis = 1; axis < 3; ++axis)
+                            if (std::abs(n[axis]) > std::abs(n[face])) face = axis;
+                        EXPECT_NEAR(std::abs(n[face]), 1, 1e-5f);
+                        EXPECT_NEAR(local(hit.point)[face], half[face] * (n[face] > 0 ? 1 : -1), 1e-4f);
+                        EXPECT_LT(glm::dot(hit.normal, unit), 0.0f) << "the face turned toward the ray";
+                    }
+    }
+    // The table reaches every answer, often.
+    EXPECT_GT(hits, 100);
+    EXPECT_GT(misses, 100);
+    EXPECT_GT(bulletHits, 100);
 }
 
 // Queries skip the push into Bullet when nothing changed since the last one: every kind of change made
