@@ -352,15 +352,13 @@ struct CharacterMotor::Queries::Filter {
     bool MayCollide(const Collider& c) const {
         return LayerPasses(c) && !c.isTrigger() && &c != capsule && !(body && c.attachedRigidbody() == body);
     }
-    // Whether the layers alone rule the object out, and the body whose colliders that rests on, if any.
-    bool Masked(const btCollisionObject* o, const Rigidbody*& owner) const {
-        owner = nullptr;
+    // Whether the layers alone rule the object out.
+    bool Masked(const btCollisionObject* o) const {
         if (const Collider* c = PhysicsWorld::OwnCollider(*o)) return !LayerPasses(*c);
         const Rigidbody* b = PhysicsWorld::MadeFor(*o);
         if (!b || o != b->body() || b->colliders().empty()) return false;
         for (const Collider* c : b->colliders())
             if (LayerPasses(*c)) return false;
-        owner = b;
         return true;
     }
     // Before the narrow phase, so it must stay cheap: whole objects that no hit on them could pass. Most
@@ -497,9 +495,12 @@ const std::vector<const btDbvtProxy*>&
 CharacterMotor::Queries::Nearby(const btVector3& min, const btVector3& max, const Filter& f) {
     CountingBroadphase& tree = PhysicsWorld::Get().broadphase();
     const std::uint64_t layerChanges = GameObject::layerChangeCount();
+    const std::uint64_t sets = PhysicsWorld::Get().colliderSetChanges();
     // Every id so far has its bit.
     const auto words = (static_cast<std::size_t>(tree.topId()) >> 6) + 1;
     if (known.size() < words) known.resize(words, 0);
+    const std::size_t ids = static_cast<std::size_t>(tree.topId()) + 1;
+    if (verdicts.size() < ids) verdicts.resize(ids, 0);
     const auto byId = [](const btDbvtProxy* a, const btDbvtProxy* b) { return a->m_uniqueId < b->m_uniqueId; };
     const auto keep = [&](const btDbvtProxy* p) {
         const int id = p->m_uniqueId;
@@ -508,17 +509,12 @@ CharacterMotor::Queries::Nearby(const btVector3& min, const btVector3& max, cons
         // The motor's own body: every query's filter turns it away first.
         const auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
         if (o == f.self) return;
-        const Rigidbody* owner;
-        if (!f.Masked(o, owner))
-            nearby.insert(std::upper_bound(nearby.begin(), nearby.end(), p, byId), p);
-        else if (owner)
-            masked.push_back({owner, owner->colliders().size()});
+        std::uint8_t& verdict = verdicts[static_cast<std::size_t>(id)];
+        if (verdict == 0) verdict = f.Masked(o) ? 2 : 1;
+        if (verdict == 1) nearby.insert(std::upper_bound(nearby.begin(), nearby.end(), p, byId), p);
     };
-    // The epoch first: a body of `masked` may be gone with its leaf.
     if (nearbyTree == &tree && nearbyEpoch == tree.logEpoch() && nearbyLayers == layerChanges &&
-        nearbyMask == f.layers && Inside(min, max, nearbyMin, nearbyMax) &&
-        std::all_of(masked.begin(), masked.end(),
-                    [](const Masked& m) { return m.body->colliders().size() == m.colliders; })) {
+        nearbyMask == f.layers && nearbySets == sets && Inside(min, max, nearbyMin, nearbyMax)) {
         const std::size_t count = tree.movedCount();
         if (nearbySeen == count) return nearby;
         const CountingBroadphase::Moved* moved = tree.moved();
@@ -552,11 +548,19 @@ CharacterMotor::Queries::Nearby(const btVector3& min, const btVector3& max, cons
     nearbySeen = tree.movedCount();
     nearbyLayers = layerChanges;
     nearbyMask = f.layers;
+    nearbySets = sets;
     for (int id : knownIds)
         known[id >> 6] = 0;
     knownIds.clear();
     nearby.clear();
-    masked.clear();
+    if (verdictTree != &tree || verdictLayers != layerChanges || verdictMask != f.layers ||
+        verdictSets != sets) {
+        verdictTree = &tree;
+        verdictLayers = layerChanges;
+        verdictMask = f.layers;
+        verdictSets = sets;
+        verdicts.assign(ids, 0);
+    }
     const btDbvtVolume box = btDbvtVolume::FromMM(nearbyMin, nearbyMax);
     WalkLeaves(tree.m_sets[0].m_root, box, stack, keep);
     WalkLeaves(tree.m_sets[1].m_root, box, stack, keep);

@@ -41,8 +41,8 @@ struct CharacterMotor::Queries {
     // the trees' layout.
     // Left out are the motor's own body, and the leaves that the motor's layer mask alone rules out (its own
     // ragdoll's, mostly): a collider on a masked layer, or a body whose every collider is on one. Layers are
-    // the filter's first test, so nothing else could let these through while the layers, the mask and those
-    // bodies' colliders stay as they were; the list is gathered again when they do not.
+    // the filter's first test, so nothing else could let these through while the layers, the mask and the
+    // bodies' sets of colliders stay as they were; the list is gathered again when any of them changes.
     std::vector<const btDbvtProxy*> nearby;
     btVector3 nearbyMin{0, 0, 0}, nearbyMax{0, 0, 0};
     const void* nearbyTree = nullptr;
@@ -50,11 +50,16 @@ struct CharacterMotor::Queries {
     std::size_t nearbySeen = 0;     // the broadphase's log read up to here
     std::uint64_t nearbyLayers = 0; // GameObject::layerChangeCount() when gathered
     std::uint32_t nearbyMask = 0;
-    struct Masked {
-        const Rigidbody* body;
-        std::size_t colliders;
-    };
-    std::vector<Masked> masked;           // the bodies left out, with how many colliders they had
+    std::uint64_t nearbySets = 0; // PhysicsWorld::colliderSetChanges() when gathered
+    // What the layer mask made of each leaf, by proxy id (0: not looked at yet, 1: left in, 2: left out),
+    // so that gathering the list again does not look at every collider and object it finds once more. Good
+    // for as long as the layers, the mask and the sets of colliders stay as they were: an id is never given
+    // to another leaf, and an object put back into the tree gets a new one.
+    std::vector<std::uint8_t> verdicts;
+    const void* verdictTree = nullptr;
+    std::uint64_t verdictLayers = 0;
+    std::uint32_t verdictMask = 0;
+    std::uint64_t verdictSets = 0;
     std::vector<std::uint64_t> known;     // bits by proxy id: in `nearby`, or left out
     std::vector<int> knownIds;            // the ids whose bits were set since the last walk
     std::vector<const btDbvtNode*> stack; // the tree walk's, kept between walks

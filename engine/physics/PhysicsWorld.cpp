@@ -403,6 +403,7 @@ void PhysicsWorld::Remove(Collider& c, bool deliverExits) {
     Ref<Rigidbody> body = c.body_;
     if (Rigidbody* b = c.body_) {
         std::erase(b->colliders_, &c);
+        ++colliderSets_;
         c.body_ = nullptr;
         c.riding_ = kRidingUnknown;
         c.childIndex_ = -1;
@@ -589,6 +590,7 @@ void PhysicsWorld::Rebind() {
         c->body_ = want;
         c->riding_ = kRidingUnknown;
         ++bindings_;
+        ++colliderSets_;
         c->childIndex_ = -1;
         if (want) {
             want->colliders_.push_back(c);

@@ -114,6 +114,8 @@ public:
     void Remove(Rigidbody& b);
     // Which collider belongs to which body may have changed.
     void MarkRebind() { rebind_ = true; }
+    // Raised whenever a collider joins or leaves a body's shapes (a rebinding, a collider removed).
+    std::uint64_t colliderSetChanges() const { return colliderSets_; }
     // Filtering inputs changed (layers, matrix, trigger or kinematic flags) for one object.
     void Readd(btRigidBody& object);
     void RebuildBodyShape(Rigidbody& b);
@@ -241,6 +243,7 @@ private:
     std::vector<Ref<Component>> comps_;
     // Raised whenever a collider joins a body (whose object may have listeners).
     std::uint64_t bindings_ = 0;
+    std::uint64_t colliderSets_ = 0;
     Collision collision_;
     bool stepping_ = false;
 };

@@ -244,7 +244,7 @@ TEST_F(MotorControllerTest, AnOffMotorIsNotSteppedKeepsItsVelocityAndCanBePlaced
 // that step's queries see: the move after the ground probe stops at a wall put right in its way, and goes
 // on where the wall was taken away.
 TEST_F(MotorControllerTest, TheRestOfAStepSeesWhatTheControllerChangedInIt) {
-    enum class Change { Moved, Created, Destroyed, Relayered };
+    enum class Change { Moved, Created, Destroyed, Relayered, ShapeSwapped };
     struct Case {
         const char* name;
         Change change;
@@ -256,14 +256,29 @@ TEST_F(MotorControllerTest, TheRestOfAStepSeesWhatTheControllerChangedInIt) {
          {Case{"moved into the way", Change::Moved, true}, Case{"created in the way", Change::Created, true},
           Case{"destroyed", Change::Destroyed, false},
           // The motor's queries read layers as they are, with no sync in between.
-          Case{"put on a layer the character meets", Change::Relayered, true}}) {
+          Case{"put on a layer the character meets", Change::Relayered, true},
+          // A body whose one shape was on that layer gets one on a layer it meets instead: as many shapes
+          // as before, but no longer all left out.
+          Case{"a body's shape swapped for one the character meets", Change::ShapeSwapped, true}}) {
         SCOPED_TRACE(k.name);
         Engine::Reset();
         Ground();
         constexpr int kUnmet = 7;
         Physics::IgnoreLayerCollision(0, kUnmet);
         const bool inPlace = k.change == Change::Destroyed || k.change == Change::Relayered;
-        GameObject* wall = k.change == Change::Created ? nullptr : &Box("Wall", inPlace ? inTheWay : aside, size);
+        GameObject* wall = nullptr;
+        GameObject *oldShape = nullptr, *newShape = nullptr;
+        if (k.change == Change::ShapeSwapped) {
+            wall = &GameObject::Create("Wall");
+            wall->transform().SetPosition(inTheWay);
+            wall->AddComponent<Rigidbody>().SetKinematic(true);
+            oldShape = &wall->CreateChild("Unmet");
+            oldShape->SetLayer(kUnmet);
+            oldShape->AddComponent<BoxCollider>(size);
+            newShape = &wall->CreateChild("Met");
+        } else if (k.change != Change::Created) {
+            wall = &Box("Wall", inPlace ? inTheWay : aside, size);
+        }
         if (k.change == Change::Relayered) wall->SetLayer(kUnmet);
         auto r = SpawnRecorded(Vector3(0, 0, 0));
         StepPhysics(5);
@@ -286,6 +301,10 @@ TEST_F(MotorControllerTest, TheRestOfAStepSeesWhatTheControllerChangedInIt) {
             case Change::Relayered:
                 wall->SetLayer(0);
                 return;
+            case Change::ShapeSwapped:
+                DestroyImmediate(oldShape);
+                newShape->AddComponent<BoxCollider>(size);
+                break;
             }
             Physics::SyncTransforms();
         };
