@@ -540,6 +540,10 @@ CharacterMotor::Queries::Nearby(const btVector3& min, const btVector3& max, cons
         nearbySeen = count;
         return nearby;
     }
+    // The kept verdicts hold while the layers, the mask and the sets of colliders are those of the last
+    // gathering (the log's restart does not matter to them).
+    if (nearbyTree != &tree || nearbyLayers != layerChanges || nearbyMask != f.layers || nearbySets != sets)
+        verdicts.assign(ids, 0);
     const btVector3 reach(kNearbyReach, kNearbyReach, kNearbyReach);
     nearbyMin = min - reach;
     nearbyMax = max + reach;
@@ -553,14 +557,6 @@ CharacterMotor::Queries::Nearby(const btVector3& min, const btVector3& max, cons
         known[id >> 6] = 0;
     knownIds.clear();
     nearby.clear();
-    if (verdictTree != &tree || verdictLayers != layerChanges || verdictMask != f.layers ||
-        verdictSets != sets) {
-        verdictTree = &tree;
-        verdictLayers = layerChanges;
-        verdictMask = f.layers;
-        verdictSets = sets;
-        verdicts.assign(ids, 0);
-    }
     const btDbvtVolume box = btDbvtVolume::FromMM(nearbyMin, nearbyMax);
     WalkLeaves(tree.m_sets[0].m_root, box, stack, keep);
     WalkLeaves(tree.m_sets[1].m_root, box, stack, keep);

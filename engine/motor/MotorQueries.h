@@ -53,13 +53,10 @@ struct CharacterMotor::Queries {
     std::uint64_t nearbySets = 0; // PhysicsWorld::colliderSetChanges() when gathered
     // What the layer mask made of each leaf, by proxy id (0: not looked at yet, 1: left in, 2: left out),
     // so that gathering the list again does not look at every collider and object it finds once more. Good
-    // for as long as the layers, the mask and the sets of colliders stay as they were: an id is never given
-    // to another leaf, and an object put back into the tree gets a new one.
+    // for as long as the tree, the layers, the mask and the sets of colliders are those the list was last
+    // gathered with: an id is never given to another leaf, and an object put back into the tree gets a new
+    // one.
     std::vector<std::uint8_t> verdicts;
-    const void* verdictTree = nullptr;
-    std::uint64_t verdictLayers = 0;
-    std::uint32_t verdictMask = 0;
-    std::uint64_t verdictSets = 0;
     std::vector<std::uint64_t> known;     // bits by proxy id: in `nearby`, or left out
     std::vector<int> knownIds;            // the ids whose bits were set since the last walk
     std::vector<const btDbvtNode*> stack; // the tree walk's, kept between walks
