@@ -150,7 +150,7 @@ void CountingBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb
 }
 
 void CountingBroadphase::MoveScripted(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi,
-                                      btDispatcher* dispatcher) {
+                                      btDispatcher* dispatcher, bool boxPassFollows) {
     // An object moved by code tends to go on moving as it did in this step, or back where it came from (a
     // belt steps ahead and back within each step). When its box leaves its leaf, the leaf is made to hold
     // the box it had, the box it has, and each side's move kAheadSteps more times, with Bullet's margin
@@ -183,7 +183,15 @@ void CountingBroadphase::MoveScripted(btBroadphaseProxy* proxy, const btVector3&
             Log(p);
         }
     }
-    // The stage lists and the proxy's own box; a leaf that holds the box is not made again.
+    // A leaf that holds the box is not made again: all setAabb would do is take the proxy from its stage list
+    // to the head of the current one. Where the world's box pass follows, that pass does the same to it
+    // before the pair search, and in its own order, so only the proxy's box (which the queries until then
+    // read) is written here: the list's neighbours, other proxies out of the cache, are left alone.
+    if (boxPassFollows && p->stage != STAGECOUNT && leaf->volume.Contain(box)) {
+        p->m_aabbMin = lo;
+        p->m_aabbMax = hi;
+        return;
+    }
     setAabb(proxy, lo, hi, dispatcher);
 }
 
@@ -297,7 +305,7 @@ void PhysicsWorld::UpdateBox(btCollisionObject& o) {
             return;
         }
     }
-    broadphase_->MoveScripted(proxy, lo, hi, dispatcher_.get());
+    broadphase_->MoveScripted(proxy, lo, hi, dispatcher_.get(), kinematic);
 }
 
 void PhysicsWorld::Reindex() {

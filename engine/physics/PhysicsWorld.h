@@ -58,8 +58,9 @@ public:
                  btDispatcher* dispatcher) override;
     void resetPool(btDispatcher* dispatcher) override;
     // setAabb for an object that only code moves: its leaf is grown along the move (see the definition).
+    // boxPassFollows: the world's own box pass sets this box again before the next pair search.
     void MoveScripted(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi,
-                      btDispatcher* dispatcher);
+                      btDispatcher* dispatcher, bool boxPassFollows);
 
 private:
     void Log(const btDbvtProxy* proxy);
