@@ -274,8 +274,11 @@ void Transform::SetRotation(const Quaternion& q) {
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
     // Both local values from the parent as it stands, then one change: the same values as the two setters.
     if (parent_) {
-        localPosition_ = parent_->InverseTransformPoint(p);
-        localRotation_ = glm::inverse(parent_->rotation()) * q;
+        const Quaternion undo = glm::inverse(parent_->rotation());
+        // Below a root the walk is that one level, whose rotation is the root's kept one: undone once.
+        localPosition_ = parent_->parent_ ? parent_->InverseTransformPoint(p)
+                                          : SafeDivide(undo * (p - parent_->localPosition_), parent_->localScale_);
+        localRotation_ = undo * q;
     } else {
         localPosition_ = p;
         localRotation_ = q;
