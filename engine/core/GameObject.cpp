@@ -276,8 +276,9 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
     if (parent_) {
         const Quaternion undo = glm::inverse(parent_->rotation());
         // Below a root the walk is that one level, whose rotation is the root's kept one: undone once.
-        localPosition_ = parent_->parent_ ? parent_->InverseTransformPoint(p)
-                                          : SafeDivide(undo * (p - parent_->localPosition_), parent_->localScale_);
+        localPosition_ = parent_->parent_
+                             ? parent_->InverseTransformPoint(p)
+                             : SafeDivide(undo * (p - parent_->localPosition_), parent_->localScale_);
         localRotation_ = undo * q;
     } else {
         localPosition_ = p;
