@@ -185,8 +185,9 @@ void CountingBroadphase::MoveScripted(btBroadphaseProxy* proxy, const btVector3&
     }
     // A leaf that holds the box is not made again: all setAabb would do is take the proxy from its stage list
     // to the head of the current one. Where the world's box pass follows, that pass does the same to it
-    // before the pair search, and in its own order, so only the proxy's box (which the queries until then
-    // read) is written here: the list's neighbours, other proxies out of the cache, are left alone.
+    // before the pair search, and in its own order, so only the proxy's box (the next move's growth, the
+    // same-box test and Bullet's pair cleanup read it) is written here: the list's neighbours, other proxies
+    // out of the cache, are left alone.
     if (boxPassFollows && p->stage != STAGECOUNT && leaf->volume.Contain(box)) {
         p->m_aabbMin = lo;
         p->m_aabbMax = hi;
