@@ -163,7 +163,9 @@ void CountingBroadphase::MoveScripted(btBroadphaseProxy* proxy, const btVector3&
     auto* p = static_cast<btDbvtProxy*>(proxy);
     btDbvtNode* leaf = p->leaf;
     const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
-    if (p->stage != STAGECOUNT && !leaf->volume.Contain(box) && Intersect(leaf->volume, box)) {
+    const bool moving = p->stage != STAGECOUNT;
+    bool holds = leaf->volume.Contain(box);
+    if (moving && !holds && Intersect(leaf->volume, box)) {
         const btVector3 dLo = lo - p->m_aabbMin, dHi = hi - p->m_aabbMax;
         btVector3 reach = dLo.absolute();
         reach.setMax(dHi.absolute());
@@ -177,6 +179,7 @@ void CountingBroadphase::MoveScripted(btBroadphaseProxy* proxy, const btVector3&
             btDbvtVolume grown = btDbvtVolume::FromMM(grownLo + aheadLo * kAheadSteps - margin,
                                                       grownHi + aheadHi * kAheadSteps + margin);
             m_sets[0].update(leaf, grown);
+            holds = leaf->volume.Contain(box);
             // As Bullet counts and marks an update of its own; the step's pair search pairs the leaf.
             ++m_updates_done;
             m_needcleanup = true;
@@ -188,7 +191,7 @@ void CountingBroadphase::MoveScripted(btBroadphaseProxy* proxy, const btVector3&
     // before the pair search, and in its own order, so only the proxy's box (the next move's growth, the
     // same-box test and Bullet's pair cleanup read it) is written here: the list's neighbours, other proxies
     // out of the cache, are left alone.
-    if (boxPassFollows && p->stage != STAGECOUNT && leaf->volume.Contain(box)) {
+    if (boxPassFollows && moving && holds) {
         p->m_aabbMin = lo;
         p->m_aabbMax = hi;
         return;
