@@ -329,6 +329,45 @@ bool BoxFaceSweep(const btCapsuleShape& capsule, const btTransform& from, const 
     return true;
 }
 
+// Whether the capsule, swept from `from` to `to` with the same turn, runs along or away from a face of a box
+// that it touches (to within kTouch) or clears: its core stays over the face's flat part, where the box's
+// nearest point is on the face, and no point of it comes nearer the face's plane. The distance to the box
+// then never shrinks along the sweep, so nothing of the box stops it. Bullet's conservative advancement would
+// say the same, but from a touch its answer rests on the rounding of its contact normal: a move exactly along
+// the face came out blocked at the start, by the very platform the character stood on, in about one of eight.
+bool RunsAlongFace(const btCapsuleShape& capsule, const btTransform& from, const btTransform& to,
+                   const btCollisionObject& o) {
+    if (o.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    const auto& box = *static_cast<const btBoxShape*>(o.getCollisionShape());
+    const btVector3 he = box.getHalfExtentsWithMargin();
+    const btScalar flat = box.getMargin(); // the edges are rounded this far in from the corners
+    const btTransform& pose = o.getWorldTransform();
+    const btMatrix3x3& basis = pose.getBasis();
+    const btVector3 a = from.getBasis().getColumn(capsule.getUpAxis()) * capsule.getHalfHeight();
+    const btVector3 ends[4] = {pose.invXform(from.getOrigin() + a), pose.invXform(from.getOrigin() - a),
+                               pose.invXform(to.getOrigin() + a), pose.invXform(to.getOrigin() - a)};
+    btVector3 lo = ends[0], hi = ends[0];
+    for (const btVector3& e : ends) {
+        lo.setMin(e);
+        hi.setMax(e);
+    }
+    const btVector3 move = to.getOrigin() - from.getOrigin();
+    const btScalar r = capsule.getRadius();
+    for (int k = 0; k < 3; ++k) {
+        // The face's outward normal is +axis k or -axis k; the move along it, from the world's vectors
+        // (exactly zero for a level move over a level face).
+        const btScalar out = basis.getColumn(k).dot(move);
+        const bool outside =
+            (lo[k] - r - he[k] >= -kTouch && out >= 0) || (-he[k] - (hi[k] + r) >= -kTouch && out <= 0);
+        if (!outside) continue;
+        bool over = true;
+        for (int j = 0; j < 3 && over; ++j)
+            if (j != k) over = lo[j] >= -(he[j] - flat) && hi[j] <= he[j] - flat;
+        if (over) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 struct CharacterMotor::Queries::Filter {
@@ -617,7 +656,8 @@ bool CharacterMotor::Queries::Sweep(CharacterMotor& m, const Vector3& position, 
             }
             continue;
         }
-        if (KeepsClear(*shape, from, to, *o, kTouch + kClear)) continue;
+        if (KeepsClear(*shape, from, to, *o, kTouch + kClear) || RunsAlongFace(*shape, from, to, *o))
+            continue;
         btCollisionWorld::objectQuerySingle(shape.get(), from, to, o, o->getCollisionShape(),
                                             o->getWorldTransform(), cb, 0.f);
     }

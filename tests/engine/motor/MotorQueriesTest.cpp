@@ -245,5 +245,51 @@ TEST_F(MotorQueriesTest, PenetrationRecoveryLeavesContactsShallowerThanAHair) {
     }
 }
 
+// A character walking over a floor stands on its face: the moves along it must never be stopped by it. A
+// body's box reaches past its face by Bullet's contact distance, so every move along a platform, a belt or
+// any other body's top is cast against it, and Bullet's own cast, asked from that touch, reports a hit at the
+// start of some of them (from the rounding of its contact normal): each cost the move another sweep and a hit
+// report, and a step whose sweeps all came out so stalled the character.
+TEST_F(MotorQueriesTest, AWalkAlongAPlatformIsNeverStoppedByIt) {
+    struct Counter : Walker {
+        const Collider* floor = nullptr;
+        int floorHits = 0;
+        void OnMovementHit(Collider* c, const Vector3&, const Vector3&, HitStabilityReport&) override {
+            if (c == floor) ++floorHits;
+        }
+    };
+    struct Floor {
+        const char* name;
+        Vector3 at;
+        Quaternion turn;
+    };
+    for (const Floor& f :
+         {Floor{"level platform", Vector3(-37.3f, 2.71f, 81.6f), kIdentity},
+          Floor{"platform turned about up", Vector3(23.9f, -1.37f, -45.2f), AngleAxis(30, Vector3Up)}}) {
+        for (int heading = 0; heading < 8; ++heading) {
+            SCOPED_TRACE(std::string(f.name) + ", heading " + std::to_string(heading * 45));
+            Engine::Reset();
+            GameObject& platform = Box("Platform", f.at - Vector3(0, 0.5f, 0), Vector3(60, 1, 60), f.turn);
+            platform.AddComponent<Rigidbody>().SetKinematic(true);
+            GameObject& g = GameObject::Create("Character");
+            // Facing its walk, as the game's characters do: the capsule is turned in Bullet's cast.
+            const Quaternion facing = AngleAxis(heading * 45.0f + 10.0f, Vector3Up);
+            g.transform().SetPositionAndRotation(f.at, facing);
+            auto& motor = g.AddComponent<CharacterMotor>();
+            auto& walker = g.AddComponent<Counter>();
+            walker.motor = &motor;
+            walker.floor = platform.GetComponent<Collider>();
+            walker.move = Rotate(facing, Vector3(0, 0, 6));
+            motor.SetController(&walker);
+            StepPhysics(60);
+            ASSERT_TRUE(motor.GroundingStatus().IsStableOnGround);
+            EXPECT_EQ(walker.floorHits, 0);
+            // The whole way: 60 steps at 6 m/s, less the first step's settling onto the platform.
+            EXPECT_GT(Magnitude((motor.TransientPosition() - f.at) * Vector3(1, 0, 1)),
+                      6 * 60 * Time::kFixedDeltaTime - 0.2f);
+        }
+    }
+}
+
 } // namespace
 } // namespace tumblix::testing
