@@ -3,6 +3,8 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+# 1: the build is optimised with a profile trained on the engine's benchmarks (scripts/pgo-train.sh); 0: without.
+PGO        ?= 1
 
 .PHONY: all setup build run play test asan-test clean
 
@@ -11,8 +13,17 @@ all: build
 setup:
 	@scripts/setup.sh
 
+ifeq ($(PGO),1)
+PROFILE_ARGS = -DTUMBLIX_PROFILE_USE=$(abspath $(BUILD))/pgo-profile
+else
+PROFILE_ARGS = -DTUMBLIX_PROFILE_USE=
+endif
+
 build: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+ifeq ($(PGO),1)
+	@scripts/pgo-train.sh $(BUILD) $(JOBS)
+endif
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(PROFILE_ARGS) $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
