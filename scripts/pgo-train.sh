@@ -2,7 +2,8 @@
 # pgo-train.sh BUILD JOBS: trains the profile that the optimised build in BUILD reads. It builds the physics,
 # motor, ragdoll and character benchmarks with instrumentation (in BUILD/pgo-train), runs each briefly, and
 # leaves their counts in BUILD/pgo-profile. The course benchmark, which times the show step, is not trained on.
-set -euo pipefail
+# A failed training leaves no profile, and the build goes on without one (it says so).
+set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$1
 jobs=$2
@@ -10,14 +11,15 @@ train="$build/pgo-train"
 profile="$(realpath -m "$build")/pgo-profile"
 log="$build/pgo-train.log"
 mkdir -p "$build"
+: >"$log"
 run() {
   if ! "$@" >>"$log" 2>&1; then
-    tail -n 40 "$log" >&2
-    echo "error: profile training failed: $*  (the whole log: $log)" >&2
-    exit 1
+    tail -n 20 "$log" >&2
+    rm -rf "$profile"
+    echo "warning: profile training failed: $*; building without a profile (the whole log: $log)" >&2
+    exit 0
   fi
 }
-: >"$log"
 echo "pgo: training the profile (log: $log)"
 run cmake -S . -B "$train" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMBLIX_BENCH=ON \
   -DTUMBLIX_PROFILE_USE= -DTUMBLIX_PROFILE_GENERATE="$profile"
