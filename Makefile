@@ -13,15 +13,16 @@ all: build
 setup:
 	@scripts/setup.sh
 
+PROFILE    := $(abspath $(BUILD))/pgo-profile
 ifeq ($(PGO),1)
-PROFILE_ARGS = -DTUMBLIX_PROFILE_USE=$(abspath $(BUILD))/pgo-profile
+PROFILE_ARGS = -DTUMBLIX_PROFILE_USE=$(PROFILE)
 else
 PROFILE_ARGS = -DTUMBLIX_PROFILE_USE=
 endif
 
 build: setup
 ifeq ($(PGO),1)
-	@scripts/pgo-train.sh $(BUILD) $(JOBS)
+	@scripts/pgo-train.sh $(BUILD) $(JOBS) $(PROFILE)
 endif
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(PROFILE_ARGS) $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# pgo-train.sh BUILD JOBS: trains the profile that the optimised build in BUILD reads. It builds the physics,
-# motor, ragdoll and character benchmarks with instrumentation (in BUILD/pgo-train), runs each briefly, and
-# leaves their counts in BUILD/pgo-profile. The course benchmark, which times the show step, is not trained on.
+# pgo-train.sh BUILD JOBS PROFILE: trains the profile that the optimised build in BUILD reads. It builds the
+# physics, motor, ragdoll and character benchmarks with instrumentation (in BUILD/pgo-train), runs each briefly,
+# and leaves their counts in the folder PROFILE (an absolute path). The course benchmark, which times the show
+# step, is not trained on.
 # A failed training leaves no profile, and the build goes on without one (it says so).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$1
 jobs=$2
+profile=$3
 train="$build/pgo-train"
-profile="$(realpath -m "$build")/pgo-profile"
 log="$build/pgo-train.log"
 mkdir -p "$build"
 : >"$log"
