@@ -238,6 +238,16 @@ bool CoreClear(const btVector3 (&ends)[4], const btVector3& q0, const btVector3&
                       [&q0, &q1](const btVector3& axis) { return std::max(q0.dot(axis), q1.dot(axis)); });
 }
 
+// The corners of a capsule's core swept from `from` to `to`, in the frame `pose`: its top and bottom, then
+// both moved. `a` and `b` are the core's half axes at the two poses.
+void CoreCorners(const btTransform& pose, const btTransform& from, const btVector3& a, const btTransform& to,
+                 const btVector3& b, btVector3 (&ends)[4]) {
+    ends[0] = pose.invXform(from.getOrigin() + a);
+    ends[1] = pose.invXform(from.getOrigin() - a);
+    ends[2] = pose.invXform(to.getOrigin() + b);
+    ends[3] = pose.invXform(to.getOrigin() - b);
+}
+
 // An object of boxes and capsules (one, or a compound of a few) that a capsule (swept from `from` to `to`
 // with the same turn, or resting when they are the same) keeps clear of by more than `clearance`. Bullet's
 // narrow phase reports distances no shorter than the true one (its boxes round their edges inside the box),
@@ -252,8 +262,8 @@ bool KeepsClear(const btCapsuleShape& capsule, const btTransform& from, const bt
     const auto clear = [&](const btTransform& pose, const btCollisionShape& shape) {
         const int type = shape.getShapeType();
         if (type != BOX_SHAPE_PROXYTYPE && type != CAPSULE_SHAPE_PROXYTYPE) return false;
-        const btVector3 ends[4] = {pose.invXform(from.getOrigin() + a), pose.invXform(from.getOrigin() - a),
-                                   pose.invXform(to.getOrigin() + b), pose.invXform(to.getOrigin() - b)};
+        btVector3 ends[4];
+        CoreCorners(pose, from, a, to, b, ends);
         if (type == BOX_SHAPE_PROXYTYPE) {
             const auto& box = static_cast<const btBoxShape&>(shape);
             if (!rounded) return CoreClear(ends, box.getHalfExtentsWithMargin(), r);
@@ -344,8 +354,8 @@ bool RunsAlongFace(const btCapsuleShape& capsule, const btTransform& from, const
     const btTransform& pose = o.getWorldTransform();
     const btMatrix3x3& basis = pose.getBasis();
     const btVector3 a = from.getBasis().getColumn(capsule.getUpAxis()) * capsule.getHalfHeight();
-    const btVector3 ends[4] = {pose.invXform(from.getOrigin() + a), pose.invXform(from.getOrigin() - a),
-                               pose.invXform(to.getOrigin() + a), pose.invXform(to.getOrigin() - a)};
+    btVector3 ends[4];
+    CoreCorners(pose, from, a, to, a, ends);
     btVector3 lo = ends[0], hi = ends[0];
     for (const btVector3& e : ends) {
         lo.setMin(e);
